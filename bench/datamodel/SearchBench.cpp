@@ -369,6 +369,17 @@ int compareWithNotmuch(int count, benchmark::State& state) {
   state.counters["ratio_build"] = nmBuild / ourBuild;
   state.counters["ratio_exact"] = nmExact / ourExactT;
   state.counters["ratio_prefix"] = nmPrefix / ourPrefixT;
+  // The figures themselves, for bench/run's table.
+  state.counters["ours_build_s"] = ourBuild;
+  state.counters["notmuch_build_s"] = nmBuild;
+  state.counters["ours_exact_s"] = ourExactT;
+  state.counters["notmuch_exact_s"] = nmExact;
+  state.counters["ours_prefix_s"] = ourPrefixT;
+  state.counters["notmuch_prefix_s"] = nmPrefix;
+  state.counters["ours_exact_found"] = ourExact;
+  state.counters["notmuch_exact_found"] = double(exactOut.count('\n'));
+  state.counters["ours_prefix_found"] = ourPrefix;
+  state.counters["notmuch_prefix_found"] = double(prefixOut.count('\n'));
   return 0;
 }
 
