@@ -1,6 +1,7 @@
 #include "MailModule.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -8,17 +9,23 @@
 
 #include "ApplicationUtils.h"
 #include "AtomicFile.h"
+#include "Cp1252.h"
+#include "CryptUtils.h"
 #include "DailyRestarterUtils.h"
 #include "DataRoot.h"
 #include "DateUtils.h"
 #include "FileHandlerUtils.h"
 #include "FileUtils.h"
+#include "KategorienUtils.h"
 #include "LoggerUtils.h"
+#include "MailInfoFiles.h"
 #include "MailKontenTblUtils.h"
 #include "MailManagerUtils.h"
 #include "MailServerSocketUtils.h"
+#include "MailServerTblUtils.h"
 #include "MyEventHandlerServiceUtils.h"
 #include "MyEventHandlerUtils.h"
+#include "OptionsUtils.h"
 #include "ProtocolUtils.h"
 #include "ServiceOptionsUtils.h"
 #include "ServiceRoutines.h"
@@ -61,6 +68,61 @@ bool runStep(const std::function<bool()>& Step, bool Enabled = true) {
 
 QByteArray iniSample(const QByteArray& IP, qint32 Port) {
   return QByteArray("[") + IniSection + "]\nIP=" + IP + "\nPort=" + QByteArray::number(Port) + "\n";
+}
+
+// The desktop client's executable in the program folder.
+const char* const ClientExeName = "VelmoraMail";
+
+const QString CheckMailMessagePrefix = QStringLiteral("TVelmoraMailService.TimerCheckMailMessageTimer... ");
+
+// A deciphered text of at most this length cannot be a transfer record.
+constexpr qsizetype MaxUnfitLength = 10;
+
+QString exceptionText(const std::exception& e) {
+  return QString::fromLocal8Bit(e.what());
+}
+
+// A wrong key gives garbage that as a rule starts with "??"; garbage that slips through
+// that test must still not be taken, or the mail would count as examined with its message
+// lost although a later server's key fits.
+bool fitsAsMailMessage(const QByteArray& Plain) {
+  if (Plain.size() <= MaxUnfitLength || Plain.startsWith("??")) return false;
+  TMailMessageTransfer probe;
+  return probe.LoadFromString(Plain);
+}
+
+// Deciphers and imports every message part of the loaded mail whose message is not yet
+// known, with the first link server's key that fits.
+void importMailMessages(TMail* Mail) {
+  TPartInfos* parts = Mail->MailBlob()->PartInfos();
+  for (int p = 0; p < parts->Count(); ++p) {
+    const TPartInfo* part = parts->GetItem(p);
+    if (!part->FileName().toUpper().contains(QLatin1String("MAILMESSAGE"))) continue;
+    const QByteArray messageID = MailMessageIDOfFileName(part->FileName());
+    if (MailServers->MailMessageOfMessageID(messageID)) continue;
+    ProtocolManager->SendToMainThread(ptInfo, CheckMailMessagePrefix + QStringLiteral("Nachricht ") +
+                                                  platform::fromCp1252(messageID) +
+                                                  QStringLiteral(" wird entschlüsselt..."));
+    const QByteArray bytes = part->Bytes();
+    QByteArray plain;
+    bool taken = false;
+    for (int i = 0; i < MailServers->Count() && !taken; ++i) {
+      const QByteArray key = MailServers->GetItem(i)->Key();
+      if (key.isEmpty()) continue;
+      plain = DecryptAES128String(bytes, key);
+      taken = fitsAsMailMessage(plain);
+    }
+    if (!taken) {
+      ProtocolManager->SendToMainThread(
+          ptError, CheckMailMessagePrefix +
+                       QStringLiteral("Nachricht kann wegen fehlendem/falschem Key nicht entschlüsselt werden!"));
+      continue;
+    }
+    // The import reports its own failure; success is reported only once it happened.
+    if (ImportMailMessage(Mail, Mail, plain))
+      ProtocolManager->SendToMainThread(
+          ptInfo, CheckMailMessagePrefix + QStringLiteral("Nachricht wurde importiert und der View gemeldet!"));
+  }
 }
 
 bool defaultStartRestartScript(const QString& Script, const QString& WorkingFolder) {
@@ -344,7 +406,88 @@ void TVelmoraMailService::TimerCheckbombardementTimer() {
 }
 
 void TVelmoraMailService::TimerCheckMailMessageTimer() {
-  if (OnCheckMailMessageTick) OnCheckMailMessageTick();
+  if (!Options()->UseService()) return;
+  TimerCheckMailMessage.stop();
+  ProtocolManager->SendToMainThread(ptInfo, QStringLiteral("."));
+  ProtocolManager->SendToMainThread(
+      ptInfo, CheckMailMessagePrefix + QStringLiteral("neue Nachrichten auf MailMessages prüfen..."));
+  TMail* inHand = nullptr;
+  try {
+    for (int k = 0; MailKonten && k < MailKonten->Count(); ++k) {
+      const TMails* mails = MailKonten->GetItem(k)->Mails();
+      for (int i = 0; i < mails->Count(); ++i) {
+        TMail* mail = mails->GetItem(i);
+        if (!mail->IsMailMessage() || mail->TransportDirection() != TransportDirectionReceive ||
+            mail->AufMailMessageGeprüft() > 1.0)
+          continue;
+        inHand = mail;
+        const bool loaded = mail->LoadBlob() && mail->Loaded;
+        // Examined once, whatever the outcome.
+        mail->SetAufMailMessageGeprüft(Now());
+        if (!loaded) {
+          ProtocolManager->SendToMainThread(ptError, CheckMailMessagePrefix + QStringLiteral("Mail.Loaded = false!"));
+          // Dropped without saving: an unreadable body file must not be overwritten by an empty body.
+          mail->ClearBlob();
+        } else {
+          importMailMessages(mail);
+          mail->UnloadBlob();
+        }
+        inHand = nullptr;
+      }
+    }
+  } catch (const std::exception& e) {
+    ProtocolManager->SendToMainThread(ptException, CheckMailMessagePrefix + exceptionText(e));
+    if (inHand) inHand->UnloadBlob();
+  } catch (...) {
+    ProtocolManager->SendToMainThread(ptException, CheckMailMessagePrefix + QStringLiteral("unbekannter Fehler"));
+    if (inHand) inHand->UnloadBlob();
+  }
+  TimerCheckMailMessage.start();
+}
+
+void TVelmoraMailService::OnCheckMailMessages() {
+  TimerCheckMailMessage.stop();
+  TimerCheckMailMessage.start();
+}
+
+bool TVelmoraMailService::ClientRunning() const {
+  return TAppHandler::ExeRunning(ProgramFolder, QLatin1String(ClientExeName));
+}
+
+void TVelmoraMailService::OnNewMail(TMailManager*, TMailKonto* MailKonto, TMail* Mail) {
+  if (Mail) {
+    // A category the engine already gave stays single.
+    AddAutoKategorien(*Mail->UseKategorien(), Mail->Froms()->DisplayFirstAddress());
+    if (Options()->ShowPop3Balloon()) ShowMailInfo(MailKonto, Mail);
+  }
+  OnCheckMailMessages();
+}
+
+void TVelmoraMailService::ShowMailInfo(TMailKonto*, TMail* Mail) {
+  logLine(QStringLiteral("TVelmoraMailService.ShowMailInfo..."));
+  if (!Mail) return;
+  if (ClientRunning()) {
+    logLine(QStringLiteral("TVelmoraMailService.ShowMailInfo... Exe is running"));
+    return;
+  }
+  const QString folder = MyApplicationManager->QuillonFolder;
+  const QString name = MailInfoFileName(Mail->UIDL());
+  const QByteArray content = MailInfoContent(Mail);
+  logLine(QStringLiteral("TVelmoraMailService.ShowBalloon... Datei ") + QDir(folder).filePath(name) +
+          QStringLiteral(" wird abgelegt"));
+  WriteInfoFile(folder, name, content);
+}
+
+void TVelmoraMailService::OnShowErinnerung(TPersistent*, TDateItem* DateItem) {
+  logLine(QStringLiteral("TVelmoraMailService.OnShowErinnerung..."));
+  if (!DateItem) return;
+  // A running client shows its own reminder window.
+  if (ClientRunning()) {
+    logLine(QStringLiteral("TVelmoraMailService.OnShowErinnerung... Exe is running"));
+    return;
+  }
+  WriteInfoFile(MyApplicationManager->QuillonFolder, DateItemInfoFileName(DateItem),
+                DateItemInfoContent(DateItem));
 }
 
 void TVelmoraMailService::DisableAllTimer() {
@@ -432,10 +575,7 @@ void TVelmoraMailService::bindHubs() {
     TimerCheckbombardement.stop();
     TimerCheckbombardement.start();
   };
-  MyEventHandlerService->OnCheckMailMessages = [this](TPersistent*) {
-    TimerCheckMailMessage.stop();
-    TimerCheckMailMessage.start();
-  };
+  MyEventHandlerService->OnCheckMailMessages = [this](TPersistent*) { OnCheckMailMessages(); };
   MyEventHandlerService->OnChangeWatchManagerOptions = [this](TPersistent*) {
     if (Backend.ChangeWatchManagerOptions) Backend.ChangeWatchManagerOptions();
   };
@@ -444,6 +584,13 @@ void TVelmoraMailService::bindHubs() {
     if (Backend.ReBuildIndex) Backend.ReBuildIndex(MailKontoID, MailID);
   };
   MyEventHandlerService->OnRestartService = [this](TPersistent*) { DoRestartService(QString()); };
+  MyEventHandler->OnShowErinnerung = [this](TPersistent* Sender, TDateItem* DateItem) {
+    OnShowErinnerung(Sender, DateItem);
+  };
+  if (MailManager)
+    MailManager->OnNewMail = [this](TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail) {
+      OnNewMail(Sender, MailKonto, Mail);
+    };
   if (MessageHandler) MessageHandler->BindHubs();
 }
 
@@ -457,6 +604,8 @@ void TVelmoraMailService::unbindHubs() {
   MyEventHandlerService->OnChangeWatchManagerOptions = nullptr;
   MyEventHandlerService->OnReBuildIndex = nullptr;
   MyEventHandlerService->OnRestartService = nullptr;
+  MyEventHandler->OnShowErinnerung = nullptr;
+  if (MailManager) MailManager->OnNewMail = nullptr;
   if (DailyRestarter) DailyRestarter->OnDoRestartApp = nullptr;
   if (MessageHandler) MessageHandler->UnbindHubs();
 }

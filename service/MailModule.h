@@ -11,6 +11,12 @@
 
 #include "ServiceSocketServer.h"
 
+class TDateItem;
+class TMail;
+class TMailKonto;
+class TMailManager;
+class TPersistent;
+
 // Timer intervals in milliseconds; tests shorten them.
 struct TServiceIntervals {
   int IniApplication = 3000;
@@ -61,10 +67,8 @@ class TVelmoraMailService : public QObject {
   // Starts "Restart.cmd" detached in the program folder; true when it started. Tests
   // replace it; the default runs the file through /bin/sh with the path as its argument.
   std::function<bool(const QString& Script, const QString& WorkingFolder)> StartRestartScript;
-  // The handshake watchdog and the import of mail-server messages are handled by the
-  // listener and the import; these run their tick.
+  // The handshake watchdog is handled by the listener; this runs its tick.
   std::function<void()> OnCheckbombardementTick;
-  std::function<void()> OnCheckMailMessageTick;
 
   QTimer TimerIniApplication;
   QTimer TimerSave;
@@ -90,7 +94,21 @@ class TVelmoraMailService : public QObject {
   void TimerRestartTimer();
   void TimerCheckDeadClientsTimer() {}
   void TimerCheckbombardementTimer();
+  // Mail-server messages that travel inside received mails: deciphers and imports each new
+  // one; every mail is examined once, whatever the outcome.
   void TimerCheckMailMessageTimer();
+
+  // A mail filed as received: its categories by sender, its info file for the tray
+  // notifier, and the next import scan a full minute later.
+  void OnNewMail(TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail);
+  // The info file "Mail-<UIDL>.txt"; nothing while a client program runs.
+  void ShowMailInfo(TMailKonto* MailKonto, TMail* Mail);
+  // The info file "DateItem-<ID>.txt" of a due reminder; nothing while a client runs.
+  void OnShowErinnerung(TPersistent* Sender, TDateItem* DateItem);
+  // A viewer changed a mail: the next import scan a full minute later.
+  void OnCheckMailMessages();
+  // True while the desktop client of the program folder runs.
+  bool ClientRunning() const;
 
   // Timers off, watch timers stopped; the log-save timer and the watchdog keep running.
   void DisableAllTimer();
