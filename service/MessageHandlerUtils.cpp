@@ -76,6 +76,7 @@ QString TTCPClientItemEx::DisplayHint() const {
 TMessageHandler::TMessageHandler(QObject* Parent) : QObject(Parent) {}
 
 TMessageHandler::~TMessageHandler() {
+  UnbindHubs();
   // Connections first: their sockets may still route events here.
   FClients.clear();
   FServer.reset();
@@ -263,12 +264,7 @@ void TMessageHandler::InterpretMessage(TTCPClientItemEx* Client, TSocketMessage*
         HandleHandshake(Client, *SocketMessage);
         break;
       case MessageTypeCommand:
-        if (!Client->AcceptsCommands()) {
-          Log(ptError, QStringLiteral("TMessageHandler.InterpretMessage... nicht angemeldet, ") +
-                           MessageCommandName(SocketMessage->Command) + QStringLiteral(" verworfen"));
-          break;
-        }
-        if (OnCommand) OnCommand(Client, *SocketMessage);
+        HandleCommand(Client, *SocketMessage);
         break;
       default:
         Log(ptError, QStringLiteral("Unbekannter Nachrichtentyp (") +

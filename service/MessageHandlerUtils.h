@@ -1,7 +1,9 @@
 #pragma once
-// The service's TLS listener for the client programs: its connections, the handshake half of
-// the message dispatcher (hello, identity, login, ready, client shut-down), the connection
-// limit and the handshake watchdog. Commands of logged-in viewers go to OnCommand.
+// The service's TLS listener for the client programs: its connections, the message
+// dispatcher (handshake: hello, identity, login, ready, client shut-down; commands of
+// logged-in viewers: records they changed or deleted, requests for options, values and the
+// log), the connection limit, the handshake watchdog, and the pushes of the service's own
+// changes to the viewers.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -17,6 +19,12 @@
 #include "SocketMessagesUtils.h"
 
 class QSslSocket;
+class TMail;
+class TMailKonto;
+class TMailMessage;
+class TMailMessageEvent;
+class TMailServer;
+class TMailServerSocket;
 class TMessageHandler;
 
 // One accepted connection.
@@ -83,7 +91,7 @@ class TMessageHandler : public QObject, public TServiceSocketServer {
   int LoginTimeoutMs = LinkLoginTimeoutMs;
   // Reloads every table from its file; run when a logged-in viewer leaves.
   std::function<bool()> LoadClasses;
-  // Commands of logged-in viewers.
+  // Raised for each command of a logged-in viewer, before the service handles it.
   std::function<void(TTCPClientItemEx* Client, TSocketMessage& SocketMessage)> OnCommand;
 
   // TServiceSocketServer
@@ -91,6 +99,9 @@ class TMessageHandler : public QObject, public TServiceSocketServer {
   bool ActivateSocketServer(const QByteArray& IP, qint32 Port) override;
   void SendShutDownToAnyClients() override;
   void DeactivateSocketServer() override;
+  // The engine's events whose handlers push to the viewers.
+  void BindHubs() override;
+  void UnbindHubs() override;
 
   bool Listening() const;
   quint16 ServerPort() const;
@@ -111,6 +122,28 @@ class TMessageHandler : public QObject, public TServiceSocketServer {
   }
 
   void InterpretMessage(TTCPClientItemEx* Client, TSocketMessage* SocketMessage);
+  // The string form of a table a viewer asks for: only "MailServerSockets" (any case);
+  // empty for any other name.
+  QByteArray GetTableData(const QByteArray& TableName);
+  // Closes every connection of the workstation named by the TTCPClient in Data and drops its
+  // row from TCPClients.
+  void DeleteTCPClient(const TSocketMessage& SocketMessage);
+
+  // Pushes to every logged-in viewer.
+  void SendMailMessageToView(TMail* Mail, TMailServer* MailServer, TMailMessage* MailMessage, bool Delete);
+  void SendMailMessageEventToView(TMailServer* MailServer, TMailMessage* MailMessage,
+                                  TMailMessageEvent* MailMessageEvent);
+  void SendNotConnectedMailMessageToView(TMailServer* MailServer, TMailMessage* MailMessage);
+  void SendMailMessageNotFoundToView(TMailMessage* MailMessage);
+  void SendHasDocumentScanToView(TMailKonto* MailKonto, TMail* Mail);
+  void SendIndexErrorView(TMailKonto* MailKonto, TMail* Mail);
+  void SendToMuchParticipantToViewer(const QByteArray& MailServerSocketID, const TSocketMessage* FromSocketmessage);
+  void SendUnknownParticipantToViewer(const QByteArray& MailServerSocketID,
+                                      const TSocketMessage* FromSocketmessage);
+  void SendMailServerConnectionState(TMailServerSocket* MailServerSocket, bool Connected);
+  void OnReadBytesStart(quint32 BufferSize);
+  void OnReadBytesRead(quint32 Position);
+  void OnReadBytesEnd();
   // The handshake watchdog: closes every connection that has not presented its identity.
   void CheckBombardement();
 
@@ -120,7 +153,17 @@ class TMessageHandler : public QObject, public TServiceSocketServer {
   void ClientDisconnect(TTCPClientItemEx* Client);
   void RemoveClient(TTCPClientItemEx* Client);
   void HandleHandshake(TTCPClientItemEx* Client, TSocketMessage& SocketMessage);
+  void HandleCommand(TTCPClientItemEx* Client, TSocketMessage& SocketMessage);
+  // Connections that take pushes: logged in as a viewer and not closing.
+  std::vector<TTCPClientItemEx*> Viewers() const;
+  // One new message to every viewer; Line (when not empty) is logged per viewer.
+  void Push(TMessageCommand Command, const QByteArray& Parameter1, const QByteArray& Parameter2,
+            const QByteArray& Parameter3, const QByteArray& Data, TUpdateAction UpdateAction,
+            const QString& Line = QString());
+  void SendParticipantToViewer(TMessageCommand Command, const QString& What, const QByteArray& MailServerSocketID,
+                               const TSocketMessage* FromSocketmessage);
 
   std::unique_ptr<TServer> FServer;
   std::vector<std::unique_ptr<TTCPClientItemEx>> FClients;
+  bool FHubsBound = false;
 };
