@@ -63,8 +63,8 @@ void UpdateTable(TVisibleCollection* Table, const TSocketMessage& Message, const
   bool added = false;
   // The base merge: some tables add one taking text, which would re-encode the bytes.
   if (!static_cast<TIDCollection*>(Table)->MergeBytes(Message.Data, added))
-    Log(ptError, QStringLiteral("TMessageHandler.InterpretMessage... ") + MessageCommandName(Message.Command) +
-                     QStringLiteral(": Datensatz nicht lesbar"));
+    Log(ptError, QStringLiteral("TMessageHandler.InterpretMessage... ") +
+                     MessageCommandName(Message.Command) + QStringLiteral(": Datensatz nicht lesbar"));
 }
 
 TMailKonto* MailKontoOfID(const QByteArray& ID) {
@@ -81,7 +81,8 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
   if (!Client->IsViewer) {
     // Another service has nothing to tell this one.
     if (!Client->IsService)
-      Log(ptError, QStringLiteral("TMessageHandler.InterpretMessage... unbekannter Client, not View, not Service!"));
+      Log(ptError,
+          QStringLiteral("TMessageHandler.InterpretMessage... unbekannter Client, not View, not Service!"));
     return;
   }
   if (OnCommand) OnCommand(Client, SocketMessage);
@@ -99,7 +100,8 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
     case msTakeOptions: {
       TOptions received;
       if (!received.LoadFromString(m.Data)) {
-        Log(ptError, QStringLiteral("TMessageHandler.InterpretMessage... TakeOptions: Datensatz nicht lesbar"));
+        Log(ptError,
+            QStringLiteral("TMessageHandler.InterpretMessage... TakeOptions: Datensatz nicht lesbar"));
         break;
       }
       Options()->Assign(&received);
@@ -155,10 +157,14 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
       if (deleting) {
         // The link to a server that goes away goes first; its failure does not keep the server.
         try {
-          if (MailServerSockets) {
-            if (TMailServerSocket* link = MailServerSockets->MailServerSocketOfMailServerID(p1)) {
+          TMailServer* server = MailServers->MailServerOfID(p1);
+          for (int i = MailServerSockets ? MailServerSockets->Count() - 1 : -1; i >= 0; --i) {
+            TMailServerSocket* link = MailServerSockets->GetItem(i);
+            if ((server && link->MailServer == server) ||
+                link->MailServerID().compare(p1, Qt::CaseInsensitive) == 0) {
               link->DoDisconnect();
-              MailServerSockets->Delete(link->Index());
+              MailServerSockets->Delete(i);
+              break;
             }
           }
         } catch (const std::exception&) {
@@ -227,8 +233,9 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
       int position = p2.trimmed().toInt(&number);
       if (!number) position = 0;
       if (position < 0 || position >= MailKonten->Count()) {
-        Log(ptError, QStringLiteral("TMessageHandler.InterpretMessage... Listenindex überschreitet das Maximum (") +
-                         QString::number(position) + u')');
+        Log(ptError,
+            QStringLiteral("TMessageHandler.InterpretMessage... Listenindex überschreitet das Maximum (") +
+                QString::number(position) + u')');
         break;
       }
       MailKonten->Move(konto->Index(), position);
@@ -243,7 +250,8 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
       }
       TLocalFolders received;
       if (!received.LoadFromString(m.Data)) {
-        Log(ptError, QStringLiteral("TMessageHandler.InterpretMessage... UpdateLocalFolders: Datensatz nicht lesbar"));
+        Log(ptError,
+            QStringLiteral("TMessageHandler.InterpretMessage... UpdateLocalFolders: Datensatz nicht lesbar"));
         break;
       }
       konto->LocalFolders()->Assign(&received);
@@ -258,8 +266,8 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
       break;
     default:
       // Contacts among them: the service reads them from their file only.
-      Log(ptError, QStringLiteral("Unbekanntes Command bei MessageTypeCommand (") + MessageCommandName(m.Command) +
-                       QStringLiteral(")!"));
+      Log(ptError, QStringLiteral("Unbekanntes Command bei MessageTypeCommand (") +
+                       MessageCommandName(m.Command) + QStringLiteral(")!"));
       break;
   }
 }
@@ -301,12 +309,12 @@ std::vector<TTCPClientItemEx*> TMessageHandler::Viewers() const {
   return viewers;
 }
 
-void TMessageHandler::Push(TMessageCommand Command, const QByteArray& Parameter1, const QByteArray& Parameter2,
-                           const QByteArray& Parameter3, const QByteArray& Data, TUpdateAction UpdateAction,
-                           const QString& Line) {
+void TMessageHandler::Push(TMessageCommand Command, const QByteArray& Parameter1,
+                           const QByteArray& Parameter2, const QByteArray& Parameter3, const QByteArray& Data,
+                           TUpdateAction UpdateAction, const QString& Line) {
   for (TTCPClientItemEx* viewer : Viewers()) {
-    auto message = CreateSocketMessage(nullptr, MessageTypeCommand, Command, Parameter1, Parameter2, Parameter3,
-                                       {}, Data, UpdateAction);
+    auto message = CreateSocketMessage(nullptr, MessageTypeCommand, Command, Parameter1, Parameter2,
+                                       Parameter3, {}, Data, UpdateAction);
     viewer->SendString(*message);
     if (!Line.isEmpty()) Log(ptInfo, Line);
   }
@@ -338,23 +346,26 @@ void TMessageHandler::SendNotConnectedMailMessageToView(TMailServer* MailServer,
     if (!MailServer || !MailMessage) return;
     Push(msNotConnectedMailMessage, MailServer->ID(), MailMessage->ID(), {}, MailMessage->SaveToString(),
          UpdateActionEmpty,
-         QStringLiteral("TMessageHandler.SendNotConnectedMailMessageToView... ") + Latin(MailMessage->MessageID()));
+         QStringLiteral("TMessageHandler.SendNotConnectedMailMessageToView... ") +
+             Latin(MailMessage->MessageID()));
   });
 }
 
 void TMessageHandler::SendMailMessageNotFoundToView(TMailMessage* MailMessage) {
   Guarded(QStringLiteral("TMessageHandler.SendMailMessageNotFoundToView"), [&] {
     if (!MailMessage) return;
-    Push(msNotFoundMailMessage, MailMessage->MessageID(), {}, {}, MailMessage->SaveToString(), UpdateActionEmpty,
-         QStringLiteral("TMessageHandler.SendMailMessageNotFoundToView... ") + Latin(MailMessage->MessageID()));
+    Push(msNotFoundMailMessage, MailMessage->MessageID(), {}, {}, MailMessage->SaveToString(),
+         UpdateActionEmpty,
+         QStringLiteral("TMessageHandler.SendMailMessageNotFoundToView... ") +
+             Latin(MailMessage->MessageID()));
   });
 }
 
 void TMessageHandler::SendHasDocumentScanToView(TMailKonto* MailKonto, TMail* Mail) {
   Guarded(QStringLiteral("TMessageHandler.SendHasDocumentScanToView"), [&] {
     if (!MailKonto || !Mail) return;
-    Push(msHasDocumentScan, MailKonto->ID(), Mail->ID(), BoolText(Mail->HasDocumentsScan()), {}, UpdateActionEmpty,
-         QStringLiteral("TMessageHandler.SendHasDocumentScanToView..."));
+    Push(msHasDocumentScan, MailKonto->ID(), Mail->ID(), BoolText(Mail->HasDocumentsScan()), {},
+         UpdateActionEmpty, QStringLiteral("TMessageHandler.SendHasDocumentScanToView..."));
   });
 }
 
@@ -401,22 +412,21 @@ void TMessageHandler::SendUnknownParticipantToViewer(const QByteArray& MailServe
 void TMessageHandler::SendMailServerConnectionState(TMailServerSocket* MailServerSocket, bool Connected) {
   Guarded(QStringLiteral("TMessageHandler.SendMailServerConnectionState"), [&] {
     if (!MailServerSocket) return;
-    Push(msUpdateMailServerSocketConnectionState, MailServerSocket->ID(), BoolText(Connected), {},
-         MailServerSocket->SaveToString(), UpdateActionEmpty,
-         QStringLiteral("send MailServerSocketConnectionState to Viewer... ") + Latin(MailServerSocket->ID()));
+    Push(
+        msUpdateMailServerSocketConnectionState, MailServerSocket->ID(), BoolText(Connected), {},
+        MailServerSocket->SaveToString(), UpdateActionEmpty,
+        QStringLiteral("send MailServerSocketConnectionState to Viewer... ") + Latin(MailServerSocket->ID()));
   });
 }
 
 void TMessageHandler::OnReadBytesStart(quint32 BufferSize) {
-  Guarded(QStringLiteral("TMessageHandler.OnReadBytesStart"), [&] {
-    Push(msReadBytesStart, QByteArray::number(BufferSize), {}, {}, {}, UpdateActionEmpty);
-  });
+  Guarded(QStringLiteral("TMessageHandler.OnReadBytesStart"),
+          [&] { Push(msReadBytesStart, QByteArray::number(BufferSize), {}, {}, {}, UpdateActionEmpty); });
 }
 
 void TMessageHandler::OnReadBytesRead(quint32 Position) {
-  Guarded(QStringLiteral("TMessageHandler.OnReadBytesRead"), [&] {
-    Push(msReadBytesRead, QByteArray::number(Position), {}, {}, {}, UpdateActionEmpty);
-  });
+  Guarded(QStringLiteral("TMessageHandler.OnReadBytesRead"),
+          [&] { Push(msReadBytesRead, QByteArray::number(Position), {}, {}, {}, UpdateActionEmpty); });
 }
 
 void TMessageHandler::OnReadBytesEnd() {
@@ -471,7 +481,9 @@ void TMessageHandler::BindHubs() {
     MyEventHandlerService->OnReadBytesStart = [this](TSocketRW*, quint32& BufferSize) {
       OnReadBytesStart(BufferSize);
     };
-    MyEventHandlerService->OnReadBytesRead = [this](TSocketRW*, quint32& Position) { OnReadBytesRead(Position); };
+    MyEventHandlerService->OnReadBytesRead = [this](TSocketRW*, quint32& Position) {
+      OnReadBytesRead(Position);
+    };
     MyEventHandlerService->OnReadBytesEnd = [this](TPersistent*) { OnReadBytesEnd(); };
   }
 }

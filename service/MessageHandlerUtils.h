@@ -137,7 +137,8 @@ class TMessageHandler : public QObject, public TServiceSocketServer {
   void SendMailMessageNotFoundToView(TMailMessage* MailMessage);
   void SendHasDocumentScanToView(TMailKonto* MailKonto, TMail* Mail);
   void SendIndexErrorView(TMailKonto* MailKonto, TMail* Mail);
-  void SendToMuchParticipantToViewer(const QByteArray& MailServerSocketID, const TSocketMessage* FromSocketmessage);
+  void SendToMuchParticipantToViewer(const QByteArray& MailServerSocketID,
+                                     const TSocketMessage* FromSocketmessage);
   void SendUnknownParticipantToViewer(const QByteArray& MailServerSocketID,
                                       const TSocketMessage* FromSocketmessage);
   void SendMailServerConnectionState(TMailServerSocket* MailServerSocket, bool Connected);
@@ -160,8 +161,8 @@ class TMessageHandler : public QObject, public TServiceSocketServer {
   void Push(TMessageCommand Command, const QByteArray& Parameter1, const QByteArray& Parameter2,
             const QByteArray& Parameter3, const QByteArray& Data, TUpdateAction UpdateAction,
             const QString& Line = QString());
-  void SendParticipantToViewer(TMessageCommand Command, const QString& What, const QByteArray& MailServerSocketID,
-                               const TSocketMessage* FromSocketmessage);
+  void SendParticipantToViewer(TMessageCommand Command, const QString& What,
+                               const QByteArray& MailServerSocketID, const TSocketMessage* FromSocketmessage);
 
   std::unique_ptr<TServer> FServer;
   std::vector<std::unique_ptr<TTCPClientItemEx>> FClients;

@@ -22,6 +22,7 @@
 #include "MessageHandlerUtils.h"
 #include "MyEventHandlerServiceUtils.h"
 #include "MyEventHandlerUtils.h"
+#include "OptionsUtils.h"
 #include "ProtocolUtils.h"
 #include "ServiceLinkUtils.h"
 #include "ServiceOptionsUtils.h"
@@ -93,7 +94,8 @@ class RawPeer {
     Link = std::make_unique<TLinkConnection>(&Socket, 600000);
     Link->OnMessage = [this](TLinkConnection*, TSocketMessage& m) { Received.push_back(Copy(m)); };
   }
-  QByteArray Send(TMessageType Type, TMessageCommand Command, const QByteArray& P1 = {}, const QByteArray& Data = {}) {
+  QByteArray Send(TMessageType Type, TMessageCommand Command, const QByteArray& P1 = {},
+                  const QByteArray& Data = {}) {
     auto m = CreateLinkMessage(Type, Command, P1, {}, {}, {}, Data, UpdateActionChange, "RAWPEER", FIsViewer);
     Link->Send(*m);
     return m->MessageID;
@@ -146,7 +148,8 @@ void ClearTables() {
 
 QByteArray IDs(const TCollection& Table) {
   QByteArray ids;
-  for (TCollectionItem* item : Table) ids += (ids.isEmpty() ? "" : ",") + static_cast<TIDCollectionItem*>(item)->ID();
+  for (TCollectionItem* item : Table)
+    ids += (ids.isEmpty() ? "" : ",") + static_cast<TIDCollectionItem*>(item)->ID();
   return ids;
 }
 
@@ -238,7 +241,8 @@ std::vector<TableCase> TableCases() {
          c.SendMailMessageToService(nullptr, server, d, static_cast<TMailMessage*>(i));
        },
        "msUpdateMailMessage... MailServer-ID PARENT ist unbekannt!"},
-      {"Mail", [] { MailKonten->Add()->SetID("PARENT"); }, [] { return MailKonten->MailKontoOfID("PARENT")->Mails(); },
+      {"Mail", [] { MailKonten->Add()->SetID("PARENT"); },
+       [] { return MailKonten->MailKontoOfID("PARENT")->Mails(); },
        [](TServiceConnector& c, TVisibleCollectionItem* i, bool d) {
          TMailKonten own;
          TMailKonto* konto = own.Add();
@@ -267,7 +271,9 @@ std::vector<TableCase> TableCases() {
        },
        nullptr},
       {"DateItem", [] { Kalender->DateItemsGroups().Add()->SetID("PARENT"); },
-       []() -> TVisibleCollection* { return &Kalender->DateItemsGroups().DateItemsGroupOfID("PARENT")->DateItems(); },
+       []() -> TVisibleCollection* {
+         return &Kalender->DateItemsGroups().DateItemsGroupOfID("PARENT")->DateItems();
+       },
        [](TServiceConnector& c, TVisibleCollectionItem* i, bool d) {
          TDateItemsGroups own;
          TDateItemsGroup* group = own.Add();
@@ -336,8 +342,90 @@ TEST_F(ViewerCommandsTest, DeletingAMessageOfThisServiceEntersTheDeleteList) {
   EXPECT_EQ(server->MailMessages()->Count(), 0);
   ASSERT_EQ(server->DeleteItems()->Count(), 1);
   EXPECT_EQ(server->DeleteItems()->GetItem(0)->MessageID(), QStringLiteral("MSG-OWN"));
-  EXPECT_EQ(log.Count(QStringLiteral("msUpdateMailMessage... MessageID MSG-OWN wurde in Lösch-Liste aufgenommen")), 1);
+  EXPECT_EQ(
+      log.Count(QStringLiteral("msUpdateMailMessage... MessageID MSG-OWN wurde in Lösch-Liste aufgenommen")),
+      1);
   EXPECT_EQ(log.Count(QStringLiteral("msUpdateMailMessage... MailMessage-ID MISSING ist unbekannt!")), 1);
+}
+
+TEST_F(ViewerCommandsTest, DeletingAMailServerDropsItsLinkFirst) {
+  MailServers->Add()->SetID("S1");
+  MailServers->Add()->SetID("S2");
+  TMailServerSocket* link = MailServerSockets->Add();
+  link->SetID("LINK1");
+  link->SetMailServerID("S1");
+  TMailServers own;
+  TMailServer* sent = own.Add();
+  sent->SetID("S1");
+  Viewer->SendMailServerToService(sent, true);
+  Sync();
+  EXPECT_EQ(IDs(*MailServers), "S2");
+  EXPECT_EQ(MailServerSockets->Count(), 0);
+}
+
+struct RequestCase {
+  const char* Name;
+  TMessageCommand Command;
+  QByteArray P1, P2;
+  QByteArray Data;
+  const char* Event;
+};
+
+TEST_F(ViewerCommandsTest, RequestsForTheServiceModuleRaiseItsHubEvents) {
+  QStringList events;
+  MyEventHandlerService->OnChangeWatchManagerOptions = [&](TPersistent*) {
+    events << "ChangeWatchManagerOptions";
+  };
+  MyEventHandlerService->OnRestartService = [&](TPersistent*) { events << "RestartService"; };
+  MyEventHandlerService->OnCheckMailMessages = [&](TPersistent*) { events << "CheckMailMessages"; };
+  MyEventHandlerService->OnReBuildIndex = [&](TPersistent*, const QByteArray& Konto, const QByteArray& Mail) {
+    events << "ReBuildIndex " + QString::fromLatin1(Konto + "/" + Mail);
+  };
+  MailKonten->Add()->SetID("K1");
+  TMailKonten own;
+  TMail* mail = own.Add()->Mails()->Add();
+  mail->SetID("MAIL1");
+  TOptions options;
+  options.Assign(Options());
+  const RequestCase cases[] = {
+      {"TakeOptions", msTakeOptions, {}, {}, options.SaveToString(), "ChangeWatchManagerOptions"},
+      {"RestartService", msRestartService, {}, {}, {}, "RestartService"},
+      {"NewMail", msUpdateMail, "K1", "MAIL1", mail->SaveToString(), "CheckMailMessages"},
+      {"ReBuildIndex", msReBuildIndex, "K1", "MAIL1", {}, "ReBuildIndex K1/MAIL1"},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    events.clear();
+    SendRaw(c.Command, c.P1, c.P2, c.Data, UpdateActionChange);
+    Sync();
+    EXPECT_EQ(events, QStringList{QString::fromLatin1(c.Event)});
+  }
+  MyEventHandlerService->OnChangeWatchManagerOptions = nullptr;
+  MyEventHandlerService->OnRestartService = nullptr;
+  MyEventHandlerService->OnCheckMailMessages = nullptr;
+  MyEventHandlerService->OnReBuildIndex = nullptr;
+}
+
+TEST_F(ViewerCommandsTest, DeletingAWorkstationClosesItsConnections) {
+  RawPeer other(Port, "0A0B0C0D0E07", true, false);
+  ASSERT_TRUE(other.LogIn());
+  TTCPClient* row = TCPClients->Add();
+  row->ArbeitsplatzName = "Platz";
+  row->IdentityID = "RAWPEER";
+  const QByteArray record = row->SaveToString();
+  bool closed = false;
+  QObject::connect(&other.Socket, &QAbstractSocket::disconnected, [&] { closed = true; });
+
+  LogCapture log;
+  SendRaw(msDeleteTCPClient, {}, {}, record);
+  EXPECT_TRUE(waitFor([&] { return closed; }, Wait));
+  EXPECT_EQ(TCPClients->Count(), 0);
+  EXPECT_EQ(log.Count(QStringLiteral("TMessageHandler.DeleteTCPClient disconnect RAWPEER")), 1);
+  EXPECT_TRUE(Viewer->LoggedIn());
+
+  SendRaw(msDeleteTCPClient, {}, {}, record);
+  Sync();
+  EXPECT_EQ(log.Count(QStringLiteral("TMessageHandler.DeleteTCPClient... IdentityID RAWPEER not found!")), 1);
 }
 
 struct IndexCase {
@@ -592,24 +680,24 @@ TEST_F(ViewerCommandsTest, EngineEventsArePushedWithTheirParametersUntilUnbound)
        msUpdateMailMessage, "S1", "M1", "MAIL1", UpdateActionChange},
       {"MailMessageEvent", [&] { MyEventHandler->SendMailMessageEventToView(server, message, event); },
        msUpdateMailMessageEvent, "S1", "M1", "E1", UpdateActionChange},
-      {"NotConnected", [&] { MyEventHandler->NotConnectedMailMessage(server, linkCopy); }, msNotConnectedMailMessage,
-       "S1", "M1", "", UpdateActionEmpty},
-      {"NotFound", [&] { MyEventHandler->SendMailMessageNotFoundToView(message); }, msNotFoundMailMessage, "MSGID1",
-       "", "", UpdateActionEmpty},
-      {"DocumentScan", [&] { MyEventHandler->SendHasDocumentScanToView(nullptr, konto, mail); }, msHasDocumentScan,
-       "K1", "MAIL1", "True", UpdateActionEmpty},
-      {"IndexError", [&] { MyEventHandler->SendIndexErrorView(nullptr, konto, mail); }, msIndexError, "K1", "MAIL1",
-       "kaputt", UpdateActionEmpty},
+      {"NotConnected", [&] { MyEventHandler->NotConnectedMailMessage(server, linkCopy); },
+       msNotConnectedMailMessage, "S1", "M1", "", UpdateActionEmpty},
+      {"NotFound", [&] { MyEventHandler->SendMailMessageNotFoundToView(message); }, msNotFoundMailMessage,
+       "MSGID1", "", "", UpdateActionEmpty},
+      {"DocumentScan", [&] { MyEventHandler->SendHasDocumentScanToView(nullptr, konto, mail); },
+       msHasDocumentScan, "K1", "MAIL1", "True", UpdateActionEmpty},
+      {"IndexError", [&] { MyEventHandler->SendIndexErrorView(nullptr, konto, mail); }, msIndexError, "K1",
+       "MAIL1", "kaputt", UpdateActionEmpty},
       {"ToMuchParticipants", [&] { MyEventHandler->SendToMuchParticipantToViewer(link, &refusal); },
        msToMuchParticipants, "Linkserver", "Servername", "LINK1", UpdateActionChange},
       {"UnknownParticipant", [&] { MyEventHandler->SendUnknownParticipantToViewer(link, &refusal); },
        msUnknownParticipant, "Linkserver", "Servername", "LINK1", UpdateActionChange},
       {"LinkState", [&] { MyEventHandler->UpdateMailServerConnectionState(link, false); },
        msUpdateMailServerSocketConnectionState, "LINK1", "False", "", UpdateActionEmpty},
-      {"ReadBytesStart", [&] { MyEventHandlerService->ReadBytesStart(nullptr, size); }, msReadBytesStart, "1234", "",
-       "", UpdateActionEmpty},
-      {"ReadBytesRead", [&] { MyEventHandlerService->ReadBytesRead(nullptr, position); }, msReadBytesRead, "99", "",
-       "", UpdateActionEmpty},
+      {"ReadBytesStart", [&] { MyEventHandlerService->ReadBytesStart(nullptr, size); }, msReadBytesStart,
+       "1234", "", "", UpdateActionEmpty},
+      {"ReadBytesRead", [&] { MyEventHandlerService->ReadBytesRead(nullptr, position); }, msReadBytesRead,
+       "99", "", "", UpdateActionEmpty},
       {"ReadBytesEnd", [&] { MyEventHandlerService->ReadBytesEnd(nullptr); }, msReadBytesEnd, "", "", "",
        UpdateActionEmpty},
   };
