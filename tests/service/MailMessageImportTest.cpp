@@ -137,7 +137,10 @@ TEST_F(MailMessageImportTest, GarbageOfAWrongKeyIsNotTaken) {
   Service->TimerCheckMailMessageTimer();
   ASSERT_EQ(right->MailMessages()->Count(), 1);
   EXPECT_EQ(mail->MailServerID(), right->ID());
-  EXPECT_EQ(capture.count(ptException), 0);
+  // The garbage was never handed to the import.
+  EXPECT_EQ(capture.count(ptException, QStringLiteral("TMail.ImportMailMessage")), 0);
+  EXPECT_EQ(capture.count(ptError, kNoKey), 0);
+  EXPECT_EQ(capture.count(ptInfo, kImported), 1);
 }
 
 TEST_F(MailMessageImportTest, PartsThatGiveNoMessage) {
