@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "AtomicFile.h"
 #include "ApplicationUtils.h"
+#include "AtomicFile.h"
 #include "Cp1252.h"
 #include "MailKontenTblUtils.h"
 #include "ProtocolUtils.h"

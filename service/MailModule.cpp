@@ -114,14 +114,16 @@ void importMailMessages(TMail* Mail) {
     }
     if (!taken) {
       ProtocolManager->SendToMainThread(
-          ptError, CheckMailMessagePrefix +
-                       QStringLiteral("Nachricht kann wegen fehlendem/falschem Key nicht entschlüsselt werden!"));
+          ptError,
+          CheckMailMessagePrefix +
+              QStringLiteral("Nachricht kann wegen fehlendem/falschem Key nicht entschlüsselt werden!"));
       continue;
     }
     // The import reports its own failure; success is reported only once it happened.
     if (ImportMailMessage(Mail, Mail, plain))
       ProtocolManager->SendToMainThread(
-          ptInfo, CheckMailMessagePrefix + QStringLiteral("Nachricht wurde importiert und der View gemeldet!"));
+          ptInfo,
+          CheckMailMessagePrefix + QStringLiteral("Nachricht wurde importiert und der View gemeldet!"));
   }
 }
 
@@ -425,7 +427,8 @@ void TVelmoraMailService::TimerCheckMailMessageTimer() {
         // Examined once, whatever the outcome.
         mail->SetAufMailMessageGeprüft(Now());
         if (!loaded) {
-          ProtocolManager->SendToMainThread(ptError, CheckMailMessagePrefix + QStringLiteral("Mail.Loaded = false!"));
+          ProtocolManager->SendToMainThread(ptError,
+                                            CheckMailMessagePrefix + QStringLiteral("Mail.Loaded = false!"));
           // Dropped without saving: an unreadable body file must not be overwritten by an empty body.
           mail->ClearBlob();
         } else {
@@ -439,7 +442,8 @@ void TVelmoraMailService::TimerCheckMailMessageTimer() {
     ProtocolManager->SendToMainThread(ptException, CheckMailMessagePrefix + exceptionText(e));
     if (inHand) inHand->UnloadBlob();
   } catch (...) {
-    ProtocolManager->SendToMainThread(ptException, CheckMailMessagePrefix + QStringLiteral("unbekannter Fehler"));
+    ProtocolManager->SendToMainThread(ptException,
+                                      CheckMailMessagePrefix + QStringLiteral("unbekannter Fehler"));
     if (inHand) inHand->UnloadBlob();
   }
   TimerCheckMailMessage.start();

@@ -77,7 +77,9 @@ class MailInfoFilesTest : public ::testing::Test {
   }
 
   TMail* fixtureMail(const QByteArray& UIDL) {
-    const QByteArray body = "  Hallo J\xc3\xb6rg,\r\nanbei die Unterlagen f\xc3\xbcr das Treffen am Freitag \xe2\x80\x93 bis dann.";
+    const QByteArray body =
+        "  Hallo J\xc3\xb6rg,\r\nanbei die Unterlagen f\xc3\xbcr das Treffen am Freitag \xe2\x80\x93 bis "
+        "dann.";
     TMail* mail = addReceivedMail(Konto, ++FMailNumber, {{"text/plain", "UTF-8", QString(), body}});
     mail->SetFrom(QStringLiteral("Jörg Müller <joerg@example.org>"));
     mail->SetSubject(QStringLiteral("Grüße aus Köln → Termin"));
@@ -130,7 +132,8 @@ TEST_F(MailInfoFilesTest, MailInfoFileHoldsSenderSubjectAndFirstTextLine) {
 }
 
 TEST_F(MailInfoFilesTest, ShortFirstTextLineIsWrittenWhole) {
-  TMail* mail = addReceivedMail(Konto, 50, {{"text/plain", "windows-1252", QString(), "\tKurz & g\xfct\r\n"}});
+  TMail* mail =
+      addReceivedMail(Konto, 50, {{"text/plain", "windows-1252", QString(), "\tKurz & g\xfct\r\n"}});
   mail->SetFrom(QStringLiteral("a@example.org"));
   mail->SetSubject(QStringLiteral("Kurz"));
   mail->SetUIDL("short");
@@ -141,13 +144,15 @@ TEST_F(MailInfoFilesTest, ShortFirstTextLineIsWrittenWhole) {
 TEST_F(MailInfoFilesTest, ReminderInfoFile) {
   const auto item = fixtureReminder(guid(7));
   Service->OnShowErinnerung(nullptr, item.get());
-  EXPECT_EQ(readFile(quillon(QStringLiteral("DateItem-") + QString::fromLatin1(guid(7)) + ".txt")), kReminderInfo);
+  EXPECT_EQ(readFile(quillon(QStringLiteral("DateItem-") + QString::fromLatin1(guid(7)) + ".txt")),
+            kReminderInfo);
 }
 
 TEST_F(MailInfoFilesTest, NamesFromOutsideStayInTheFolder) {
   const QString parent = QFileInfo(MyApplicationManager->QuillonFolder).absolutePath();
   const QStringList parentBefore = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-  const QByteArray hostile[] = {"../evil", "../../../../tmp/evil", "a/b\\c", "..", "", "x\ny", "C:\\Windows\\x"};
+  const QByteArray hostile[] = {"../evil", "../../../../tmp/evil", "a/b\\c", "..", "",
+                                "x\ny",    "C:\\Windows\\x"};
   for (const QByteArray& uidl : hostile) {
     Service->ShowMailInfo(Konto, fixtureMail(uidl));
     const auto item = fixtureReminder(uidl);
@@ -158,7 +163,8 @@ TEST_F(MailInfoFilesTest, NamesFromOutsideStayInTheFolder) {
   const QStringList files = quillons();
   ASSERT_FALSE(files.isEmpty());
   for (const QString& f : files) {
-    EXPECT_TRUE(f.startsWith(QStringLiteral("Mail-")) || f.startsWith(QStringLiteral("DateItem-"))) << f.toStdString();
+    EXPECT_TRUE(f.startsWith(QStringLiteral("Mail-")) || f.startsWith(QStringLiteral("DateItem-")))
+        << f.toStdString();
     EXPECT_TRUE(f.endsWith(QStringLiteral(".txt"))) << f.toStdString();
     EXPECT_FALSE(f.contains(QStringLiteral(".."))) << f.toStdString();
   }
@@ -221,7 +227,8 @@ TEST_F(MailInfoFilesTest, HubsReachTheHandlersWhileStarted) {
   const auto item = fixtureReminder(guid(9));
   MyEventHandler->ShowErinnerung(nullptr, item.get());
   EXPECT_EQ(readFile(quillon("Mail-hub-1.txt")), kMailInfo);
-  EXPECT_EQ(readFile(quillon(QStringLiteral("DateItem-") + QString::fromLatin1(guid(9)) + ".txt")), kReminderInfo);
+  EXPECT_EQ(readFile(quillon(QStringLiteral("DateItem-") + QString::fromLatin1(guid(9)) + ".txt")),
+            kReminderInfo);
   Service->ServiceStop();
   EXPECT_FALSE(MailManager->OnNewMail);
   EXPECT_FALSE(MyEventHandler->OnShowErinnerung);

@@ -25,7 +25,8 @@ namespace {
 
 const QString kDeciphering = QStringLiteral("wird entschlüsselt...");
 const QString kImported = QStringLiteral("Nachricht wurde importiert und der View gemeldet!");
-const QString kNoKey = QStringLiteral("Nachricht kann wegen fehlendem/falschem Key nicht entschlüsselt werden!");
+const QString kNoKey =
+    QStringLiteral("Nachricht kann wegen fehlendem/falschem Key nicht entschlüsselt werden!");
 
 // A message file as the sending side writes it: the transfer record of its server and
 // message in string form, enciphered with the server's key.
@@ -97,8 +98,8 @@ TEST_F(MailMessageImportTest, SecondServersKeyFits) {
   addServer(QByteArray());
   TMailServer* first = addServer("KEY-ONE");
   TMailServer* second = addServer("KEY-TWO");
-  TMail* mail = addMessageMail(1, {{"text/plain", "UTF-8", QString(), "Anbei die Nachricht."},
-                                   messagePart("KEY-TWO", guid(101))});
+  TMail* mail = addMessageMail(
+      1, {{"text/plain", "UTF-8", QString(), "Anbei die Nachricht."}, messagePart("KEY-TWO", guid(101))});
   ProtocolCapture capture;
   Service->TimerCheckMailMessageTimer();
 
@@ -111,7 +112,8 @@ TEST_F(MailMessageImportTest, SecondServersKeyFits) {
   EXPECT_EQ(Viewed, QByteArrayList{mail->ID() + '/' + guid(101)});
   EXPECT_GT(mail->AufMailMessageGeprüft(), 1.0);
   EXPECT_FALSE(mail->Loaded);
-  EXPECT_EQ(capture.count(ptInfo, QStringLiteral("Nachricht ") + QString::fromLatin1(guid(101)) + ' ' + kDeciphering),
+  EXPECT_EQ(capture.count(ptInfo,
+                          QStringLiteral("Nachricht ") + QString::fromLatin1(guid(101)) + ' ' + kDeciphering),
             1);
   EXPECT_EQ(capture.count(ptInfo, kImported), 1);
   // No error at all: neither a key-less trial nor a failed one.
@@ -132,7 +134,8 @@ TEST_F(MailMessageImportTest, GarbageOfAWrongKeyIsNotTaken) {
   ASSERT_FALSE(wrong.isEmpty());
   addServer(wrong);
   TMailServer* right = addServer("KEY-TWO");
-  TMail* mail = addMessageMail(2, {{"application/octet-stream", QByteArray(), "MAILMESSAGE-" + guid(102) + ".bin", file}});
+  TMail* mail = addMessageMail(
+      2, {{"application/octet-stream", QByteArray(), "MAILMESSAGE-" + guid(102) + ".bin", file}});
   ProtocolCapture capture;
   Service->TimerCheckMailMessageTimer();
   ASSERT_EQ(right->MailMessages()->Count(), 1);
@@ -155,7 +158,8 @@ TEST_F(MailMessageImportTest, PartsThatGiveNoMessage) {
   addServer("KEY-ONE");
   int number = 10;
   for (const Case& c : cases) {
-    TMail* mail = addMessageMail(++number, {{"application/octet-stream", QByteArray(), "MAILMESSAGE-123.bin", c.Bytes}});
+    TMail* mail = addMessageMail(
+        ++number, {{"application/octet-stream", QByteArray(), "MAILMESSAGE-123.bin", c.Bytes}});
     ProtocolCapture capture;
     Service->TimerCheckMailMessageTimer();
     EXPECT_EQ(capture.count(ptInfo, QStringLiteral("Nachricht 123 ") + kDeciphering), 1) << c.Name;
@@ -227,8 +231,10 @@ TEST_F(MailMessageImportTest, UnreadableBodyCountsAsExaminedAndStaysOnDisk) {
   ASSERT_TRUE(testsupport::writeFile(bodyFile, garbage));
   ProtocolCapture capture;
   Service->TimerCheckMailMessageTimer();
-  EXPECT_EQ(capture.count(ptError, QStringLiteral("TVelmoraMailService.TimerCheckMailMessageTimer... Mail.Loaded = false!")),
-            1);
+  EXPECT_EQ(
+      capture.count(ptError,
+                    QStringLiteral("TVelmoraMailService.TimerCheckMailMessageTimer... Mail.Loaded = false!")),
+      1);
   EXPECT_GT(mail->AufMailMessageGeprüft(), 1.0);
   EXPECT_FALSE(mail->Loaded);
   EXPECT_EQ(testsupport::readFile(bodyFile), garbage);

@@ -51,8 +51,9 @@ inline TMail* addReceivedMail(TMailKonto* Konto, int Number, const QList<Part>& 
 // Fresh body folders below the test's data root.
 inline void resetBodyFolders() {
   MyApplicationManager->CheckFolder();
-  for (const QString& f : {MyApplicationManager->ArchivMailsPop3Folder, MyApplicationManager->ArchivMailsSMTPFolder,
-                           MyApplicationManager->QuillonFolder}) {
+  for (const QString& f :
+       {MyApplicationManager->ArchivMailsPop3Folder, MyApplicationManager->ArchivMailsSMTPFolder,
+        MyApplicationManager->QuillonFolder}) {
     QDir(f).removeRecursively();
     QDir().mkpath(f);
   }
