@@ -476,10 +476,13 @@ TEST_F(ViewerCommandsTest, LocalFoldersReplaceTheAccountsTree) {
     TLocalFolder* folder = tree.Add();
     folder->SetID(id);
     folder->SetName(QStringLiteral("Eingang ") + QLatin1String(id));
+    folder->LocalFolders()->Add()->SetID(QByteArray(id) + "-SUB");
     Viewer->SendLocalFoldersToService(sent, &tree);
     Sync();
     ASSERT_EQ(IDs(*konto->LocalFolders()), id);
-    EXPECT_EQ(konto->LocalFolders()->GetItem(0)->Name(), QStringLiteral("Eingang ") + QLatin1String(id));
+    TLocalFolder* taken = konto->LocalFolders()->GetItem(0);
+    EXPECT_EQ(taken->Name(), QStringLiteral("Eingang ") + QLatin1String(id));
+    EXPECT_EQ(IDs(*taken->LocalFolders()), QByteArray(id) + "-SUB");
   }
   LogCapture log;
   SendRaw(msUpdateLocalFolders, "K9", {}, konto->LocalFolders()->SaveToString());
