@@ -46,6 +46,7 @@ class MailInfoFilesTest : public ::testing::Test {
     ASSERT_TRUE(ProgramFolder.isValid());
     servicetest::resetBodyFolders();
     FSavedHooks = MailDataHooks();
+    FSavedStates = ApplicationManager->ApplicationStates();
     // The service keeps no first text line in its mails.
     MailDataHooks().RunningAsService = [] { return true; };
     FSavedBalloon = Options()->ShowPop3Balloon();
@@ -74,6 +75,7 @@ class MailInfoFilesTest : public ::testing::Test {
     Kategorien->Clear();
     Options()->SetShowPop3Balloon(FSavedBalloon);
     MailDataHooks() = FSavedHooks;
+    ApplicationManager->SetApplicationStates(FSavedStates);
   }
 
   TMail* fixtureMail(const QByteArray& UIDL) {
@@ -113,6 +115,7 @@ class MailInfoFilesTest : public ::testing::Test {
   TMailKonto* Konto = nullptr;
   QProcess Client;
   TMailDataHooks FSavedHooks;
+  TApplicationStates FSavedStates;
   bool FSavedBalloon = true;
   int FMailNumber = 0;
 };
