@@ -5,11 +5,10 @@
 
 #include "ColorUtilsFMX.h"
 #include "LocalFolderUtils.h"
+#include "SpeicherManagerUtils.h"
 #include "StreamClasses.h"
 
 class TMailKonto;
-
-enum TSortDirection : qint32 { SortDirectionAscending = 0, SortDirectionDescending = 1 };
 
 class TViewMailProps : public TStreamableClass {
   VELMORA_CLASS(TViewMailProps, TStreamableClass)

@@ -56,7 +56,8 @@ enum TDrawPosition {
   dpCenter,
 };
 
-enum TSortDirection { SortDirectionAscending, SortDirectionDescending };
+// Stored as a 4-byte value in the list views' remembered states.
+enum TSortDirection : qint32 { SortDirectionAscending = 0, SortDirectionDescending = 1 };
 
 using TOnChangeFarbauswahl = std::function<void(QObject* Sender, int Color)>;
 

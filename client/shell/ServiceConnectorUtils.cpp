@@ -10,6 +10,7 @@
 #include "KontakteTblUtils.h"
 #include "LocalFolderUtils.h"
 #include "MailKontenTblUtils.h"
+#include "MailServerSocketUtils.h"
 #include "MailServerTblUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
@@ -470,6 +471,24 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
         MyEventHandler->UpdateMailServerConnectionStates(this);
       }
       break;
+    case msUpdateMailServerSocketConnectionState: {
+      // The client's copy of the link table learns a link it has not seen yet from the record.
+      TMailServerSocket* link = MailServerSockets ? MailServerSockets->MailServerSocketOfID(p1) : nullptr;
+      if (!link && MailServerSockets) {
+        bool added = false;
+        link = MailServerSockets->MergeBytes(SocketMessage.Data, added);
+        if (link && link->ID() != p1) link = nullptr;
+      }
+      TMailServers* servers = MailServerSockets ? MailServerSockets->Servers() : nullptr;
+      if (link && !link->MailServer && servers) link->MailServer = servers->MailServerOfID(link->MailServerID());
+      if (!link || !link->MailServer) {
+        Log(ptError, QStringLiteral("msUpdateMailServerSocketConnectionState... MailServerSocket ") + Latin(p1) +
+                         QStringLiteral(" unknown!"));
+        break;
+      }
+      MyEventHandler->UpdateMailServerConnectionState(link, p2 == "True");
+      break;
+    }
     case msTakeServiceValues:
       ServiceValues->LoadFromString(SocketMessage.Data);
       MyEventHandler->ServiceValuesIsLoaded(this);

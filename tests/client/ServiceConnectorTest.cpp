@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KategorienUtils.h"
+#include "MailServerSocketUtils.h"
 #include "MailServerTblUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
@@ -607,4 +608,49 @@ TEST_F(ServiceConnectorTest, PinnedCertificateWithoutHostNameIsAccepted) {
   TestServiceEnd service(own, loginValue);
   connector->LinkCertificateFile = cert;
   ASSERT_TRUE(loginTo(service));
+}
+
+// A link state names the link by ID; a link the client has not seen is learnt from the record.
+TEST_F(ServiceConnectorTest, LinkStatePushReachesTheHubWithItsServer) {
+  connector->HandshakeState = HandshakeStateOk;
+  KnownServer known;
+  TMailServerSockets sent;
+  TMailServerSocket* record = sent.Add();
+  record->SetID("L1");
+  record->SetMailServerID("S1");
+  const QByteArray data = record->SaveToString();
+
+  QList<std::pair<TMailServer*, bool>> states;
+  MyEventHandler->OnUpdateMailServerConnectionState = [&](TMailServerSocket* link, bool connected) {
+    states.append({link ? link->MailServer : nullptr, connected});
+  };
+  struct Case {
+    QByteArray id, flag, data;
+    bool reached, connected;
+  };
+  const Case cases[] = {
+      {"L1", "True", data, true, true},     // learnt from the record
+      {"L1", "False", {}, true, false},     // known now: the record is not needed
+      {"L9", "True", {}, false, false},     // neither known nor described
+      {"L9", "True", data, false, false},   // the record describes another link
+  };
+  for (const Case& c : cases) {
+    testsupport::ProtocolCapture log;
+    states.clear();
+    connector->HandleMessage(
+        *fromService(msUpdateMailServerSocketConnectionState, c.id, c.flag, {}, c.data));
+    if (c.reached) {
+      ASSERT_EQ(states.size(), 1) << c.id.constData();
+      EXPECT_EQ(states[0].first, known.server);
+      EXPECT_EQ(states[0].second, c.connected);
+      EXPECT_EQ(log.count(ptError), 0);
+    } else {
+      EXPECT_TRUE(states.isEmpty());
+      EXPECT_EQ(log.count(ptError, QStringLiteral("msUpdateMailServerSocketConnectionState... MailServerSocket ") +
+                                       QString::fromLatin1(c.id) + QStringLiteral(" unknown!")),
+                1);
+    }
+  }
+  MyEventHandler->OnUpdateMailServerConnectionState = nullptr;
+  MailServerSockets->Delete(MailServerSockets->IndexOfID("L1"));
 }
