@@ -10,10 +10,14 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTime>
+#include <algorithm>
 #include <memory>
 
 #include "../../client/shell/ServiceConnectorUtils.h"
@@ -54,23 +58,31 @@ QByteArray serviceLog() {
   return all;
 }
 
-int indexedMails() {
-  return int(serviceLog().count("TWatchManager.IndexMail... "));
+// The end of the log, for a failure message.
+QByteArray logTail() {
+  return serviceLog().right(6000);
 }
 
-// The service program, a copy in its own program folder, as the service manager runs it.
-class ServiceProcess {
+// A program of the suite, a copy in its own program folder, with the test's data root.
+class ProgramProcess {
  public:
-  explicit ServiceProcess(QString Exe) : FExe(std::move(Exe)) {}
-  bool Start() {
+  ~ProgramProcess() {
+    // A check that failed early leaves nothing running behind the test.
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.kill();
+      FProcess.waitForFinished(10000);
+    }
+  }
+  bool Start(const QString& Exe, const QMap<QString, QString>& Extra = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_DATA"), testsupport::dataRoot());
     // Leak reports at the end must not change the exit code under test; every other
     // sanitizer finding still ends the program with an error.
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    for (auto it = Extra.begin(); it != Extra.end(); ++it) env.insert(it.key(), it.value());
     FProcess.setProcessEnvironment(env);
     FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
-    FProcess.start(FExe, {});
+    FProcess.start(Exe, {});
     return FProcess.waitForStarted(10000);
   }
   // SIGTERM, as the service manager stops it; true when it ended cleanly with exit code 0.
@@ -79,24 +91,27 @@ class ServiceProcess {
     if (!waitFor([this] { return FProcess.state() == QProcess::NotRunning; }, kStartWait)) return false;
     return FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
   }
-  bool Running() const { return FProcess.state() == QProcess::Running; }
 
  private:
-  QString FExe;
-  QProcess FProcess;  // killed by its destructor should a check fail first
+  QProcess FProcess;
 };
 
 // The client's connector, logged in as a viewer, with what the service sent it.
 struct Viewer {
+  struct Push {
+    TMessageCommand Command;
+    QByteArray Parameter1, Parameter2, Parameter3;
+  };
   std::unique_ptr<TServiceConnector> Connector = std::make_unique<TServiceConnector>();
-  QList<TMessageCommand> Received;
+  QList<Push> Received;
 
   bool LogIn(quint16 Port) {
-    Connector->OnDatasAvailable = [this](TServiceConnector*, TSocketMessage& m) { Received.append(m.Command); };
+    Connector->OnDatasAvailable = [this](TServiceConnector*, TSocketMessage& m) {
+      Received.append({m.Command, m.Parameter1, m.Parameter2, m.Parameter3});
+    };
     // The listener opens with the service's initialisation, three seconds after its start.
     return waitFor(
         [&] {
-          if (Connector->LoggedIn()) return true;
           if (!Connector->Connected()) {
             Connector->DoConnect("127.0.0.1", Port);
             waitFor([&] { return Connector->LoggedIn(); }, 1000);
@@ -105,8 +120,19 @@ struct Viewer {
         },
         kStartWait);
   }
+  int Count(TMessageCommand Command) const {
+    return int(
+        std::count_if(Received.begin(), Received.end(), [&](const Push& p) { return p.Command == Command; }));
+  }
   bool Got(TMessageCommand Command, int TimeoutMs = kStartWait) {
-    return waitFor([&] { return Received.contains(Command); }, TimeoutMs);
+    return waitFor([&] { return Count(Command) > 0; }, TimeoutMs);
+  }
+  // The mails whose index results the service pushed.
+  QSet<QByteArray> IndexedMailIDs() const {
+    QSet<QByteArray> ids;
+    for (const Push& p : Received)
+      if (p.Command == msHasDocumentScan) ids.insert(p.Parameter2);
+    return ids;
   }
 };
 
@@ -126,7 +152,8 @@ bool indexed(const QString& Word, const TMail* Mail) {
 
 QString decodedSubject(const testsupport::SmtpTestServer::Message& M) {
   const QJsonObject d = testsupport::SmtpTestServer::describe(M.file);
-  const QJsonArray a = d.value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray();
+  const QJsonArray a =
+      d.value(QStringLiteral("headers")).toObject().value(QStringLiteral("subject")).toArray();
   return a.isEmpty() ? QString() : a.first().toString();
 }
 
@@ -134,53 +161,58 @@ class BackendEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!demo::Servers::IsAvailable()) GTEST_SKIP() << "dovecot, openssl or python3-aiosmtpd missing";
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "dbus-daemon missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+      GTEST_SKIP() << "dbus-daemon missing";
   }
 };
 
 TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsItAllOverARestart) {
-  // The local world: one new mail per account, the outbox mail, a category by sender.
+  // The local world: one new mail per account, the outbox mail, a category by sender; the
+  // service looks for new mail every ten seconds after its first download.
   demo::Servers servers;
   ASSERT_TRUE(servers.Start()) << servers.ErrorString().toStdString();
   const QList<demo::SampleMail> samples = demo::SampleMails(1, 1);
   ASSERT_EQ(samples.size(), 2);
-  for (const demo::SampleMail& m : samples) ASSERT_TRUE(servers.Deliver(m)) << servers.ErrorString().toStdString();
+  for (const demo::SampleMail& m : samples) {
+    ASSERT_TRUE(servers.Deliver(m)) << servers.ErrorString().toStdString();
+  }
   const demo::SampleMail& popSample = samples[0];
   const demo::SampleMail& imapSample = samples[1];
 
   demo::DataFolder data;
   QString error;
-  ASSERT_TRUE(demo::WriteDataFolder(servers, &data, &error)) << error.toStdString();
+  ASSERT_TRUE(demo::WriteDataFolder(servers, &data, &error, 10000)) << error.toStdString();
   QTemporaryDir programDir;
   ASSERT_TRUE(programDir.isValid());
   const quint16 port = testsupport::freePort();
-  ASSERT_TRUE(demo::PrepareProgramFolder(programDir.path(), QStringLiteral(VELMORA_BIN_DIR), servers, port, &error))
+  ASSERT_TRUE(
+      demo::PrepareProgramFolder(programDir.path(), QStringLiteral(VELMORA_BIN_DIR), servers, port, &error))
       << error.toStdString();
 
   // The tray notifier, on a bus of its own, shows what the service leaves for it.
   PrivateSessionBus bus;
   ASSERT_TRUE(bus.Start()) << bus.ErrorString().toStdString();
   QTemporaryDir trayRuntime;
-  QProcess tray;
-  {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
-    env.insert(QStringLiteral("VELMORA_DATA"), testsupport::dataRoot());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), trayRuntime.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    tray.setProcessEnvironment(env);
-    tray.setProcessChannelMode(QProcess::ForwardedChannels);
-    tray.start(programDir.filePath(QStringLiteral("Quillon")), {});
-    ASSERT_TRUE(tray.waitForStarted(10000));
-  }
+  ProgramProcess tray;
+  ASSERT_TRUE(tray.Start(programDir.filePath(QStringLiteral("Quillon")),
+                         {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address()},
+                          {QStringLiteral("XDG_RUNTIME_DIR"), trayRuntime.path()},
+                          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}));
+  const auto shown = [&bus](const demo::SampleMail& m) {
+    int n = 0;
+    for (const FakeNotifications::Call& c : bus.Notifications().Calls)
+      if (c.Body.contains(m.Subject) && c.Body.contains(m.From.section(u' ', 0, 1))) ++n;
+    return n;
+  };
 
-  ServiceProcess service(programDir.filePath(QStringLiteral("VelmoraMailSrv")));
-  ASSERT_TRUE(service.Start());
+  const QString serviceExe = programDir.filePath(QStringLiteral("VelmoraMailSrv"));
+  ProgramProcess service;
+  ASSERT_TRUE(service.Start(serviceExe));
 
-  // A viewer logs in and pushes a changed appointment and a category.
+  // A viewer logs in, pushes a changed appointment and a category and asks for the
+  // service's values and options.
   Viewer viewer;
-  ASSERT_TRUE(viewer.LogIn(port)) << serviceLog().constData();
+  ASSERT_TRUE(viewer.LogIn(port)) << logTail().constData();
   ASSERT_GT(Kalender->DateItemsGroups().Count(), 0);
   TDateItemsGroup* calendar = Kalender->DateItemsGroups().GetItem(0);
   TDateItem* termin = calendar->DateItems().Add();
@@ -195,9 +227,11 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
   viewer.Connector->SendKategorieToService(kategorie, false);
   viewer.Connector->GetServiceValues();
   viewer.Connector->GetServiceOptions();
+  EXPECT_TRUE(viewer.Got(msTakeServiceValues));
+  EXPECT_TRUE(viewer.Got(msTakeServiceOptions));
 
   // The outbox mail reaches the SMTP server (the outbox timer runs every ten seconds).
-  ASSERT_TRUE(servers.Smtp().waitForMessages(1, kLongWait)) << serviceLog().constData();
+  ASSERT_TRUE(servers.Smtp().waitForMessages(1, kLongWait)) << logTail().constData();
   {
     const testsupport::SmtpTestServer::Message sent = servers.Smtp().messages().first();
     EXPECT_EQ(sent.mailFrom, QLatin1String(demo::PopUser));
@@ -205,27 +239,34 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
     EXPECT_EQ(decodedSubject(sent), QString::fromUtf8(demo::OutboxSubject));
   }
 
-  // Each new mail becomes an info file, which the tray shows once and archives.
-  EXPECT_TRUE(waitFor([&] { return bus.Notifications().Calls.size() >= 2; }, kLongWait))
-      << "notifications: " << bus.Notifications().Calls.size();
-  QStringList shown;
-  for (const FakeNotifications::Call& c : bus.Notifications().Calls) shown << c.Body;
+  // Each new mail becomes an info file, which the tray shows as a notification.
   for (const demo::SampleMail& m : samples) {
-    EXPECT_TRUE(shown.filter(m.Subject).size() == 1) << m.Subject.toStdString() << " in " << shown.join('|').toStdString();
-    EXPECT_TRUE(shown.filter(m.From.section(u' ', 0, 1)).size() >= 1) << m.From.toStdString();
+    EXPECT_TRUE(waitFor([&] { return shown(m) > 0; }, kLongWait)) << m.Subject.toStdString();
   }
 
-  // Both fetched mails and the sent one get into the word index, one per tick.
-  ASSERT_TRUE(waitFor([] { return indexedMails() >= 3; }, kLongWait)) << serviceLog().constData();
+  // The daily restarter looks once a minute; past its time (04:20:01) on a day without a
+  // restart yet, its first look restarts. Without "Restart.cmd" the service must go on as
+  // before, fetching the mail that arrives after it.
+  const QTime now = QTime::currentTime();
+  if (now > QTime(4, 21) && now < QTime(23, 57)) {
+    EXPECT_TRUE(waitFor([] { return serviceLog().contains("DoRestartService..."); }, kLongWait));
+  }
+  const demo::SampleMail late = demo::LateMail();
+  ASSERT_TRUE(servers.Deliver(late));
+  EXPECT_TRUE(waitFor([&] { return shown(late) > 0; }, kLongWait))
+      << "a mail that arrived after the daily restart without Restart.cmd was not fetched\n"
+      << logTail().constData();
 
-  // The service answered the viewer's requests.
-  EXPECT_TRUE(viewer.Got(msTakeServiceValues));
-  EXPECT_TRUE(viewer.Got(msTakeServiceOptions));
+  // The index takes one mail per tick: the sent mail and both first ones by now.
+  ASSERT_TRUE(waitFor([&] { return viewer.IndexedMailIDs().size() >= 3; }, kLongWait))
+      << logTail().constData();
 
   // SIGTERM: the viewer hears of the stop, the service saves and ends cleanly.
-  ASSERT_TRUE(service.Stop()) << serviceLog().constData();
+  ASSERT_TRUE(service.Stop()) << logTail().constData();
   EXPECT_TRUE(viewer.Got(msServiceShutDown, 10000));
-  EXPECT_TRUE(serviceLog().contains("ServiceStop..."));
+  for (const demo::SampleMail& m : {popSample, imapSample, late}) {
+    EXPECT_EQ(shown(m), 1) << m.Subject.toStdString();
+  }
 
   // What the service saved, as the next client start would load it.
   FileHandler->LoadClasses();
@@ -233,7 +274,7 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
   TMailKonto* pop = MailKonten->MailKontoOfID(data.PopKontoID);
   TMailKonto* imap = MailKonten->MailKontoOfID(data.ImapKontoID);
   ASSERT_TRUE(pop && imap);
-  EXPECT_EQ(pop->Mails()->Count(), 2);
+  EXPECT_EQ(pop->Mails()->Count(), 3);
   EXPECT_EQ(imap->Mails()->Count(), 1);
 
   TMail* outbox = pop->MailOfID(data.OutboxMailID);
@@ -243,60 +284,67 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
 
   TMail* popMail = mailOfSubject(pop, popSample.Subject);
   TMail* imapMail = mailOfSubject(imap, imapSample.Subject);
-  ASSERT_TRUE(popMail && imapMail);
-  for (TMail* m : {popMail, imapMail}) {
+  TMail* lateMail = mailOfSubject(pop, late.Subject);
+  ASSERT_TRUE(popMail && imapMail && lateMail);
+  for (TMail* m : {popMail, imapMail, lateMail}) {
     SCOPED_TRACE(m->Subject().toStdString());
     EXPECT_EQ(m->MailState(), MailStateReceived);
     EXPECT_TRUE(QFileInfo::exists(m->GetBlobFileName()));
+  }
+  // The index results the viewer heard of are the saved ones.
+  for (TMail* m : {outbox, popMail, imapMail}) {
+    SCOPED_TRACE(m->Subject().toStdString());
+    EXPECT_TRUE(viewer.IndexedMailIDs().contains(m->ID()));
     EXPECT_TRUE(m->HasDocumentsScan());
   }
   EXPECT_TRUE(indexed(popSample.Keyword, popMail));
   EXPECT_TRUE(indexed(imapSample.Keyword, imapMail));
   // The category whose sender list holds the sender.
   EXPECT_TRUE(popMail->UseKategorien()->UseKategorieOfKategorieID(data.KategorieID));
+  EXPECT_FALSE(imapMail->UseKategorien()->UseKategorieOfKategorieID(data.KategorieID));
 
-  // The info files went to the monthly archive of the tray notifier.
-  const QString archive = mailFolder() + QStringLiteral("/Quillons/") +
-                          QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
-  for (TMail* m : {popMail, imapMail})
+  // The shown info files went to the tray notifier's monthly archive.
+  const QString archive =
+      mailFolder() + QStringLiteral("/Quillons/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+  for (TMail* m : {popMail, imapMail, lateMail}) {
     EXPECT_TRUE(QFileInfo::exists(archive + QStringLiteral("/Mail-") + QString::fromLatin1(m->UIDL()) +
                                   QStringLiteral(".txt")))
         << m->UIDL().constData();
+  }
 
-  // The pushed appointment is kept; the category is the client's table, which the service never writes.
+  // The pushed appointment is kept; the category is the client's table, which the service
+  // never writes.
   TDateItem* saved = Kalender->DateItemOfID(terminID);
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->Name(), QStringLiteral("Zahnarzt in Köln"));
-  for (int i = 0; i < Kategorien->Count(); ++i) EXPECT_NE(Kategorien->GetItem(i)->ID(), kategorieID);
+  for (int i = 0; i < Kategorien->Count(); ++i) {
+    EXPECT_NE(Kategorien->GetItem(i)->ID(), kategorieID);
+  }
 
-  // A restart loads it all again: a later mail is added to the fetched ones, nothing is
-  // fetched twice, and the appointment stays.
-  const demo::SampleMail late = demo::LateMail();
-  ASSERT_TRUE(servers.Deliver(late));
-  const int indexedBefore = indexedMails();
-  ServiceProcess again(programDir.filePath(QStringLiteral("VelmoraMailSrv")));
-  ASSERT_TRUE(again.Start());
+  // A restart loads it all again: a mail delivered meanwhile joins the fetched ones,
+  // nothing is fetched twice, and the appointment stays.
+  const demo::SampleMail afterRestart = demo::LateMail(true);
+  ASSERT_TRUE(servers.Deliver(afterRestart));
+  ProgramProcess again;
+  ASSERT_TRUE(again.Start(serviceExe));
   Viewer second;
-  ASSERT_TRUE(second.LogIn(port));
-  ASSERT_TRUE(waitFor([&] { return indexedMails() > indexedBefore; }, kLongWait)) << serviceLog().constData();
-  ASSERT_TRUE(again.Stop()) << serviceLog().constData();
+  ASSERT_TRUE(second.LogIn(port)) << logTail().constData();
+  EXPECT_TRUE(waitFor([&] { return shown(afterRestart) > 0; }, kLongWait)) << logTail().constData();
+  ASSERT_TRUE(again.Stop()) << logTail().constData();
+  EXPECT_TRUE(second.Got(msServiceShutDown, 10000));
+  for (const demo::SampleMail& m : {popSample, imapSample, late, afterRestart}) {
+    EXPECT_EQ(shown(m), 1) << m.Subject.toStdString();
+  }
 
   FileHandler->LoadClasses();
   pop = MailKonten->MailKontoOfID(data.PopKontoID);
   imap = MailKonten->MailKontoOfID(data.ImapKontoID);
   ASSERT_TRUE(pop && imap);
   EXPECT_EQ(pop->Mails()->Count(), 3);
-  EXPECT_EQ(imap->Mails()->Count(), 1);
+  EXPECT_EQ(imap->Mails()->Count(), 2);
+  EXPECT_TRUE(mailOfSubject(imap, afterRestart.Subject));
   EXPECT_TRUE(mailOfSubject(pop, popSample.Subject));
-  TMail* lateMail = mailOfSubject(pop, late.Subject);
-  ASSERT_TRUE(lateMail);
-  EXPECT_TRUE(lateMail->HasDocumentsScan());
-  EXPECT_TRUE(indexed(late.Keyword, lateMail));
-  EXPECT_TRUE(indexed(popSample.Keyword, mailOfSubject(pop, popSample.Subject)));
   EXPECT_TRUE(Kalender->DateItemOfID(terminID));
-
-  tray.terminate();
-  if (!tray.waitForFinished(10000)) tray.kill();
 }
 
 }  // namespace

@@ -8,11 +8,12 @@ const QString kConnection = QStringLiteral("e2e-fake-notifications");
 
 bool PrivateSessionBus::Start() {
   FDaemon = std::make_unique<QProcess>();
-  FDaemon->start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
+  FDaemon->start(
+      QStringLiteral("dbus-daemon"),
+      {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
   if (!FDaemon->waitForStarted(10000) ||
-      !testsupport::waitFor([this] { return FDaemon->canReadLine() || FDaemon->state() != QProcess::Running; },
-                            10000) ||
+      !testsupport::waitFor(
+          [this] { return FDaemon->canReadLine() || FDaemon->state() != QProcess::Running; }, 10000) ||
       !FDaemon->canReadLine()) {
     FError = QStringLiteral("dbus-daemon did not start");
     return false;

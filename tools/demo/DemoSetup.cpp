@@ -65,14 +65,15 @@ QString anna() {
 
 QList<SampleMail> SampleMails(int PopCount, int ImapCount) {
   const QList<SampleMail> pop = {
-      sample(anna(),
-             {QStringLiteral("Jörg Müller"), QStringLiteral("joerg@example.test"), QStringLiteral("Anna Beispiel"),
-              anna(), QStringLiteral("Grüße aus München"), QStringLiteral("Tue, 15 Dec 2026 10:11:12 +0100"),
-              QStringLiteral("gruesse-muenchen@example.test"),
-              QStringLiteral("Hallo Anna,\n\nherzliche Grüße aus München! Das Frühstück am Gärtnerplatz "
-                             "war großartig.\n\nBis bald\nJörg\n"),
-              false},
-             QStringLiteral("Gärtnerplatz")),
+      sample(
+          anna(),
+          {QStringLiteral("Jörg Müller"), QStringLiteral("joerg@example.test"),
+           QStringLiteral("Anna Beispiel"), anna(), QStringLiteral("Grüße aus München"),
+           QStringLiteral("Tue, 15 Dec 2026 10:11:12 +0100"), QStringLiteral("gruesse-muenchen@example.test"),
+           QStringLiteral("Hallo Anna,\n\nherzliche Grüße aus München! Das Frühstück am Gärtnerplatz "
+                          "war großartig.\n\nBis bald\nJörg\n"),
+           false},
+          QStringLiteral("Gärtnerplatz")),
       sample(anna(),
              {QStringLiteral("Bärbel Schröder"), QStringLiteral("baerbel@example.test"),
               QStringLiteral("Anna Beispiel"), anna(), QStringLiteral("Einladung zum Sommerfest"),
@@ -97,14 +98,24 @@ QList<SampleMail> SampleMails(int PopCount, int ImapCount) {
   return pop.mid(0, PopCount) + imap.mid(0, ImapCount);
 }
 
-SampleMail LateMail() {
-  return sample(anna(),
-                {QStringLiteral("Günther Weiß"), QStringLiteral("guenther@example.test"),
-                 QStringLiteral("Anna Beispiel"), anna(), QStringLiteral("Nachzügler: Fotos vom Ausflug"),
-                 QStringLiteral("Thu, 17 Dec 2026 07:45:00 +0100"), QStringLiteral("fotos-ausflug@example.test"),
-                 QStringLiteral("Hallo Anna,\n\ndie Fotos vom Ausflug zum Königssee sind fertig.\n\nGünther\n"),
-                 false},
-                QStringLiteral("Königssee"));
+SampleMail LateMail(bool ForImap) {
+  if (ForImap)
+    return sample(QString::fromLatin1(ImapUser),
+                  {QStringLiteral("Stadtwerke Köln"), QStringLiteral("rechnung@example.test"),
+                   QStringLiteral("Imap Beispiel"), QString::fromLatin1(ImapUser),
+                   QStringLiteral("Nachtrag zur Rechnung"), QStringLiteral("Thu, 17 Dec 2026 08:15:00 +0100"),
+                   QStringLiteral("rechnung-nachtrag@example.test"),
+                   QStringLiteral("Sehr geehrte Kundin,\n\nder Zählerstand wurde nachträglich korrigiert.\n\n"
+                                  "Ihre Stadtwerke\n"),
+                   false},
+                  QStringLiteral("Zählerstand"));
+  return sample(
+      anna(),
+      {QStringLiteral("Günther Weiß"), QStringLiteral("guenther@example.test"),
+       QStringLiteral("Anna Beispiel"), anna(), QStringLiteral("Nachzügler: Fotos vom Ausflug"),
+       QStringLiteral("Thu, 17 Dec 2026 07:45:00 +0100"), QStringLiteral("fotos-ausflug@example.test"),
+       QStringLiteral("Hallo Anna,\n\ndie Fotos vom Ausflug zum Königssee sind fertig.\n\nGünther\n"), false},
+      QStringLiteral("Königssee"));
 }
 
 Servers::Servers() = default;
@@ -201,16 +212,18 @@ bool WriteDataFolder(Servers& S, DataFolder* Result, QString* Error, int Downloa
   mail->ParseEMailAddresses();
   if (!mail->LoadBlob()) return fail(QStringLiteral("Mail-Datei nicht ladbar"));
   // The composer keeps the plain text as UTF-8.
-  mail->MailBlob()->SetPlainText(QStringLiteral("Hallo Bert,\r\n\r\npasst dir Dienstag um 10 Uhr? Danach gehen "
-                                                "wir zum Bäcker.\r\n\r\nViele Grüße\r\nAnna")
-                                     .toUtf8());
+  mail->MailBlob()->SetPlainText(
+      QStringLiteral("Hallo Bert,\r\n\r\npasst dir Dienstag um 10 Uhr? Danach gehen "
+                     "wir zum Bäcker.\r\n\r\nViele Grüße\r\nAnna")
+          .toUtf8());
   const bool saved = mail->SaveBlob();
   mail->UnloadBlob();
   if (!saved) return fail(QStringLiteral("Mail-Datei nicht gespeichert: ") + mail->GetBlobFileName());
 
   if (DownloadIntervalMs > 0) Options()->SetPop3DownloadInterval(DownloadIntervalMs);
   FileHandler->SaveClasses();
-  if (!QFileInfo::exists(FileHandler->GetMailKontenBinFile()) || !QFileInfo::exists(FileHandler->GetKalenderBinFile()))
+  if (!QFileInfo::exists(FileHandler->GetMailKontenBinFile()) ||
+      !QFileInfo::exists(FileHandler->GetKalenderBinFile()))
     return fail(QStringLiteral("Tabellen nicht gespeichert in ") + DatabaseFolder);
 
   if (Result) {
@@ -238,8 +251,9 @@ bool PrepareProgramFolder(const QString& Folder, const QString& BinDir, const Se
   // The mail connections trust these beside the system's authorities.
   if (!testsupport::writeFile(Folder + QStringLiteral("/TrustedCABundle.pem"), S.TrustedCertificates()))
     return fail(QStringLiteral("TrustedCABundle.pem nicht geschrieben"));
-  if (!testsupport::writeFile(Folder + QStringLiteral("/VelmoraMailSrv.ini"),
-                              "[ServiceSocket]\nIP=127.0.0.1\nPort=" + QByteArray::number(ServicePort) + "\n"))
+  if (!testsupport::writeFile(
+          Folder + QStringLiteral("/VelmoraMailSrv.ini"),
+          "[ServiceSocket]\nIP=127.0.0.1\nPort=" + QByteArray::number(ServicePort) + "\n"))
     return fail(QStringLiteral("VelmoraMailSrv.ini nicht geschrieben"));
   // The (empty) marker switches the service's debug log on.
   if (!testsupport::writeFile(Folder + QStringLiteral("/VelmoraMailSrv.log"), QByteArray()))

@@ -32,8 +32,8 @@ struct SampleMail {
 // German sample mails with umlauts in headers (RFC 2047) and bodies (UTF-8 and Latin-1).
 // Count limits them per account, in this order: POP3 ones first, then the IMAP one.
 QList<SampleMail> SampleMails(int PopCount = 2, int ImapCount = 1);
-// One more mail for the POP3 account, as a later delivery.
-SampleMail LateMail();
+// One more mail for the POP3 (or the IMAP) account, as a later delivery.
+SampleMail LateMail(bool ForImap = false);
 
 // The outbox mail of the POP3 account.
 inline constexpr const char* OutboxSubject = "Termin nächste Woche";

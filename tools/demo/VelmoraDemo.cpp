@@ -66,11 +66,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   qputenv("VELMORA_DATA", QFile::encodeName(dataRoot.path()));
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
   QCoreApplication app(argc, argv);
 
   if (!demo::Servers::IsAvailable()) {
-    std::fprintf(stderr, "Dovecot, openssl or python3-aiosmtpd is missing (bash .ci/install-deps installs them).\n");
+    std::fprintf(stderr,
+                 "Dovecot, openssl or python3-aiosmtpd is missing (bash .ci/install-deps installs them).\n");
     return 1;
   }
   say(QStringLiteral("Starting the local mail servers (Dovecot, SMTP) on 127.0.0.1..."));
@@ -94,7 +96,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const quint16 port = servicePort();
-  if (!demo::PrepareProgramFolder(programDir.path(), QCoreApplication::applicationDirPath(), servers, port, &error)) {
+  if (!demo::PrepareProgramFolder(programDir.path(), QCoreApplication::applicationDirPath(), servers, port,
+                                  &error)) {
     std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     return 1;
   }
@@ -130,7 +133,8 @@ int main(int argc, char** argv) {
   say(QString());
   say(QStringLiteral("Velmora back end demo"));
   say(QStringLiteral("  Data folder:    ") + mailFolder);
-  say(QStringLiteral("  Programs:       ") + programDir.path() + QStringLiteral(" (copies of VelmoraMailSrv and Quillon)"));
+  say(QStringLiteral("  Programs:       ") + programDir.path() +
+      QStringLiteral(" (copies of VelmoraMailSrv and Quillon)"));
   say(QStringLiteral("  Service link:   127.0.0.1:") + QString::number(port) +
       QStringLiteral(" (debug log in ") + mailFolder + QStringLiteral("/Protocol)"));
   say(QStringLiteral("  POP3 account:   ") + QLatin1String(demo::PopUser) + QStringLiteral(" / ") +
@@ -140,15 +144,20 @@ int main(int argc, char** argv) {
   say(QStringLiteral("  IMAP account:   ") + QLatin1String(demo::ImapUser) + QStringLiteral(" / ") +
       QLatin1String(demo::ImapPassword) + QStringLiteral(", IMAPS 127.0.0.1:") +
       QString::number(servers.Dovecot().imapsPort()));
-  say(QStringLiteral("About 15 s after the start the service fetches the sample mails, sends the outbox mail \"") +
-      QString::fromUtf8(demo::OutboxSubject) + QStringLiteral("\" to the SMTP server (it lands in ") + smtpOut +
-      QStringLiteral(") and leaves an info file per new mail in ") + mailFolder + QStringLiteral("/Quillons."));
+  say(QStringLiteral(
+          "About 15 s after the start the service fetches the sample mails, sends the outbox mail \"") +
+      QString::fromUtf8(demo::OutboxSubject) + QStringLiteral("\" to the SMTP server (it lands in ") +
+      smtpOut + QStringLiteral(") and leaves an info file per new mail in ") + mailFolder +
+      QStringLiteral("/Quillons."));
   if (withTray)
-    say(QStringLiteral("The tray notifier shows each info file as a desktop notification within ten seconds."));
+    say(QStringLiteral(
+        "The tray notifier shows each info file as a desktop notification within ten seconds."));
   else
-    say(QStringLiteral("No display: the tray notifier is not started; new info files are printed here instead."));
-  say(QStringLiteral("Deliver another mail (fetched within a minute):\n  doveadm -c ") + servers.Dovecot().folder() +
-      QStringLiteral("/dovecot.conf save -u ") + QLatin1String(demo::PopUser) + QStringLiteral(" -m INBOX < mail.eml"));
+    say(QStringLiteral(
+        "No display: the tray notifier is not started; new info files are printed here instead."));
+  say(QStringLiteral("Deliver another mail (fetched within a minute):\n  doveadm -c ") +
+      servers.Dovecot().folder() + QStringLiteral("/dovecot.conf save -u ") + QLatin1String(demo::PopUser) +
+      QStringLiteral(" -m INBOX < mail.eml"));
   say(QStringLiteral("Stop everything with Ctrl+C."));
   say(QString());
 
@@ -162,7 +171,8 @@ int main(int argc, char** argv) {
         if (printed.contains(name)) continue;
         printed.insert(name);
         const QByteArray bytes = testsupport::readFile(folder + u'/' + name);
-        say(QStringLiteral("[Info-Datei ") + name + QStringLiteral("]\n") + platform::fromCp1252(bytes) + u'\n');
+        say(QStringLiteral("[Info-Datei ") + name + QStringLiteral("]\n") + platform::fromCp1252(bytes) +
+            u'\n');
       }
     });
     infoWatch.start(2000);
