@@ -563,7 +563,10 @@ void TVelmoraMailService::TimerRestartTimer() {
 }
 
 void TVelmoraMailService::OnDailyRestart() {
-  DoRestartService(QStringLiteral("OnDailyRestart..."));
+  if (DoRestartService(QStringLiteral("OnDailyRestart...")) || QFileInfo::exists(RestartFileName())) return;
+  // No restart happens: the states the restarter set would stop downloads and reminders for good.
+  ApplicationManager->ExcludeApplicationState(asRestart);
+  ApplicationManager->ExcludeApplicationState(asExitProcess);
 }
 
 void TVelmoraMailService::bindHubs() {

@@ -290,6 +290,20 @@ TEST_F(MailModuleTest, DailyRestarterCallsTheRestart) {
   EXPECT_FALSE(Calls.contains(QStringLiteral("ShutDown")));
 }
 
+// Without "Restart.cmd" the service goes on: the restarter's states must not stop its work.
+TEST_F(MailModuleTest, DailyRestartWithoutScriptLeavesTheServiceWorking) {
+  startAndInitialise();
+  ASSERT_FALSE(QFileInfo::exists(Service->RestartFileName()));
+  ApplicationManager->IncludeApplicationState(asExitProcess);
+  ApplicationManager->IncludeApplicationState(asRestart);
+  ASSERT_TRUE(DailyRestarter->OnDoRestartApp);
+  DailyRestarter->OnDoRestartApp(DailyRestarter);
+  EXPECT_FALSE(ScriptStarted);
+  EXPECT_FALSE(ApplicationManager->HasApplicationState({asRestart}));
+  EXPECT_FALSE(ApplicationManager->WantShutDown());
+  EXPECT_TRUE(Service->TimerSave.isActive());
+}
+
 }  // namespace
 
 namespace {
