@@ -13,79 +13,37 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include "PrivateSessionBus.h"
 #include "QuillonNotifier.h"
 #include "TestSupport.h"
 
-class FakeNotifications : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
- public:
-  struct Call {
-    QString AppName, Summary, Body;
-  };
-  std::vector<Call> Calls;
-  QStringList Capabilities{QStringLiteral("body")};
-
- public Q_SLOTS:
-  uint Notify(const QString& AppName, uint, const QString&, const QString& Summary, const QString& Body,
-              const QStringList&, const QVariantMap&, int) {
-    Calls.push_back({AppName, Summary, Body});
-    return uint(Calls.size());
-  }
-  QStringList GetCapabilities() { return Capabilities; }
-  void GetServerInformation(QString& Name, QString& Vendor, QString& Version, QString& ProtocolVersion) {
-    Name = QStringLiteral("fake");
-    Vendor = QStringLiteral("tests");
-    Version = QStringLiteral("1");
-    ProtocolVersion = QStringLiteral("1.2");
-  }
-};
-
 namespace {
 
-const QString kServiceConnection = QStringLiteral("quillon-fake-service");
 const QString kClientConnection = QStringLiteral("quillon-client");
 
 class QuillonBus : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    daemon = new QProcess;
-    daemon->start(
-        QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-    if (!daemon->waitForStarted(10000) ||
-        !testsupport::waitFor([] { return daemon->canReadLine() || daemon->state() != QProcess::Running; },
-                              10000))
-      return;
-    address = QString::fromUtf8(daemon->readLine()).trimmed();
-    QDBusConnection service = QDBusConnection::connectToBus(address, kServiceConnection);
-    if (!service.isConnected()) return;
-    fake = new FakeNotifications;
-    service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), fake,
-                           QDBusConnection::ExportAllSlots);
-    if (!service.registerService(QStringLiteral("org.freedesktop.Notifications"))) return;
+    bus = new PrivateSessionBus;
+    if (!bus->Start()) return;
+    address = bus->Address();
+    fake = &bus->Notifications();
     QDBusConnection::connectToBus(address, kClientConnection);
   }
   static void TearDownTestSuite() {
     QDBusConnection::disconnectFromBus(kClientConnection);
-    QDBusConnection::disconnectFromBus(kServiceConnection);
-    delete fake;
     fake = nullptr;
-    if (daemon) {
-      daemon->kill();
-      daemon->waitForFinished(5000);
-      delete daemon;
-      daemon = nullptr;
-    }
+    delete bus;
+    bus = nullptr;
   }
   void SetUp() override {
-    if (!fake || !QDBusConnection(kServiceConnection).isConnected())
+    if (!fake || !QDBusConnection(PrivateSessionBus::ServiceConnectionName()).isConnected())
       GTEST_FAIL() << "private session bus with the fake notification service did not start";
     fake->Calls.clear();
     fake->Capabilities = {QStringLiteral("body")};
   }
 
-  static inline QProcess* daemon = nullptr;
+  static inline PrivateSessionBus* bus = nullptr;
   static inline QString address;
   static inline FakeNotifications* fake = nullptr;
 };
@@ -193,5 +151,3 @@ TEST_F(QuillonBus, TheProgramShowsOneFileAndASecondStartEnds) {
 }
 
 }  // namespace
-
-#include "QuillonProgramTest.moc"

@@ -3,7 +3,11 @@
 #include "TestSupport.h"
 
 namespace {
-const QString kConnection = QStringLiteral("e2e-fake-notifications");
+const QString kConnection = QStringLiteral("test-fake-notifications");
+}
+
+QString PrivateSessionBus::ServiceConnectionName() {
+  return kConnection;
 }
 
 bool PrivateSessionBus::Start() {

@@ -18,6 +18,7 @@ class FakeNotifications : public QObject {
     QString AppName, Summary, Body;
   };
   std::vector<Call> Calls;
+  QStringList Capabilities{QStringLiteral("body")};
 
  public Q_SLOTS:
   uint Notify(const QString& AppName, uint, const QString&, const QString& Summary, const QString& Body,
@@ -25,7 +26,7 @@ class FakeNotifications : public QObject {
     Calls.push_back({AppName, Summary, Body});
     return uint(Calls.size());
   }
-  QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+  QStringList GetCapabilities() { return Capabilities; }
   void GetServerInformation(QString& Name, QString& Vendor, QString& Version, QString& ProtocolVersion) {
     Name = QStringLiteral("fake");
     Vendor = QStringLiteral("tests");
@@ -47,6 +48,8 @@ class PrivateSessionBus {
   QString Address() const { return FAddress; }
   QString ErrorString() const { return FError; }
   FakeNotifications& Notifications() { return *FFake; }
+  // Name of the connection that serves the notifications (connected while started).
+  static QString ServiceConnectionName();
 
  private:
   std::unique_ptr<QProcess> FDaemon;
