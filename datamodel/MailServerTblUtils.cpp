@@ -482,16 +482,21 @@ bool CheckMailMessage(TMail* Self) {
   if (messageID.isEmpty()) return false;
   if (MailServers->MailMessageOfMessageID(messageID)) return false;
 
+  QByteArray plain;
+  return DecipherMailMessage(part->Bytes(), plain) && ImportMailMessage(Self, Self, plain);
+}
+
+bool DecipherMailMessage(const QByteArray& Bytes, QByteArray& Plain) {
   // A wrong key gives garbage that usually starts with "??"; a text that slips through that
   // test must still read as a transfer record, else the next server's key is tried.
   for (int i = 0; i < MailServers->Count(); ++i) {
     const QByteArray& key = MailServers->GetItem(i)->Key();
     if (key.isEmpty()) continue;
-    const QByteArray plain = DecryptAES128String(part->Bytes(), key);
-    if (plain.size() <= kMinDecipheredLength || plain.startsWith("??")) continue;
+    Plain = DecryptAES128String(Bytes, key);
+    if (Plain.size() <= kMinDecipheredLength || Plain.startsWith("??")) continue;
     TMailMessageTransfer probe;
-    if (!probe.LoadFromString(plain)) continue;
-    return ImportMailMessage(Self, Self, plain);
+    if (probe.LoadFromString(Plain)) return true;
   }
+  Plain.clear();
   return false;
 }

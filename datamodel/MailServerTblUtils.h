@@ -285,6 +285,9 @@ bool SaveMailMessage(TMail* Mail, TMailServer* MailServer, TMailMessage* MailMes
 // Takes a deciphered transfer record into the server table; Self is the receiving mail,
 // Mail the mail whose message file is written (callers pass the same mail for both).
 bool ImportMailMessage(TMail* Self, TMail* Mail, const QByteArray& Bytes);
+// Deciphers an enciphered transfer record with the first link server's key whose result reads
+// as a transfer record (servers without a key are not tried). False when no key fits.
+bool DecipherMailMessage(const QByteArray& Bytes, QByteArray& Plain);
 // Finds a message carried by the mail's body parts, deciphers it with the first server key
 // that fits and imports it. True when a message was imported.
 bool CheckMailMessage(TMail* Self);

@@ -10,7 +10,6 @@
 #include "ApplicationUtils.h"
 #include "AtomicFile.h"
 #include "Cp1252.h"
-#include "CryptUtils.h"
 #include "DailyRestarterUtils.h"
 #include "DataRoot.h"
 #include "DateUtils.h"
@@ -75,20 +74,8 @@ const char* const ClientExeName = "VelmoraMail";
 
 const QString CheckMailMessagePrefix = QStringLiteral("TVelmoraMailService.TimerCheckMailMessageTimer... ");
 
-// A deciphered text of at most this length cannot be a transfer record.
-constexpr qsizetype MaxUnfitLength = 10;
-
 QString exceptionText(const std::exception& e) {
   return QString::fromLocal8Bit(e.what());
-}
-
-// A wrong key gives garbage that as a rule starts with "??"; garbage that slips through
-// that test must still not be taken, or the mail would count as examined with its message
-// lost although a later server's key fits.
-bool fitsAsMailMessage(const QByteArray& Plain) {
-  if (Plain.size() <= MaxUnfitLength || Plain.startsWith("??")) return false;
-  TMailMessageTransfer probe;
-  return probe.LoadFromString(Plain);
 }
 
 // Deciphers and imports every message part of the loaded mail whose message is not yet
@@ -103,16 +90,8 @@ void importMailMessages(TMail* Mail) {
     ProtocolManager->SendToMainThread(ptInfo, CheckMailMessagePrefix + QStringLiteral("Nachricht ") +
                                                   platform::fromCp1252(messageID) +
                                                   QStringLiteral(" wird entschlüsselt..."));
-    const QByteArray bytes = part->Bytes();
     QByteArray plain;
-    bool taken = false;
-    for (int i = 0; i < MailServers->Count() && !taken; ++i) {
-      const QByteArray key = MailServers->GetItem(i)->Key();
-      if (key.isEmpty()) continue;
-      plain = DecryptAES128String(bytes, key);
-      taken = fitsAsMailMessage(plain);
-    }
-    if (!taken) {
+    if (!DecipherMailMessage(part->Bytes(), plain)) {
       ProtocolManager->SendToMainThread(
           ptError,
           CheckMailMessagePrefix +
