@@ -13,6 +13,7 @@
 #include "MailKontenTblUtils.h"
 #include "MailServerSocketUtils.h"
 #include "MailServerTblUtils.h"
+#include "MessageHandlerLog.h"
 #include "MessageHandlerUtils.h"
 #include "MyEventHandlerServiceUtils.h"
 #include "MyEventHandlerUtils.h"
@@ -26,13 +27,8 @@
 
 namespace {
 
-void Log(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
-}
-
-QString Latin(const QByteArray& Bytes) {
-  return QString::fromLatin1(Bytes);
-}
+using messagehandler::Latin;
+using messagehandler::Log;
 
 QByteArray BoolText(bool Value) {
   return Value ? QByteArrayLiteral("True") : QByteArrayLiteral("False");

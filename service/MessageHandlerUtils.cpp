@@ -8,23 +8,15 @@
 
 #include "DateUtils.h"
 #include "LoggerUtils.h"
+#include "MessageHandlerLog.h"
 #include "MyEventHandlerServiceUtils.h"
 #include "ProtocolUtils.h"
 #include "SSLManagerUtils.h"
 #include "ServiceOptionsUtils.h"
 #include "ShellUtils.h"
 
-namespace {
-
-void Log(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
-}
-
-QString Latin(const QByteArray& Bytes) {
-  return QString::fromLatin1(Bytes);
-}
-
-}  // namespace
+using messagehandler::Latin;
+using messagehandler::Log;
 
 // Accepts at the TCP level and hands the descriptor on; TLS starts right after.
 class TMessageHandler::TServer : public QTcpServer {
