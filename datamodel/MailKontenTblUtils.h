@@ -346,4 +346,3 @@ class TMailKonten : public TVisibleCollection {
 };
 
 extern TMailKonten* MailKonten;
-

@@ -83,4 +83,3 @@ class TPartInfos : public TVisibleCollection {
   // One-line preview of the first text/plain part.
   QString ParseErsteTextZeile() const;
 };
-

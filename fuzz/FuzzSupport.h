@@ -2,8 +2,8 @@
 // Shared set-up of the fuzz programs: a private data root (nothing a parser logs or dumps
 // lands in the user's folders), no display, an application object for code that asks for
 // one, and the split of fuzz input into stream pieces.
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QList>
 #include <QString>
@@ -35,7 +35,8 @@ inline QString writeScratchFile(const QByteArray& bytes, const char* name = "inp
   const QString path = scratchFolder() + u'/' + QLatin1String(name);
   FILE* f = fopen(path.toLocal8Bit().constData(), "wb");
   if (!f) abort();
-  if (!bytes.isEmpty() && fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size())) abort();
+  if (!bytes.isEmpty() && fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()))
+    abort();
   fclose(f);
   return path;
 }

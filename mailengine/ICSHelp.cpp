@@ -20,8 +20,12 @@ void Protocol(TProtocolType Type, const QString& Text) {
   if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
 }
 
-bool AdminMode() { return ApplicationManager && ApplicationManager->IsAdminModus(); }
-bool MakerMachineMode() { return ApplicationManager && ApplicationManager->IsTeamHarlenzRechner(); }
+bool AdminMode() {
+  return ApplicationManager && ApplicationManager->IsAdminModus();
+}
+bool MakerMachineMode() {
+  return ApplicationManager && ApplicationManager->IsTeamHarlenzRechner();
+}
 
 quint16 PortOf(const QString& Port, quint16 Default) {
   bool ok = false;
@@ -54,7 +58,8 @@ void DisposeClient(SmtpClient*& Cli) {
 void LoadMailTlsSettings(platform::TlsContext& Context) {
   Context.cipherList = platform::deploymentSetting(QStringLiteral("TlsCipherList"), QString());
   const QString verify = platform::deploymentSetting(QStringLiteral("TlsVerifyPeer"), QStringLiteral("1"));
-  Context.verifyPeer = !(verify == QLatin1String("0") || verify.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+  Context.verifyPeer =
+      !(verify == QLatin1String("0") || verify.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
   Context.keyPassPhrase = platform::deploymentSetting(QStringLiteral("TlsKeyPassPhrase"), QString());
 }
 
@@ -68,26 +73,27 @@ TICSMailManager::~TICSMailManager() {
 }
 
 QByteArray TICSMailManager::SmtpRequestName(int RqType) {
-  static const char* const names[] = {"smtpConnect", "smtpHelo",     "smtpMailFrom",   "smtpVrfy",
-                                      "smtpRcptTo",  "smtpData",     "smtpQuit",       "smtpRset",
-                                      "smtpOpen",    "smtpMail",     "smtpEhlo",       "smtpAuth",
-                                      "smtpStartTls", "smtpCalcMsgSize", "smtpMailFromSIZE", "smtpToFile",
-                                      "smtpCustom"};
+  static const char* const names[] = {
+      "smtpConnect",  "smtpHelo",        "smtpMailFrom",     "smtpVrfy",   "smtpRcptTo", "smtpData",
+      "smtpQuit",     "smtpRset",        "smtpOpen",         "smtpMail",   "smtpEhlo",   "smtpAuth",
+      "smtpStartTls", "smtpCalcMsgSize", "smtpMailFromSIZE", "smtpToFile", "smtpCustom"};
   if (RqType < 0 || RqType > 16) return "unknown smtpResult!";
   return names[RqType];
 }
 
 QByteArray TICSMailManager::Pop3RequestName(int RqType) {
-  static const char* const names[] = {"pop3Connect", "pop3User", "pop3Pass",   "pop3RPop",     "pop3Quit",
-                                      "pop3Stat",    "pop3List", "pop3Retr",   "pop3Top",      "pop3Dele",
-                                      "pop3Noop",    "pop3Last", "pop3RSet",   "pop3Uidl",     "pop3APop",
-                                      "pop3Open",    "pop3Auth", "pop3OpenEx", "pop3Login",    "pop3UserPass",
-                                      "pop3Capa",    "pop3StartTls", "pop3Custom"};
+  static const char* const names[] = {
+      "pop3Connect", "pop3User",     "pop3Pass", "pop3RPop",     "pop3Quit",  "pop3Stat",
+      "pop3List",    "pop3Retr",     "pop3Top",  "pop3Dele",     "pop3Noop",  "pop3Last",
+      "pop3RSet",    "pop3Uidl",     "pop3APop", "pop3Open",     "pop3Auth",  "pop3OpenEx",
+      "pop3Login",   "pop3UserPass", "pop3Capa", "pop3StartTls", "pop3Custom"};
   if (RqType < 0 || RqType > 22) return "unknown Pop3Request!";
   return names[RqType];
 }
 
-QString TICSMailManager::TlsFolder() const { return ProgramFolder.isEmpty() ? ApplicationPath() : ProgramFolder; }
+QString TICSMailManager::TlsFolder() const {
+  return ProgramFolder.isEmpty() ? ApplicationPath() : ProgramFolder;
+}
 
 void TICSMailManager::PrepareMailTls() {
   LoadMailTlsSettings(*SslContext);
@@ -114,7 +120,8 @@ bool TICSMailManager::WaitForRunningSend(bool Tls) {
   while (state == SmtpGlobalResultStart) {
     if (elapsed.elapsed() >= SendWaitLimitMs) return false;
     WaitWithMessages(qMin<qint64>(1000, SendWaitLimitMs - elapsed.elapsed()));
-    Protocol(ptSocket, Tls ? QStringLiteral("ssl smtp wait... smtp is in work") : QStringLiteral("smtp wait... smtp is in work"));
+    Protocol(ptSocket, Tls ? QStringLiteral("ssl smtp wait... smtp is in work")
+                           : QStringLiteral("smtp wait... smtp is in work"));
   }
   return true;
 }
@@ -125,10 +132,16 @@ SmtpClient* TICSMailManager::NewSmtpClient(bool Tls) {
   slot = new SmtpClient(FOwner);
   SmtpClient* cli = slot;
   if (TransportFactory) cli->setTransportFactory(TransportFactory);
-  cli->onSessionConnected = [](int e) { Protocol(ptSocket, QStringLiteral("SMTP OnSessionConnected, ") + QString::number(e)); };
-  cli->onSessionClosed = [](int e) { Protocol(ptSocket, QStringLiteral("SMTP OnSessionClosed, ") + QString::number(e)); };
+  cli->onSessionConnected = [](int e) {
+    Protocol(ptSocket, QStringLiteral("SMTP OnSessionConnected, ") + QString::number(e));
+  };
+  cli->onSessionClosed = [](int e) {
+    Protocol(ptSocket, QStringLiteral("SMTP OnSessionClosed, ") + QString::number(e));
+  };
   if (Tls) {
-    cli->onTlsDone = [](int e) { Protocol(ptSocket, QStringLiteral("SMTP OnSslHandshakeDone, ") + QString::number(e)); };
+    cli->onTlsDone = [](int e) {
+      Protocol(ptSocket, QStringLiteral("SMTP OnSslHandshakeDone, ") + QString::number(e));
+    };
     cli->onRequestDone = [this](SmtpRequest rq, int e) { OnSslSmtpClientRequestDone(rq, e); };
     WireSslMessageEvents(cli);
     EhloCount = 0;
@@ -171,32 +184,37 @@ void TICSMailManager::WireSslMessageEvents(SmtpClient* Cli) {
   };
   Cli->hooks.attachHeader = [](const QList<QByteArray>& lines) {
     if (!MakerMachineMode()) return;
-    for (const QByteArray& l : lines) Protocol(ptSocket, QStringLiteral("HdrLines[i]... ") + QString::fromUtf8(l));
+    for (const QByteArray& l : lines)
+      Protocol(ptSocket, QStringLiteral("HdrLines[i]... ") + QString::fromUtf8(l));
   };
 }
 
-bool TICSMailManager::ICSSendAnyMailEx(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
-                                       const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
+bool TICSMailManager::ICSSendAnyMailEx(const QString& UserName, const QString& UserPassword,
+                                       const QString& SMTPHost, const QString& SMTPPort,
+                                       const QString& SenderName, const QString& SenderEmail,
                                        const QString& Recipients, const QString& CCs, const QString& BCCs,
-                                       const QString& Subject, const QString& PlaintText, const QString& HtmlText,
-                                       const QString& Attachments, bool UseHTML, bool UseSSL, bool IsVCalendar,
-                                       int Priority, const QString& SaveFileName, TOnSmtpStateEvent aOnSmtpStateEvent,
+                                       const QString& Subject, const QString& PlaintText,
+                                       const QString& HtmlText, const QString& Attachments, bool UseHTML,
+                                       bool UseSSL, bool IsVCalendar, int Priority,
+                                       const QString& SaveFileName, TOnSmtpStateEvent aOnSmtpStateEvent,
                                        TOnSmtpReady aOnReadySMTP, bool MailMessage) {
   OnSmtpStateEvent = std::move(aOnSmtpStateEvent);
   OnReadySMTP = std::move(aOnReadySMTP);
   // Every caller sends over TLS; there is no clear-text path for this send.
   if (!UseSSL) return false;
-  return ICSSendMailExSSL(UserName, UserPassword, SMTPHost, SMTPPort, SenderName, SenderEmail, Recipients, CCs, BCCs,
-                          Subject, PlaintText, HtmlText, Attachments, UseHTML, IsVCalendar, Priority, SaveFileName,
-                          MailMessage);
+  return ICSSendMailExSSL(UserName, UserPassword, SMTPHost, SMTPPort, SenderName, SenderEmail, Recipients,
+                          CCs, BCCs, Subject, PlaintText, HtmlText, Attachments, UseHTML, IsVCalendar,
+                          Priority, SaveFileName, MailMessage);
 }
 
-bool TICSMailManager::ICSSendMailExSSL(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
-                                       const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
+bool TICSMailManager::ICSSendMailExSSL(const QString& UserName, const QString& UserPassword,
+                                       const QString& SMTPHost, const QString& SMTPPort,
+                                       const QString& SenderName, const QString& SenderEmail,
                                        const QString& Recipients, const QString& CCs, const QString& BCCs,
-                                       const QString& Subject, const QString& PlainText, const QString& HtmlText,
-                                       const QString& Attachments, bool UseHTML, bool IsVCalendar, int Priority,
-                                       const QString& SaveFileName, bool MailMessage) {
+                                       const QString& Subject, const QString& PlainText,
+                                       const QString& HtmlText, const QString& Attachments, bool UseHTML,
+                                       bool IsVCalendar, int Priority, const QString& SaveFileName,
+                                       bool MailMessage) {
   Protocol(ptSocket, QStringLiteral("TICSMailManager.ICSSendMailExSSL..."));
   if (!WaitForRunningSend(true)) return false;
 
@@ -210,13 +228,16 @@ bool TICSMailManager::ICSSendMailExSSL(const QString& UserName, const QString& U
   SmtpClient* cli = NewSmtpClient(true);
   SmtpSSLGlobalResult = SmtpGlobalResultNone;
   EhloCount = 0;
-  cli->message.xMailer = QStringLiteral("Velmora Mail") + (MailMessage ? QStringLiteral(" / MailMessage") : QString());
+  cli->message.xMailer =
+      QStringLiteral("Velmora Mail") + (MailMessage ? QStringLiteral(" / MailMessage") : QString());
   cli->host = SMTPHost;
   cli->port = PortOf(SMTPPort, 465);
   cli->userName = UserName;
   cli->password = UserPassword;
-  if (Priority == 1) cli->message.priority = platform::SmtpPriority::High;
-  else cli->message.priority = platform::SmtpPriority::Normal;
+  if (Priority == 1)
+    cli->message.priority = platform::SmtpPriority::High;
+  else
+    cli->message.priority = platform::SmtpPriority::Normal;
   cli->sender = SenderName;
   cli->message.from = SenderEmail;
   cli->recipients.clear();
@@ -245,30 +266,32 @@ bool TICSMailManager::ICSSendMailExSSL(const QString& UserName, const QString& U
   return true;
 }
 
-bool TICSMailManager::ICSSendAnyMail(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
-                                     const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
-                                     const QString& RecipientAddress, const QString& Subject, const QString& Body,
-                                     const QString& Attachments, bool UseHTML, bool UseSSL,
-                                     const QString& SaveFileName, const QString& CCs, const QString& BCCs,
-                                     TOnSmtpStateEvent aOnSmtpStateEvent, bool Zustellbestätigung,
-                                     bool Lesebestätigung, const QByteArray& ZustellbestätigungMailadresse,
-                                     const QByteArray& LesebestätigungMailadresse, bool MailMessage) {
+bool TICSMailManager::ICSSendAnyMail(
+    const QString& UserName, const QString& UserPassword, const QString& SMTPHost, const QString& SMTPPort,
+    const QString& SenderName, const QString& SenderEmail, const QString& RecipientAddress,
+    const QString& Subject, const QString& Body, const QString& Attachments, bool UseHTML, bool UseSSL,
+    const QString& SaveFileName, const QString& CCs, const QString& BCCs, TOnSmtpStateEvent aOnSmtpStateEvent,
+    bool Zustellbestätigung, bool Lesebestätigung, const QByteArray& ZustellbestätigungMailadresse,
+    const QByteArray& LesebestätigungMailadresse, bool MailMessage) {
   OnSmtpStateEvent = std::move(aOnSmtpStateEvent);
   if (UseSSL)
-    return ICSSendMailSSL(UserName, UserPassword, SMTPHost, SMTPPort, SenderName, SenderEmail, RecipientAddress,
-                          Subject, Body, Attachments, UseHTML, SaveFileName, CCs, BCCs, Zustellbestätigung,
-                          Lesebestätigung, ZustellbestätigungMailadresse, LesebestätigungMailadresse, MailMessage);
-  return ICSSendMail(UserName, UserPassword, SMTPHost, SMTPPort, SenderName, SenderEmail, RecipientAddress, Subject,
-                     Body, Attachments, UseHTML, SaveFileName, CCs, BCCs, Zustellbestätigung, Lesebestätigung,
-                     ZustellbestätigungMailadresse, LesebestätigungMailadresse);
+    return ICSSendMailSSL(UserName, UserPassword, SMTPHost, SMTPPort, SenderName, SenderEmail,
+                          RecipientAddress, Subject, Body, Attachments, UseHTML, SaveFileName, CCs, BCCs,
+                          Zustellbestätigung, Lesebestätigung, ZustellbestätigungMailadresse,
+                          LesebestätigungMailadresse, MailMessage);
+  return ICSSendMail(UserName, UserPassword, SMTPHost, SMTPPort, SenderName, SenderEmail, RecipientAddress,
+                     Subject, Body, Attachments, UseHTML, SaveFileName, CCs, BCCs, Zustellbestätigung,
+                     Lesebestätigung, ZustellbestätigungMailadresse, LesebestätigungMailadresse);
 }
 
-bool TICSMailManager::ICSSendMailSSL(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
-                                     const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
-                                     const QString& RecipientAddress, const QString& Subject, const QString& Body,
-                                     const QString& Attachments, bool /*UseHTML*/, const QString& SaveFileName,
-                                     const QString& CCs, const QString& BCCs, bool Zustellbestätigung,
-                                     bool Lesebestätigung, const QByteArray& ZustellbestätigungMailadresse,
+bool TICSMailManager::ICSSendMailSSL(const QString& UserName, const QString& UserPassword,
+                                     const QString& SMTPHost, const QString& SMTPPort,
+                                     const QString& SenderName, const QString& SenderEmail,
+                                     const QString& RecipientAddress, const QString& Subject,
+                                     const QString& Body, const QString& Attachments, bool /*UseHTML*/,
+                                     const QString& SaveFileName, const QString& CCs, const QString& BCCs,
+                                     bool Zustellbestätigung, bool Lesebestätigung,
+                                     const QByteArray& ZustellbestätigungMailadresse,
                                      const QByteArray& LesebestätigungMailadresse, bool MailMessage) {
   if (!WaitForRunningSend(true)) return false;
   GlobalZustellbestätigung = Zustellbestätigung;
@@ -280,7 +303,8 @@ bool TICSMailManager::ICSSendMailSSL(const QString& UserName, const QString& Use
 
   SmtpClient* cli = NewSmtpClient(true);
   SmtpSSLGlobalResult = SmtpGlobalResultNone;
-  cli->message.xMailer = QStringLiteral("Velmora Mail") + (MailMessage ? QStringLiteral(" / MailMessage") : QString());
+  cli->message.xMailer =
+      QStringLiteral("Velmora Mail") + (MailMessage ? QStringLiteral(" / MailMessage") : QString());
   cli->host = SMTPHost;
   cli->port = PortOf(SMTPPort, 465);
   cli->userName = UserName;
@@ -307,12 +331,13 @@ bool TICSMailManager::ICSSendMailSSL(const QString& UserName, const QString& Use
   return true;
 }
 
-bool TICSMailManager::ICSSendMail(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
-                                  const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
-                                  const QString& RecipientAddress, const QString& Subject, const QString& Body,
-                                  const QString& Attachments, bool UseHTML, const QString& /*SaveFileName*/,
-                                  const QString& CCs, const QString& BCCs, bool Zustellbestätigung,
-                                  bool Lesebestätigung, const QByteArray& ZustellbestätigungMailadresse,
+bool TICSMailManager::ICSSendMail(const QString& UserName, const QString& UserPassword,
+                                  const QString& SMTPHost, const QString& SMTPPort, const QString& SenderName,
+                                  const QString& SenderEmail, const QString& RecipientAddress,
+                                  const QString& Subject, const QString& Body, const QString& Attachments,
+                                  bool UseHTML, const QString& /*SaveFileName*/, const QString& CCs,
+                                  const QString& BCCs, bool Zustellbestätigung, bool Lesebestätigung,
+                                  const QByteArray& ZustellbestätigungMailadresse,
                                   const QByteArray& LesebestätigungMailadresse) {
   if (!WaitForRunningSend(false)) return false;
   GlobalZustellbestätigung = Zustellbestätigung;
@@ -397,12 +422,12 @@ void TICSMailManager::OnSslSmtpClientRequestDone(SmtpRequest Rq, int Error) {
   // that the outbox keeps the mail and the state leaves "started".
   if (Error != 0) {
     SmtpSSLGlobalResult = SmtpGlobalResultError;
-    Protocol(ptError, QStringLiteral("TICSMailManager.OnSslSmtpClientRequestDone Rq = ") + QString::number(int(Rq)) +
-                          QStringLiteral(" Error = ") + cli->errorMessage());
+    Protocol(ptError, QStringLiteral("TICSMailManager.OnSslSmtpClientRequestDone Rq = ") +
+                          QString::number(int(Rq)) + QStringLiteral(" Error = ") + cli->errorMessage());
     SmtpState(name, Error);
     if (SmtpVerbindungsTest)
-      ShowTestMessage(QStringLiteral("SMTP-Verbindungstest ist fehlgeschlagen!\r\n") + QString::number(Error) +
-                          QStringLiteral(" / ") + cli->errorMessage(),
+      ShowTestMessage(QStringLiteral("SMTP-Verbindungstest ist fehlgeschlagen!\r\n") +
+                          QString::number(Error) + QStringLiteral(" / ") + cli->errorMessage(),
                       false);
     SmtpVerbindungsTest = false;
     if (SslHtmlSmtpCli == cli) cli->quit();
@@ -435,8 +460,10 @@ void TICSMailManager::OnSslSmtpClientRequestDone(SmtpRequest Rq, int Error) {
     case SmtpRequest::Data:
       if (OnReadySMTP) OnReadySMTP(cli);
       if (SslHtmlSmtpCli != cli) return;
-      if (!GlobalSaveFileName.isEmpty()) SaveMailSSL();
-      else cli->quit();
+      if (!GlobalSaveFileName.isEmpty())
+        SaveMailSSL();
+      else
+        cli->quit();
       break;
     case SmtpRequest::Quit:
       SmtpSSLGlobalResult = SmtpGlobalResultQuit;
@@ -445,8 +472,10 @@ void TICSMailManager::OnSslSmtpClientRequestDone(SmtpRequest Rq, int Error) {
       break;
     case SmtpRequest::Ehlo:
       ++EhloCount;
-      if (cli->tlsMode == platform::SmtpTlsMode::Explicit && EhloCount == 1) cli->startTls();
-      else cli->auth();
+      if (cli->tlsMode == platform::SmtpTlsMode::Explicit && EhloCount == 1)
+        cli->startTls();
+      else
+        cli->auth();
       break;
     case SmtpRequest::StartTls:
       cli->ehlo();
@@ -465,12 +494,12 @@ void TICSMailManager::OnSmtpClientRequestDone(SmtpRequest Rq, int Error) {
   const QByteArray name = SmtpRequestName(int(Rq));
   if (Error != 0) {
     SmtpGlobalResult = SmtpGlobalResultError;
-    Protocol(ptError, QStringLiteral("RequestDone Rq = ") + QString::number(int(Rq)) + QStringLiteral(", Error = ") +
-                          cli->errorMessage());
+    Protocol(ptError, QStringLiteral("RequestDone Rq = ") + QString::number(int(Rq)) +
+                          QStringLiteral(", Error = ") + cli->errorMessage());
     SmtpState(name, Error);
     if (SmtpVerbindungsTest)
-      ShowTestMessage(QStringLiteral("Smtp-Verbindungstest ist fehlgeschlagen!\r\n") + QString::number(Error) +
-                          QStringLiteral(" / ") + cli->errorMessage(),
+      ShowTestMessage(QStringLiteral("Smtp-Verbindungstest ist fehlgeschlagen!\r\n") +
+                          QString::number(Error) + QStringLiteral(" / ") + cli->errorMessage(),
                       false);
     SmtpVerbindungsTest = false;
     return;

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 
@@ -26,17 +25,21 @@ enum TSmtpGlobalResult : int {
 
 class TICSMailManager;
 
-using TOnSmtpStateEvent = std::function<void(TICSMailManager* Sender, const QByteArray& StateText, int Error)>;
+using TOnSmtpStateEvent =
+    std::function<void(TICSMailManager* Sender, const QByteArray& StateText, int Error)>;
 using TOnSmtpReady = std::function<void(platform::SmtpClient* Sender)>;
 // What the program shows the user at the end of a connection test.
 using TOnVerbindungstestMessage = std::function<void(const QString& Text, bool Success)>;
 
 using TOnReadyDownloadMails = std::function<void(TICSMailManager* Sender)>;
-using TOnDownloadMail = std::function<void(TICSMailManager* Sender, TPop3Mail* Pop3Mail, platform::Pop3Client* Pop3Cli)>;
-using TOnInfoMailsOfServer = std::function<void(TICSMailManager* Sender, const QByteArray& UserName, int MailsCount)>;
+using TOnDownloadMail =
+    std::function<void(TICSMailManager* Sender, TPop3Mail* Pop3Mail, platform::Pop3Client* Pop3Cli)>;
+using TOnInfoMailsOfServer =
+    std::function<void(TICSMailManager* Sender, const QByteArray& UserName, int MailsCount)>;
 using TOnDownloadMailsCount = std::function<void(TICSMailManager* Sender, int MailsCount)>;
 using TOnDownloadMailsNext = std::function<void(TICSMailManager* Sender, int MailIndex, int MailsCount)>;
-using TOnMailExist = std::function<bool(TICSMailManager* Sender, const QByteArray& UserName, const QString& UIDL)>;
+using TOnMailExist =
+    std::function<bool(TICSMailManager* Sender, const QByteArray& UserName, const QString& UIDL)>;
 
 // One UIDL of the server's listing and whether that mail is stored here already.
 struct TPop3IdEntry {
@@ -115,47 +118,52 @@ class TICSMailManager {
 
   bool ICSSendAnyMailEx(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
                         const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
-                        const QString& Recipients, const QString& CCs, const QString& BCCs, const QString& Subject,
-                        const QString& PlaintText, const QString& HtmlText, const QString& Attachments, bool UseHTML,
-                        bool UseSSL, bool IsVCalendar, int Priority, const QString& SaveFileName,
-                        TOnSmtpStateEvent aOnSmtpStateEvent, TOnSmtpReady aOnReadySMTP, bool MailMessage);
+                        const QString& Recipients, const QString& CCs, const QString& BCCs,
+                        const QString& Subject, const QString& PlaintText, const QString& HtmlText,
+                        const QString& Attachments, bool UseHTML, bool UseSSL, bool IsVCalendar, int Priority,
+                        const QString& SaveFileName, TOnSmtpStateEvent aOnSmtpStateEvent,
+                        TOnSmtpReady aOnReadySMTP, bool MailMessage);
   bool ICSSendMailExSSL(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
                         const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
-                        const QString& Recipients, const QString& CCs, const QString& BCCs, const QString& Subject,
-                        const QString& PlainText, const QString& HtmlText, const QString& Attachments, bool UseHTML,
-                        bool IsVCalendar, int Priority, const QString& SaveFileName, bool MailMessage);
+                        const QString& Recipients, const QString& CCs, const QString& BCCs,
+                        const QString& Subject, const QString& PlainText, const QString& HtmlText,
+                        const QString& Attachments, bool UseHTML, bool IsVCalendar, int Priority,
+                        const QString& SaveFileName, bool MailMessage);
   bool ICSSendAnyMail(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
                       const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
                       const QString& RecipientAddress, const QString& Subject, const QString& Body,
                       const QString& Attachments, bool UseHTML, bool UseSSL, const QString& SaveFileName,
                       const QString& CCs, const QString& BCCs, TOnSmtpStateEvent aOnSmtpStateEvent,
                       bool Zustellbestätigung, bool Lesebestätigung,
-                      const QByteArray& ZustellbestätigungMailadresse, const QByteArray& LesebestätigungMailadresse,
-                      bool MailMessage);
+                      const QByteArray& ZustellbestätigungMailadresse,
+                      const QByteArray& LesebestätigungMailadresse, bool MailMessage);
   bool ICSSendMail(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
                    const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
                    const QString& RecipientAddress, const QString& Subject, const QString& Body,
                    const QString& Attachments, bool UseHTML, const QString& SaveFileName, const QString& CCs,
                    const QString& BCCs, bool Zustellbestätigung, bool Lesebestätigung,
-                   const QByteArray& ZustellbestätigungMailadresse, const QByteArray& LesebestätigungMailadresse);
+                   const QByteArray& ZustellbestätigungMailadresse,
+                   const QByteArray& LesebestätigungMailadresse);
   bool ICSSendMailSSL(const QString& UserName, const QString& UserPassword, const QString& SMTPHost,
                       const QString& SMTPPort, const QString& SenderName, const QString& SenderEmail,
                       const QString& RecipientAddress, const QString& Subject, const QString& Body,
-                      const QString& Attachments, bool UseHTML, const QString& SaveFileName, const QString& CCs,
-                      const QString& BCCs, bool Zustellbestätigung, bool Lesebestätigung,
-                      const QByteArray& ZustellbestätigungMailadresse, const QByteArray& LesebestätigungMailadresse,
-                      bool MailMessage);
-  void VerbindungstestSmtp(const QByteArray& UserName, const QByteArray& Password, const QByteArray& EmilAdress,
-                           const QByteArray& SmtpServer, const QByteArray& SmtpPort, bool UseSSL);
+                      const QString& Attachments, bool UseHTML, const QString& SaveFileName,
+                      const QString& CCs, const QString& BCCs, bool Zustellbestätigung, bool Lesebestätigung,
+                      const QByteArray& ZustellbestätigungMailadresse,
+                      const QByteArray& LesebestätigungMailadresse, bool MailMessage);
+  void VerbindungstestSmtp(const QByteArray& UserName, const QByteArray& Password,
+                           const QByteArray& EmilAdress, const QByteArray& SmtpServer,
+                           const QByteArray& SmtpPort, bool UseSSL);
   void SaveMailSSL();
 
-  bool DownloadMailsSSL(const QString& Username, const QString& Password, const QString& Pop3Server, int Pop3Port,
-                        const QString& SaveFolder);
-  bool DownloadMails(const QString& Username, const QString& Password, const QString& Pop3Server, int Pop3Port,
-                     const QString& SaveFolder);
-  void DeletePop3EmailsSSL(const QString& Username, const QString& Password, const QString& Pop3Server, int Pop3Port);
-  void VerbindungstestPop3(const QByteArray& UserName, const QByteArray& Password, const QByteArray& Pop3Server,
-                           const QByteArray& Pop3Port, bool UseSSL);
+  bool DownloadMailsSSL(const QString& Username, const QString& Password, const QString& Pop3Server,
+                        int Pop3Port, const QString& SaveFolder);
+  bool DownloadMails(const QString& Username, const QString& Password, const QString& Pop3Server,
+                     int Pop3Port, const QString& SaveFolder);
+  void DeletePop3EmailsSSL(const QString& Username, const QString& Password, const QString& Pop3Server,
+                           int Pop3Port);
+  void VerbindungstestPop3(const QByteArray& UserName, const QByteArray& Password,
+                           const QByteArray& Pop3Server, const QByteArray& Pop3Port, bool UseSSL);
   void SSLPop3GetAll();
   void Pop3GetAll();
 

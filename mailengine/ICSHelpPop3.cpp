@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <exception>
 
 #include "ApplicationUtils.h"
@@ -20,7 +19,9 @@ void Protocol(TProtocolType Type, const QString& Text) {
   if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
 }
 
-bool MakerMachineMode() { return ApplicationManager && ApplicationManager->IsTeamHarlenzRechner(); }
+bool MakerMachineMode() {
+  return ApplicationManager && ApplicationManager->IsTeamHarlenzRechner();
+}
 
 void DisposePop3(Pop3Client*& Cli) {
   if (!Cli) return;
@@ -37,10 +38,14 @@ void DisposePop3(Pop3Client*& Cli) {
   Cli = nullptr;
 }
 
-QString Num(qint64 n) { return QString::number(n); }
+QString Num(qint64 n) {
+  return QString::number(n);
+}
 
 // The UIDL as a file name: a server must not be able to steer the path.
-QString UidlFileName(const QByteArray& Uidl) { return platform::safeFileName(QString::fromLatin1(Uidl)); }
+QString UidlFileName(const QByteArray& Uidl) {
+  return platform::safeFileName(QString::fromLatin1(Uidl));
+}
 
 QString WithSuffix(const QString& File, const char* Suffix) {
   QString base = File;
@@ -65,9 +70,12 @@ void TICSMailManager::DisposePop3Clients() {
 int TICSMailManager::Pop3MailPriority(const TPop3Mail& Mail) {
   const THeaderLines* h = Mail.HeaderLines();
   if (!h) return 0;
-  auto is = [](const QString& v, const char* w) { return v.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
+  auto is = [](const QString& v, const char* w) {
+    return v.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+  };
   const QString priority = h->FindValueFromKey(QStringLiteral("Priority")).trimmed();
-  if (!priority.isEmpty()) return is(priority, "Low") ? -1 : is(priority, "HIGH") ? 1 : is(priority, "urgent") ? 2 : 0;
+  if (!priority.isEmpty())
+    return is(priority, "Low") ? -1 : is(priority, "HIGH") ? 1 : is(priority, "urgent") ? 2 : 0;
   const QString ms = h->FindValueFromKey(QStringLiteral("X-MSMail-Priority")).trimmed();
   if (!ms.isEmpty()) return is(ms, "Low") ? -1 : is(ms, "HIGH") ? 2 : 0;
   const QString x = h->FindValueFromKey(QStringLiteral("X-Priority")).trimmed();
@@ -81,7 +89,9 @@ int TICSMailManager::Pop3MailPriority(const TPop3Mail& Mail) {
 int TICSMailManager::Pop3MailImportance(const TPop3Mail& Mail) {
   const THeaderLines* h = Mail.HeaderLines();
   if (!h) return 0;
-  return h->FindValueFromKey(QStringLiteral("Importance")).trimmed().compare(QLatin1String("HIGH"), Qt::CaseInsensitive) == 0
+  return h->FindValueFromKey(QStringLiteral("Importance"))
+                     .trimmed()
+                     .compare(QLatin1String("HIGH"), Qt::CaseInsensitive) == 0
              ? 1
              : 0;
 }
@@ -116,12 +126,16 @@ Pop3Client* TICSMailManager::NewPop3Client(bool Tls, TPop3Handler Handler) {
   if (Pop3TransportFactory) cli->setTransportFactory(Pop3TransportFactory);
   if (Tls) {
     cli->onSessionConnected = [](int e) {
-      Protocol(ptSocket, QStringLiteral("OnSSLPop3CliSessionConnected") + (e ? QStringLiteral(" Error = ") + Num(e) : QString()));
+      Protocol(ptSocket, QStringLiteral("OnSSLPop3CliSessionConnected") +
+                             (e ? QStringLiteral(" Error = ") + Num(e) : QString()));
     };
     cli->onTlsDone = [](int e) {
-      Protocol(ptSocket, QStringLiteral("OnSslPop3CliHandshakeDone") + (e ? QStringLiteral(" Error = ") + Num(e) : QString()));
+      Protocol(ptSocket, QStringLiteral("OnSslPop3CliHandshakeDone") +
+                             (e ? QStringLiteral(" Error = ") + Num(e) : QString()));
     };
-    cli->onMessageBegin = [](int n) { Protocol(ptSocket, QStringLiteral("OnSSLPop3CliMessageBegin ") + Num(n)); };
+    cli->onMessageBegin = [](int n) {
+      Protocol(ptSocket, QStringLiteral("OnSSLPop3CliMessageBegin ") + Num(n));
+    };
     cli->onMessageEnd = [](int n) { Protocol(ptSocket, QStringLiteral("OnSSLPop3CliMessageEnd ") + Num(n)); };
     cli->onMessageLine = [](const QByteArray& l) {
       Protocol(ptSocket, QStringLiteral("OnSSLPop3CliMessageLine ") + QString::fromUtf8(l));
@@ -130,12 +144,15 @@ Pop3Client* TICSMailManager::NewPop3Client(bool Tls, TPop3Handler Handler) {
       TPop3IdEntry e;
       e.MsgNum = n;
       e.Uidl = uidl;
-      if (OnMailExist) e.Stored = OnMailExist(this, FPop3User, QString::fromLatin1(uidl));
-      else e.Stored = QFileInfo::exists(Pop3MsgPath + u'/' + UidlFileName(uidl) + QStringLiteral(".eml"));
+      if (OnMailExist)
+        e.Stored = OnMailExist(this, FPop3User, QString::fromLatin1(uidl));
+      else
+        e.Stored = QFileInfo::exists(Pop3MsgPath + u'/' + UidlFileName(uidl) + QStringLiteral(".eml"));
       IDList.append(e);
       if (MakerMachineMode())
-        Protocol(ptSocket, QStringLiteral("OnSSLPop3CliUidlLine MsgNum = ") + Num(n) + QStringLiteral(" MsgUidl = ") +
-                               QString::fromLatin1(uidl) + (e.Stored ? QStringLiteral(" already here") : QStringLiteral(" not here")));
+        Protocol(ptSocket, QStringLiteral("OnSSLPop3CliUidlLine MsgNum = ") + Num(n) +
+                               QStringLiteral(" MsgUidl = ") + QString::fromLatin1(uidl) +
+                               (e.Stored ? QStringLiteral(" already here") : QStringLiteral(" not here")));
     };
   } else {
     cli->onSessionConnected = [](int e) {
@@ -143,16 +160,19 @@ Pop3Client* TICSMailManager::NewPop3Client(bool Tls, TPop3Handler Handler) {
     };
     cli->onListLine = [this](int n, qint64 size) {
       FPop3Sizes.insert(n, size);
-      Protocol(ptSocket, QStringLiteral("OnPop3CliListLine MsgNum = ") + Num(n) + QStringLiteral(" MsgSize = ") + Num(size));
+      Protocol(ptSocket, QStringLiteral("OnPop3CliListLine MsgNum = ") + Num(n) +
+                             QStringLiteral(" MsgSize = ") + Num(size));
     };
-    cli->onMessageBegin = [](int n) { Protocol(ptSocket, QStringLiteral("OnPop3CliMessageBegin ") + Num(n)); };
+    cli->onMessageBegin = [](int n) {
+      Protocol(ptSocket, QStringLiteral("OnPop3CliMessageBegin ") + Num(n));
+    };
     cli->onMessageEnd = [](int n) { Protocol(ptSocket, QStringLiteral("OnPop3CliMessageEnd ") + Num(n)); };
     cli->onMessageLine = [](const QByteArray& l) {
       Protocol(ptSocket, QStringLiteral("OnPop3CliMessageLine ") + QString::fromUtf8(l));
     };
     cli->onUidlLine = [](int n, const QByteArray& uidl) {
-      Protocol(ptSocket, QStringLiteral("OnPop3CliUidlLine MsgNum = ") + Num(n) + QStringLiteral(" MsgUidl = ") +
-                             QString::fromLatin1(uidl));
+      Protocol(ptSocket, QStringLiteral("OnPop3CliUidlLine MsgNum = ") + Num(n) +
+                             QStringLiteral(" MsgUidl = ") + QString::fromLatin1(uidl));
     };
   }
   SetPop3Handler(cli, Handler);
@@ -161,16 +181,26 @@ Pop3Client* TICSMailManager::NewPop3Client(bool Tls, TPop3Handler Handler) {
 
 void TICSMailManager::SetPop3Handler(Pop3Client* Cli, TPop3Handler Handler) {
   switch (Handler) {
-    case TPop3Handler::Login: Cli->onRequestDone = [this](Pop3Request rq, int e) { OnSSLPop3CliRequestDone(rq, e); }; break;
-    case TPop3Handler::Fetch: Cli->onRequestDone = [this](Pop3Request rq, int e) { OnSSLPop3CliGetAllRequestDone(rq, e); }; break;
-    case TPop3Handler::Delete: Cli->onRequestDone = [this](Pop3Request rq, int e) { OnSSLPop3CliRequestDoneDelete(rq, e); }; break;
-    case TPop3Handler::PlainLogin: Cli->onRequestDone = [this](Pop3Request rq, int e) { OnPop3CliRequestDone(rq, e); }; break;
-    case TPop3Handler::PlainFetch: Cli->onRequestDone = [this](Pop3Request rq, int e) { OnPop3CliGetAllRequestDone(rq, e); }; break;
+    case TPop3Handler::Login:
+      Cli->onRequestDone = [this](Pop3Request rq, int e) { OnSSLPop3CliRequestDone(rq, e); };
+      break;
+    case TPop3Handler::Fetch:
+      Cli->onRequestDone = [this](Pop3Request rq, int e) { OnSSLPop3CliGetAllRequestDone(rq, e); };
+      break;
+    case TPop3Handler::Delete:
+      Cli->onRequestDone = [this](Pop3Request rq, int e) { OnSSLPop3CliRequestDoneDelete(rq, e); };
+      break;
+    case TPop3Handler::PlainLogin:
+      Cli->onRequestDone = [this](Pop3Request rq, int e) { OnPop3CliRequestDone(rq, e); };
+      break;
+    case TPop3Handler::PlainFetch:
+      Cli->onRequestDone = [this](Pop3Request rq, int e) { OnPop3CliGetAllRequestDone(rq, e); };
+      break;
   }
 }
 
-bool TICSMailManager::DownloadMailsSSL(const QString& Username, const QString& Password, const QString& Pop3Server,
-                                       int Pop3Port, const QString& SaveFolder) {
+bool TICSMailManager::DownloadMailsSSL(const QString& Username, const QString& Password,
+                                       const QString& Pop3Server, int Pop3Port, const QString& SaveFolder) {
   Pop3Client* cli = NewPop3Client(true, TPop3Handler::Login);
   Pop3MsgPath = SaveFolder;
   CreateFolder(Pop3MsgPath);
@@ -187,7 +217,8 @@ bool TICSMailManager::DownloadMailsSSL(const QString& Username, const QString& P
 }
 
 void TICSMailManager::VerbindungstestPop3(const QByteArray& UserName, const QByteArray& Password,
-                                          const QByteArray& Pop3Server, const QByteArray& Pop3Port, bool UseSSL) {
+                                          const QByteArray& Pop3Server, const QByteArray& Pop3Port,
+                                          bool UseSSL) {
   if (!UseSSL) return;  // accounts without TLS have no test
   Pop3VerbindungsTest = true;
   Pop3Client* cli = NewPop3Client(true, TPop3Handler::Login);
@@ -210,18 +241,25 @@ void TICSMailManager::OnSSLPop3CliRequestDone(Pop3Request Rq, int Error) {
     Protocol(ptError, QStringLiteral("OnSSLPop3CliRequestDone Error = ") + Num(Error));
     if (Pop3VerbindungsTest) {
       Pop3VerbindungsTest = false;
-      ShowTestMessage(QStringLiteral("Pop3-Verbindungstest ist fehlgeschlagen!\r\n") + Num(Error) + QStringLiteral(" / ") +
-                          cli->errorMessage(),
+      ShowTestMessage(QStringLiteral("Pop3-Verbindungstest ist fehlgeschlagen!\r\n") + Num(Error) +
+                          QStringLiteral(" / ") + cli->errorMessage(),
                       false);
     }
     cli->quit();
     return;
   }
-  Protocol(ptSocket, QStringLiteral("OnSSLPop3CliRequestDone ") + QString::fromLatin1(Pop3RequestName(int(Rq))));
+  Protocol(ptSocket,
+           QStringLiteral("OnSSLPop3CliRequestDone ") + QString::fromLatin1(Pop3RequestName(int(Rq))));
   switch (Rq) {
-    case Pop3Request::Connect: cli->user(); break;
-    case Pop3Request::User: cli->pass(); break;
-    case Pop3Request::Pass: cli->stat(); break;
+    case Pop3Request::Connect:
+      cli->user();
+      break;
+    case Pop3Request::User:
+      cli->pass();
+      break;
+    case Pop3Request::Pass:
+      cli->stat();
+      break;
     case Pop3Request::Stat:
       FPop3MsgCount = cli->msgCount();
       Protocol(ptSocket, QStringLiteral("Stat ok, ") + Num(cli->msgCount()) + QStringLiteral(" Messages ") +
@@ -265,8 +303,8 @@ void TICSMailManager::OnSSLPop3CliGetAllRequestDone(Pop3Request Rq, int Error) {
     Protocol(ptError, QStringLiteral("Error ") + Num(Error) + QStringLiteral(" / ") + cli->errorMessage());
     if (OnReadyDownloadMails) OnReadyDownloadMails(this);
     if (Pop3VerbindungsTest)
-      ShowTestMessage(QStringLiteral("Pop3-Verbindungstest ist fehlgeschlagen!\r\n") + Num(Error) + QStringLiteral(" / ") +
-                          cli->errorMessage(),
+      ShowTestMessage(QStringLiteral("Pop3-Verbindungstest ist fehlgeschlagen!\r\n") + Num(Error) +
+                          QStringLiteral(" / ") + cli->errorMessage(),
                       false);
     Pop3VerbindungsTest = false;
     return;
@@ -362,7 +400,8 @@ void TICSMailManager::SSLPop3Scan() {
       if (e.MsgNum == FPop3MsgNum) entry = &e;
     // A number the listing did not name has no UIDL to file it under.
     if (entry && !entry->Stored) {
-      Protocol(ptSocket, QStringLiteral("Download ") + Num(FPop3MsgNum) + u' ' + QString::fromLatin1(entry->Uidl));
+      Protocol(ptSocket,
+               QStringLiteral("Download ") + Num(FPop3MsgNum) + u' ' + QString::fromLatin1(entry->Uidl));
       ClosePop3File(false);
       Pop3FileName = Pop3MsgPath + u'/' + UidlFileName(entry->Uidl) + QStringLiteral(".eml");
       OpenPop3File();
@@ -371,7 +410,8 @@ void TICSMailManager::SSLPop3Scan() {
       return;
     }
     ++FPop3MsgNum;
-    if (FPop3MsgNum <= FPop3MsgCount && OnDownloadMailsNext) OnDownloadMailsNext(this, FPop3MsgNum, FPop3MsgCount);
+    if (FPop3MsgNum <= FPop3MsgCount && OnDownloadMailsNext)
+      OnDownloadMailsNext(this, FPop3MsgNum, FPop3MsgCount);
     if (SSLPop3Cli != cli) return;
   }
   Protocol(ptSocket, QStringLiteral("Finished"));
@@ -391,8 +431,8 @@ void TICSMailManager::SSLPop3Finish() {
   }
 }
 
-void TICSMailManager::DeletePop3EmailsSSL(const QString& Username, const QString& Password, const QString& Pop3Server,
-                                          int Pop3Port) {
+void TICSMailManager::DeletePop3EmailsSSL(const QString& Username, const QString& Password,
+                                          const QString& Pop3Server, int Pop3Port) {
   DeleCount = 0;
   Pop3Client* cli = NewPop3Client(true, TPop3Handler::Delete);
   cli->host = Pop3Server;
@@ -416,11 +456,18 @@ void TICSMailManager::OnSSLPop3CliRequestDoneDelete(Pop3Request Rq, int Error) {
     if (OnAfterDeletePop3) OnAfterDeletePop3(this, DeleCount);
     return;
   }
-  Protocol(ptSocket, QStringLiteral("OnSSLPop3CliRequestDoneDelete ") + QString::fromLatin1(Pop3RequestName(int(Rq))));
+  Protocol(ptSocket,
+           QStringLiteral("OnSSLPop3CliRequestDoneDelete ") + QString::fromLatin1(Pop3RequestName(int(Rq))));
   switch (Rq) {
-    case Pop3Request::Connect: cli->user(); break;
-    case Pop3Request::User: cli->pass(); break;
-    case Pop3Request::Pass: cli->stat(); break;
+    case Pop3Request::Connect:
+      cli->user();
+      break;
+    case Pop3Request::User:
+      cli->pass();
+      break;
+    case Pop3Request::Pass:
+      cli->stat();
+      break;
     case Pop3Request::Stat:
       FPop3MsgCount = cli->msgCount();
       Protocol(ptSocket, QStringLiteral("Stat ok, ") + Num(cli->msgCount()) + QStringLiteral(" Messages ") +
@@ -456,8 +503,8 @@ void TICSMailManager::OnSSLPop3CliRequestDoneDelete(Pop3Request Rq, int Error) {
 // ---------------------------------------------------------------------------------------
 // Without TLS
 
-bool TICSMailManager::DownloadMails(const QString& Username, const QString& Password, const QString& Pop3Server,
-                                    int Pop3Port, const QString& SaveFolder) {
+bool TICSMailManager::DownloadMails(const QString& Username, const QString& Password,
+                                    const QString& Pop3Server, int Pop3Port, const QString& SaveFolder) {
   Pop3Client* cli = NewPop3Client(false, TPop3Handler::PlainLogin);
   FPop3Sizes.clear();
   Pop3MsgPath = SaveFolder;
@@ -483,17 +530,24 @@ void TICSMailManager::OnPop3CliRequestDone(Pop3Request Rq, int Error) {
   Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone ") + QString::fromLatin1(Pop3RequestName(int(Rq))) +
                          QStringLiteral(", Error = ") + Num(Error));
   switch (Rq) {
-    case Pop3Request::Connect: cli->user(); break;
-    case Pop3Request::User: cli->pass(); break;
-    case Pop3Request::Pass: cli->stat(); break;
+    case Pop3Request::Connect:
+      cli->user();
+      break;
+    case Pop3Request::User:
+      cli->pass();
+      break;
+    case Pop3Request::Pass:
+      cli->stat();
+      break;
     case Pop3Request::Stat:
-      Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone Stat, ") + Num(cli->msgCount()) + QStringLiteral(" messages ") +
-                             Num(cli->msgSize()) + QStringLiteral(" bytes"));
+      Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone Stat, ") + Num(cli->msgCount()) +
+                             QStringLiteral(" messages ") + Num(cli->msgSize()) + QStringLiteral(" bytes"));
       cli->list();
       break;
     case Pop3Request::List:
-      Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone List, ") + Num(cli->msgNum()) + QStringLiteral(" message ") +
-                             Num(cli->msgListSize()) + QStringLiteral(" bytes"));
+      Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone List, ") + Num(cli->msgNum()) +
+                             QStringLiteral(" message ") + Num(cli->msgListSize()) +
+                             QStringLiteral(" bytes"));
       Pop3GetAll();
       break;
     case Pop3Request::Quit:

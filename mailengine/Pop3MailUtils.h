@@ -65,4 +65,3 @@ class TPop3Mail : public TStreamableClass {
   std::unique_ptr<THeaderLines> FHeaderLines;
   std::unique_ptr<TPartInfos> FPartInfos;
 };
-

@@ -87,8 +87,8 @@ bool CreateLinkCertificate(const QString& CertificateFile, const QString& KeyFil
   X509_time_adj_ex(X509_getm_notAfter(cert.get()), 20 * 365, 0, nullptr);
   X509_set_pubkey(cert.get(), pkey.get());
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1,
-                             -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"),
+                             -1, -1, 0);
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
                              reinterpret_cast<const unsigned char*>("Velmora-Mail Service"), -1, -1, 0);
   X509_set_issuer_name(cert.get(), name);

@@ -261,7 +261,9 @@ bool TServicesManager::Stop(const QString& Machine, const QString& ServiceName) 
   return GetStatus(Machine, ServiceName) == ServiceStateStopped;
 }
 
-QStringList TServicesManager::EnumServices0() { return EnumServices(QString()); }
+QStringList TServicesManager::EnumServices0() {
+  return EnumServices(QString());
+}
 
 static QString userUnitFolder(const QString& Configured) {
   if (!Configured.isEmpty()) return Configured;
@@ -291,24 +293,27 @@ bool TServicesManager::RegisterService(const QString& Machine, const QString& Se
     return false;
   const QString folder = userUnitFolder(UnitFolder);
   QDir().mkpath(folder);
-  const QByteArray unit = QStringLiteral(
-                              "[Unit]\n"
-                              "Description=%1\n"
-                              "\n"
-                              "[Service]\n"
-                              "ExecStart=%2\n"
-                              "\n"
-                              "[Install]\n"
-                              "WantedBy=default.target\n")
-                              .arg(DisplayName.isEmpty() ? ServiceName : DisplayName, unitFileArgument(ServiceFile))
-                              .toUtf8();
+  const QByteArray unit =
+      QStringLiteral(
+          "[Unit]\n"
+          "Description=%1\n"
+          "\n"
+          "[Service]\n"
+          "ExecStart=%2\n"
+          "\n"
+          "[Install]\n"
+          "WantedBy=default.target\n")
+          .arg(DisplayName.isEmpty() ? ServiceName : DisplayName, unitFileArgument(ServiceFile))
+          .toUtf8();
   if (!platform::writeFileAtomic(folder + u'/' + unitOf(ServiceName), unit)) return false;
   QByteArray output;
   QString error;
-  const bool created = runSystemCtl(SystemCtl, {QStringLiteral("daemon-reload")}, output, error) &&
-                       runSystemCtl(SystemCtl, {QStringLiteral("enable"), unitOf(ServiceName)}, output, error);
+  const bool created =
+      runSystemCtl(SystemCtl, {QStringLiteral("daemon-reload")}, output, error) &&
+      runSystemCtl(SystemCtl, {QStringLiteral("enable"), unitOf(ServiceName)}, output, error);
   if (!created)
-    ProtocolManager->SendToMainThread(ptError, QStringLiteral("TServicesManager.RegisterService... ") + error);
+    ProtocolManager->SendToMainThread(ptError,
+                                      QStringLiteral("TServicesManager.RegisterService... ") + error);
   ReadLocalServices();
   return created;
 }
@@ -332,16 +337,16 @@ bool TServicesManager::InstallLocalService(const QString& ServiceFile, const QSt
                                            const QString& DisplayName) {
   const bool ok = RegisterService(QString(), ServiceFile, ServiceName, DisplayName);
   if (!ok)
-    ProtocolManager->SendToMainThread(ptException, QStringLiteral("TServicesManager.InstallLocalService... ") +
-                                                       ServiceName);
+    ProtocolManager->SendToMainThread(
+        ptException, QStringLiteral("TServicesManager.InstallLocalService... ") + ServiceName);
   return ok;
 }
 
 bool TServicesManager::UninstallLocalService(const QString& ServiceName) {
   const bool ok = UnregisterService(QString(), ServiceName);
   if (!ok)
-    ProtocolManager->SendToMainThread(ptException, QStringLiteral("TServicesManager.UninstallLocalService... ") +
-                                                       ServiceName);
+    ProtocolManager->SendToMainThread(
+        ptException, QStringLiteral("TServicesManager.UninstallLocalService... ") + ServiceName);
   return ok;
 }
 
@@ -350,7 +355,8 @@ bool TServicesManager::ChangeServiceConfig(const QString& Machine, const QString
   QByteArray output;
   QString error;
   if (!runSystemCtl(SystemCtl, {QStringLiteral("enable"), unitOf(ServiceName)}, output, error)) {
-    ProtocolManager->SendToMainThread(ptError, QStringLiteral("ServicesManager.ChangeServiceConfig... ") + error);
+    ProtocolManager->SendToMainThread(ptError,
+                                      QStringLiteral("ServicesManager.ChangeServiceConfig... ") + error);
     return false;
   }
   return true;
@@ -366,7 +372,8 @@ bool TServicesManager::ChangeServiceConfig2(const QString& Machine, const QStrin
   QString error = QStringLiteral("drop-in not written");
   if (!platform::writeFileAtomic(dropIn + QStringLiteral("/restart.conf"), text) ||
       !runSystemCtl(SystemCtl, {QStringLiteral("daemon-reload")}, output, error)) {
-    ProtocolManager->SendToMainThread(ptError, QStringLiteral("ServicesManager.ChangeServiceConfig... ") + error);
+    ProtocolManager->SendToMainThread(ptError,
+                                      QStringLiteral("ServicesManager.ChangeServiceConfig... ") + error);
     return false;
   }
   return true;

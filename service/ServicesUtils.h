@@ -91,7 +91,8 @@ class TServicesManager : public TStreamableClass {
   bool RegisterService(const QString& Machine, const QString& ServiceFile, const QString& ServiceName,
                        const QString& DisplayName);
   bool UnregisterService(const QString& Machine, const QString& ServiceName);
-  bool InstallLocalService(const QString& ServiceFile, const QString& ServiceName, const QString& DisplayName);
+  bool InstallLocalService(const QString& ServiceFile, const QString& ServiceName,
+                           const QString& DisplayName);
   bool UninstallLocalService(const QString& ServiceName);
   // Automatic start (the unit is enabled).
   bool ChangeServiceConfig(const QString& Machine, const QString& ServiceName);

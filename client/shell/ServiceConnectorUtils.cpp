@@ -480,10 +480,11 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
         if (link && link->ID() != p1) link = nullptr;
       }
       TMailServers* servers = MailServerSockets ? MailServerSockets->Servers() : nullptr;
-      if (link && !link->MailServer && servers) link->MailServer = servers->MailServerOfID(link->MailServerID());
+      if (link && !link->MailServer && servers)
+        link->MailServer = servers->MailServerOfID(link->MailServerID());
       if (!link || !link->MailServer) {
-        Log(ptError, QStringLiteral("msUpdateMailServerSocketConnectionState... MailServerSocket ") + Latin(p1) +
-                         QStringLiteral(" unknown!"));
+        Log(ptError, QStringLiteral("msUpdateMailServerSocketConnectionState... MailServerSocket ") +
+                         Latin(p1) + QStringLiteral(" unknown!"));
         break;
       }
       MyEventHandler->UpdateMailServerConnectionState(link, p2 == "True");

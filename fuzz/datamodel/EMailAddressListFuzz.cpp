@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)list.NamesAndAddressesRaw();
   const QByteArray stored = list.SaveToString();
   TEMailAddressList again;
-  if (!again.LoadFromString(stored) || again.Count() != list.Count() || again.SaveToString() != stored) abort();
+  if (!again.LoadFromString(stored) || again.Count() != list.Count() || again.SaveToString() != stored)
+    abort();
   list.DeleteDoubles();
 
   const QStringList parts = TEMailAddressList::SplitAddressList(text);

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   inner.LoadFromFile(fuzz::scratchFolder() + QStringLiteral("/record.dat"));
   TFuzzInner marked;
   marked.OnGetCryptKey = key;
-  marked.LoadFromFile(fuzz::scratchFolder() + QStringLiteral("/record.dat"), QStringLiteral("Kennung"), {}, 4);
+  marked.LoadFromFile(fuzz::scratchFolder() + QStringLiteral("/record.dat"), QStringLiteral("Kennung"), {},
+                      4);
   ProtocolManager->ProtocolItems().Clear();
   return 0;
 }

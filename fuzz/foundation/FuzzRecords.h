@@ -54,4 +54,3 @@ VELMORA_PROPERTIES(TFuzzNode,
     published<&Self::Data>("Data"),
     published<&Self::Children>("Children"))
 // clang-format on
-

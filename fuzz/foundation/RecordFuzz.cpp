@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ProtocolUtils.h"
 #include "FuzzRecords.h"
+#include "ProtocolUtils.h"
 #include "StreamClasses.h"
 
 // Read errors raise protocol entries; without a receiver they would pile up for the whole run.

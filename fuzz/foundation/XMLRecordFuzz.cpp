@@ -15,7 +15,8 @@ namespace {
 // Items of the collection and of every collection below it.
 qint64 itemCount(const TFuzzNodes& nodes) {
   qint64 n = nodes.Count();
-  for (int i = 0; i < nodes.Count(); ++i) n += itemCount(static_cast<const TFuzzNode*>(nodes.GetItem(i))->Children);
+  for (int i = 0; i < nodes.Count(); ++i)
+    n += itemCount(static_cast<const TFuzzNode*>(nodes.GetItem(i))->Children);
   return n;
 }
 

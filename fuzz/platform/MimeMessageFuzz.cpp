@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.parent >= i || (i > 0 && e.parent < 0)) abort();
     if (e.fields.size() > limits.maxHeaderFields) abort();
     for (const MimeField& f : e.fields) {
-      if (f.begin > f.nameEnd || f.nameEnd > f.valueBegin || f.valueBegin > f.end || f.end > raw.size()) abort();
+      if (f.begin > f.nameEnd || f.nameEnd > f.valueBegin || f.valueBegin > f.end || f.end > raw.size())
+        abort();
       (void)msg.fieldName(f);
       (void)unfold(msg.fieldValue(f));
       (void)decodeHeaderText(msg.fieldValue(f));

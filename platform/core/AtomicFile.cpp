@@ -1,19 +1,21 @@
 #include "AtomicFile.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
-
 #include <cstdio>
-#include <unistd.h>
 
 namespace platform {
 
-bool writeFileAtomic(const QString& path, const QByteArray& data, const QString& tempFolder, bool privateMode) {
-  const QFile::Permissions perms = privateMode ? (QFile::ReadOwner | QFile::WriteOwner)
-                                               : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+bool writeFileAtomic(const QString& path, const QByteArray& data, const QString& tempFolder,
+                     bool privateMode) {
+  const QFile::Permissions perms =
+      privateMode ? (QFile::ReadOwner | QFile::WriteOwner)
+                  : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   if (tempFolder.isEmpty()) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;

@@ -1,5 +1,7 @@
 #include "DataRoot.h"
 
+#include <openssl/rand.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,8 +9,6 @@
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <openssl/rand.h>
 
 namespace platform {
 
@@ -33,7 +33,9 @@ QHash<QString, QString>& cache() {
 }
 }  // namespace
 
-void resetDeploymentSettings() { cache().clear(); }
+void resetDeploymentSettings() {
+  cache().clear();
+}
 
 QString deploymentSetting(const QString& key, const QString& defaultValue, bool randomWhenMissing) {
   if (auto it = cache().constFind(key); it != cache().constEnd()) return *it;
@@ -50,7 +52,8 @@ QString deploymentSetting(const QString& key, const QString& defaultValue, bool 
     if (value.isEmpty() && randomWhenMissing) {
       unsigned char bytes[16];
       if (RAND_bytes(bytes, sizeof bytes) == 1)
-        value = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex().toUpper());
+        value = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex().toUpper());
     }
     ini.setValue(full, value);
     ini.sync();

@@ -6,7 +6,9 @@ namespace platform {
 
 namespace {
 
-QList<QByteArray> words(const QByteArray& line) { return line.simplified().split(' '); }
+QList<QByteArray> words(const QByteArray& line) {
+  return line.simplified().split(' ');
+}
 
 }  // namespace
 
@@ -17,9 +19,13 @@ Pop3Client::Pop3Client(QObject* parent) : QObject(parent) {
   });
 }
 
-Pop3Client::~Pop3Client() { dropTransport(); }
+Pop3Client::~Pop3Client() {
+  dropTransport();
+}
 
-void Pop3Client::dropTransport() { releaseTransport(transport_); }
+void Pop3Client::dropTransport() {
+  releaseTransport(transport_);
+}
 
 bool Pop3Client::begin(Pop3Request rq, bool multiline) {
   if (pending_) {
@@ -80,8 +86,10 @@ void Pop3Client::connectToServer() {
   if (!begin(Pop3Request::Connect, false)) return;
   state_ = Pop3ConnectionState::Connecting;
   parser_ = Pop3ReplyParser();
-  if (factory_) transport_ = factory_();
-  else transport_ = std::make_unique<SslSocketTransport>(tlsConfiguration);
+  if (factory_)
+    transport_ = factory_();
+  else
+    transport_ = std::make_unique<SslSocketTransport>(tlsConfiguration);
   MailTransport* t = transport_.get();
   t->onConnected = [this] {
     if (onSessionConnected) onSessionConnected(0);
@@ -127,12 +135,14 @@ void Pop3Client::stat() {
 
 void Pop3Client::list(int msgNum) {
   msgNum_ = msgNum;
-  if (begin(Pop3Request::List, msgNum == 0)) send(msgNum == 0 ? QByteArray("LIST") : "LIST " + QByteArray::number(msgNum));
+  if (begin(Pop3Request::List, msgNum == 0))
+    send(msgNum == 0 ? QByteArray("LIST") : "LIST " + QByteArray::number(msgNum));
 }
 
 void Pop3Client::uidl(int msgNum) {
   msgNum_ = msgNum;
-  if (begin(Pop3Request::Uidl, msgNum == 0)) send(msgNum == 0 ? QByteArray("UIDL") : "UIDL " + QByteArray::number(msgNum));
+  if (begin(Pop3Request::Uidl, msgNum == 0))
+    send(msgNum == 0 ? QByteArray("UIDL") : "UIDL " + QByteArray::number(msgNum));
 }
 
 void Pop3Client::retr(int msgNum) {

@@ -9,7 +9,6 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -20,8 +19,29 @@ namespace platform {
 
 // Numbered as the mail manager's request names expect them.
 enum class Pop3Request : int {
-  Connect = 0, User, Pass, RPop, Quit, Stat, List, Retr, Top, Dele, Noop, Last, RSet, Uidl, APop, Open, Auth,
-  OpenEx, Login, UserPass, Capa, StartTls, Custom
+  Connect = 0,
+  User,
+  Pass,
+  RPop,
+  Quit,
+  Stat,
+  List,
+  Retr,
+  Top,
+  Dele,
+  Noop,
+  Last,
+  RSet,
+  Uidl,
+  APop,
+  Open,
+  Auth,
+  OpenEx,
+  Login,
+  UserPass,
+  Capa,
+  StartTls,
+  Custom
 };
 
 enum class Pop3TlsMode { None, Implicit };

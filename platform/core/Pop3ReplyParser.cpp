@@ -40,9 +40,12 @@ Pop3ReplyParser::Event Pop3ReplyParser::next(QByteArray& text) {
     text = line;
     return Event::Line;
   }
-  if (line.startsWith("+OK")) positive_ = true;
-  else if (line.startsWith("-ERR")) positive_ = false;
-  else if (line.startsWith("+ ") || line == "+") positive_ = true;  // SASL continuation
+  if (line.startsWith("+OK"))
+    positive_ = true;
+  else if (line.startsWith("-ERR"))
+    positive_ = false;
+  else if (line.startsWith("+ ") || line == "+")
+    positive_ = true;  // SASL continuation
   else {
     failed_ = true;
     return Event::None;

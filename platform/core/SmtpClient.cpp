@@ -28,16 +28,22 @@ SmtpClient::SmtpClient(QObject* parent) : QObject(parent) {
   });
 }
 
-SmtpClient::~SmtpClient() { dropTransport(); }
+SmtpClient::~SmtpClient() {
+  dropTransport();
+}
 
-void SmtpClient::dropTransport() { releaseTransport(transport_); }
+void SmtpClient::dropTransport() {
+  releaseTransport(transport_);
+}
 
 QByteArray SmtpClient::localName() const {
   QString name = heloName.isEmpty() ? QHostInfo::localHostName() : heloName;
   QByteArray out;
   for (QChar c : name)
-    if (c.isLetterOrNumber() && c.unicode() < 0x80) out += char(c.unicode());
-    else if (c == u'.' || c == u'-') out += char(c.unicode());
+    if (c.isLetterOrNumber() && c.unicode() < 0x80)
+      out += char(c.unicode());
+    else if (c == u'.' || c == u'-')
+      out += char(c.unicode());
   return out.isEmpty() ? QByteArray("localhost") : out;
 }
 
@@ -107,8 +113,10 @@ void SmtpClient::connectToServer() {
   authMechs_.clear();
   offersStartTls_ = false;
   built_.clear();
-  if (factory_) transport_ = factory_();
-  else transport_ = std::make_unique<SslSocketTransport>(tlsConfiguration);
+  if (factory_)
+    transport_ = factory_();
+  else
+    transport_ = std::make_unique<SslSocketTransport>(tlsConfiguration);
   MailTransport* t = transport_.get();
   t->onConnected = [this] {
     if (onSessionConnected) onSessionConnected(0);
@@ -161,8 +169,10 @@ void SmtpClient::auth() {
   }
   chosenAuth_ = authMethod;
   if (chosenAuth_ == SmtpAuthMethod::Auto)
-    chosenAuth_ = authMechs_.isEmpty() ? SmtpAuthMethod::None : chooseSmtpAuth(authMechs_, transport_->isEncrypted());
-  if (userName.isEmpty() || authMethod == SmtpAuthMethod::None || (authMethod == SmtpAuthMethod::Auto && authMechs_.isEmpty())) {
+    chosenAuth_ =
+        authMechs_.isEmpty() ? SmtpAuthMethod::None : chooseSmtpAuth(authMechs_, transport_->isEncrypted());
+  if (userName.isEmpty() || authMethod == SmtpAuthMethod::None ||
+      (authMethod == SmtpAuthMethod::Auto && authMechs_.isEmpty())) {
     finish(0);  // nothing to log in with, or a server that wants no login
     return;
   }
@@ -172,8 +182,12 @@ void SmtpClient::auth() {
       send("AUTH PLAIN " + token, "AUTH PLAIN ****");
       break;
     }
-    case SmtpAuthMethod::Login: send("AUTH LOGIN"); break;
-    case SmtpAuthMethod::CramMd5: send("AUTH CRAM-MD5"); break;
+    case SmtpAuthMethod::Login:
+      send("AUTH LOGIN");
+      break;
+    case SmtpAuthMethod::CramMd5:
+      send("AUTH CRAM-MD5");
+      break;
     default:
       errorMessage_ = QStringLiteral("Der Server bietet kein unterstütztes Anmeldeverfahren an");
       finish(504);
@@ -192,7 +206,9 @@ void SmtpClient::mailFrom() {
   send("MAIL FROM:<" + addr + ">");
 }
 
-void SmtpClient::addRecipients(const QString& list) { recipients += splitAddressList(list); }
+void SmtpClient::addRecipients(const QString& list) {
+  recipients += splitAddressList(list);
+}
 
 void SmtpClient::rcptTo() {
   if (!begin(SmtpRequest::RcptTo)) return;
@@ -215,7 +231,9 @@ void SmtpClient::rcptTo() {
   nextRecipient();
 }
 
-void SmtpClient::nextRecipient() { send("RCPT TO:<" + rcptAddresses_[rcptIndex_] + ">"); }
+void SmtpClient::nextRecipient() {
+  send("RCPT TO:<" + rcptAddresses_[rcptIndex_] + ">");
+}
 
 bool SmtpClient::ensureBuilt() {
   if (!built_.isEmpty()) return true;
@@ -256,7 +274,8 @@ void SmtpClient::writeToFile(const QString& path) {
     ok = false;
     error = QStringLiteral("Datei kann nicht geschrieben werden: ") + path;
   }
-  finishLater(SmtpRequest::ToFile, ok ? 0 : kErrLocal, ok ? QString() : (error.isEmpty() ? errorMessage_ : error));
+  finishLater(SmtpRequest::ToFile, ok ? 0 : kErrLocal,
+              ok ? QString() : (error.isEmpty() ? errorMessage_ : error));
 }
 
 void SmtpClient::onData(const QByteArray& data) {
@@ -297,7 +316,8 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
           if (l == "STARTTLS") offersStartTls_ = true;
           if (l.startsWith("AUTH ") || l.startsWith("AUTH="))
             for (const QByteArray& m : l.mid(5).split(' '))
-              if (!m.isEmpty() && !authMechs_.contains(QString::fromLatin1(m))) authMechs_.append(QString::fromLatin1(m));
+              if (!m.isEmpty() && !authMechs_.contains(QString::fromLatin1(m)))
+                authMechs_.append(QString::fromLatin1(m));
         }
       }
       finish(0);

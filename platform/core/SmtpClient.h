@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -21,8 +20,23 @@ namespace platform {
 
 // Numbered as the mail manager's request names expect them.
 enum class SmtpRequest : int {
-  Connect = 0, Helo, MailFrom, Vrfy, RcptTo, Data, Quit, Rset, Open, Mail, Ehlo, Auth, StartTls,
-  CalcMsgSize, MailFromSize, ToFile, Custom
+  Connect = 0,
+  Helo,
+  MailFrom,
+  Vrfy,
+  RcptTo,
+  Data,
+  Quit,
+  Rset,
+  Open,
+  Mail,
+  Ehlo,
+  Auth,
+  StartTls,
+  CalcMsgSize,
+  MailFromSize,
+  ToFile,
+  Custom
 };
 
 enum class SmtpTlsMode { None, Implicit, Explicit };
@@ -49,8 +63,8 @@ class SmtpClient : public QObject {
   int timeoutMs = 60000;  // per server answer
 
   // Envelope and content.
-  QString sender;           // envelope sender (an address, optionally in "<>")
-  QStringList recipients;   // envelope recipients (entries as in address lists)
+  QString sender;          // envelope sender (an address, optionally in "<>")
+  QStringList recipients;  // envelope recipients (entries as in address lists)
   SmtpMessage message;
   SmtpMessageHooks hooks;
 

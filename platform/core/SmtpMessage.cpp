@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUuid>
-
 #include <cctype>
 
 #include "SmtpMime.h"
@@ -34,7 +33,8 @@ struct Part {
 
 Part textPart(const QByteArray& type, const QString& text) {
   Part p;
-  p.header << "Content-Type: " + type + "; charset=\"utf-8\"" << "Content-Transfer-Encoding: quoted-printable";
+  p.header << "Content-Type: " + type + "; charset=\"utf-8\""
+           << "Content-Transfer-Encoding: quoted-printable";
   p.body = encodeQuotedPrintable(text.toUtf8());
   return p;
 }
@@ -87,7 +87,8 @@ bool attachmentPart(const QString& path, const SmtpMessageHooks& hooks, Part& ou
                    name.toUtf8().toPercentEncoding("", "!#$&+^`{}|~");
   }
   const bool hasParams = type.contains(';');
-  out.header << "Content-Type: " + type + (hasParams ? "" : "; name=" + quotedParam(encodedName).replace("\r\n ", " "));
+  out.header << "Content-Type: " + type +
+                    (hasParams ? "" : "; name=" + quotedParam(encodedName).replace("\r\n ", " "));
   if (noEncoding) {
     if (has8Bit(data)) out.header << "Content-Transfer-Encoding: 8bit";
     out.body = normalizeCrlf(data);
@@ -125,12 +126,15 @@ void emitPart(const Part& p, QList<std::pair<QByteArray, bool>>& lines) {
 
 }  // namespace
 
-bool buildSmtpMessage(const SmtpMessage& msg, const SmtpMessageHooks& hooks, QByteArray& out, QString& error) {
+bool buildSmtpMessage(const SmtpMessage& msg, const SmtpMessageHooks& hooks, QByteArray& out,
+                      QString& error) {
   const bool html = msg.contentType == SmtpContentType::Html && !msg.htmlText.isEmpty();
-  const QByteArray plainType = msg.calendar ? QByteArray("text/calendar; method=REQUEST") : QByteArray("text/plain");
+  const QByteArray plainType =
+      msg.calendar ? QByteArray("text/calendar; method=REQUEST") : QByteArray("text/plain");
   Part body;
   if (html && !msg.plainText.isEmpty())
-    body = multipart("alternative", {textPart(plainType, msg.plainText), textPart("text/html", msg.htmlText)});
+    body =
+        multipart("alternative", {textPart(plainType, msg.plainText), textPart("text/html", msg.htmlText)});
   else if (html)
     body = textPart("text/html", msg.htmlText);
   else
@@ -162,9 +166,13 @@ bool buildSmtpMessage(const SmtpMessage& msg, const SmtpMessageHooks& hooks, QBy
   header << "MIME-Version: 1.0";
   if (!msg.xMailer.isEmpty()) header << "X-Mailer: " + encodeHeaderText(msg.xMailer);
   if (msg.priority == SmtpPriority::High)
-    header << "X-Priority: 1" << "X-MSMail-Priority: High" << "Importance: High";
+    header << "X-Priority: 1"
+           << "X-MSMail-Priority: High"
+           << "Importance: High";
   else if (msg.priority == SmtpPriority::Low)
-    header << "X-Priority: 5" << "X-MSMail-Priority: Low" << "Importance: Low";
+    header << "X-Priority: 5"
+           << "X-MSMail-Priority: Low"
+           << "Importance: Low";
   if (hooks.processHeader) {
     QList<QByteArray> extra;
     hooks.processHeader(extra);

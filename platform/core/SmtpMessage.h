@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 namespace platform {
@@ -30,8 +29,8 @@ struct SmtpMessageHooks {
 };
 
 struct SmtpMessage {
-  QString from;     // header text, e.g. "Anna Beispiel <anna@example.test>"
-  QString to;       // display lists, "," or ";" separated
+  QString from;  // header text, e.g. "Anna Beispiel <anna@example.test>"
+  QString to;    // display lists, "," or ";" separated
   QString cc;
   QString subject;
   QString xMailer;

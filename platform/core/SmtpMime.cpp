@@ -126,9 +126,12 @@ QStringList splitAddressList(const QString& list) {
       cur += list[++i];
       continue;
     }
-    if (c == u'"') quoted = !quoted;
-    else if (!quoted && c == u'<') ++angle;
-    else if (!quoted && c == u'>' && angle > 0) --angle;
+    if (c == u'"')
+      quoted = !quoted;
+    else if (!quoted && c == u'<')
+      ++angle;
+    else if (!quoted && c == u'>' && angle > 0)
+      --angle;
     if (!quoted && angle == 0 && (c == u',' || c == u';')) {
       if (!cur.trimmed().isEmpty()) out.append(cur.trimmed());
       cur.clear();

@@ -40,7 +40,7 @@ QByteArray encodeAddressList(const QString& list);
 // "Thu, 17 Dec 2026 04:09:38 +0100" with English names whatever the locale.
 QByteArray rfc5322Date(const QDateTime& dt);
 
-extern const char* const kEnglishDayNames[7];    // Mon..Sun
+extern const char* const kEnglishDayNames[7];     // Mon..Sun
 extern const char* const kEnglishMonthNames[12];  // Jan..Dec
 
 }  // namespace platform

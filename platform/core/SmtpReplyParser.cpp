@@ -2,7 +2,9 @@
 
 namespace platform {
 
-QByteArray SmtpReply::text() const { return lines.join(' '); }
+QByteArray SmtpReply::text() const {
+  return lines.join(' ');
+}
 
 void SmtpReplyParser::feed(const QByteArray& data) {
   if (failed_) return;

@@ -12,7 +12,8 @@ namespace platform {
 namespace {
 
 bool isWeakCipher(const QString& name) {
-  static const char* const weak[] = {"NULL", "anon", "ADH", "AECDH", "EXP", "RC4", "DES-CBC-", "MD5", "PSK", "SRP"};
+  static const char* const weak[] = {"NULL", "anon",     "ADH", "AECDH", "EXP",
+                                     "RC4",  "DES-CBC-", "MD5", "PSK",   "SRP"};
   for (const char* w : weak)
     if (name.contains(QLatin1String(w), Qt::CaseInsensitive)) return true;
   return false;
@@ -78,7 +79,8 @@ QStringList TlsContext::prepare() {
   if (!QFileInfo::exists(store) && !QDir().mkpath(store))
     problems << QStringLiteral("Ordner kann nicht angelegt werden: ") + store;
   if (QFileInfo(store).isDir()) {
-    const QStringList files = QDir(store).entryList({QStringLiteral("*.pem"), QStringLiteral("*.crt")}, QDir::Files);
+    const QStringList files =
+        QDir(store).entryList({QStringLiteral("*.pem"), QStringLiteral("*.crt")}, QDir::Files);
     for (const QString& f : files) cas += QSslCertificate::fromPath(store + u'/' + f, QSsl::Pem);
   }
   cfg.setCaCertificates(cas);

@@ -30,14 +30,25 @@ SslSocketTransport::SslSocketTransport(const QSslConfiguration& config, QObject*
   QObject::connect(socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
     int code = kErrSocket;
     switch (e) {
-      case QAbstractSocket::ConnectionRefusedError: code = kErrConnectionRefused; break;
-      case QAbstractSocket::RemoteHostClosedError: code = kErrConnectionClosed; break;
-      case QAbstractSocket::HostNotFoundError: code = kErrHostNotFound; break;
-      case QAbstractSocket::SocketTimeoutError: code = kErrTimeout; break;
+      case QAbstractSocket::ConnectionRefusedError:
+        code = kErrConnectionRefused;
+        break;
+      case QAbstractSocket::RemoteHostClosedError:
+        code = kErrConnectionClosed;
+        break;
+      case QAbstractSocket::HostNotFoundError:
+        code = kErrHostNotFound;
+        break;
+      case QAbstractSocket::SocketTimeoutError:
+        code = kErrTimeout;
+        break;
       case QAbstractSocket::SslHandshakeFailedError:
       case QAbstractSocket::SslInternalError:
-      case QAbstractSocket::SslInvalidUserDataError: code = kErrTlsHandshake; break;
-      default: break;
+      case QAbstractSocket::SslInvalidUserDataError:
+        code = kErrTlsHandshake;
+        break;
+      default:
+        break;
     }
     fail(code, socket_->errorString());
   });
@@ -73,15 +84,25 @@ void SslSocketTransport::connectToHost(const QString& host, quint16 port, bool i
     socket_->connectToHost(host, port);
 }
 
-void SslSocketTransport::startTls() { socket_->startClientEncryption(); }
+void SslSocketTransport::startTls() {
+  socket_->startClientEncryption();
+}
 
-void SslSocketTransport::write(const QByteArray& data) { socket_->write(data); }
+void SslSocketTransport::write(const QByteArray& data) {
+  socket_->write(data);
+}
 
-void SslSocketTransport::disconnectFromHost() { socket_->disconnectFromHost(); }
+void SslSocketTransport::disconnectFromHost() {
+  socket_->disconnectFromHost();
+}
 
-bool SslSocketTransport::isConnected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+bool SslSocketTransport::isConnected() const {
+  return socket_->state() == QAbstractSocket::ConnectedState;
+}
 
-bool SslSocketTransport::isEncrypted() const { return socket_->isEncrypted(); }
+bool SslSocketTransport::isEncrypted() const {
+  return socket_->isEncrypted();
+}
 
 void releaseTransport(std::unique_ptr<MailTransport>& transport) {
   if (!transport) return;

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QSslConfiguration>
 #include <QString>
-
 #include <functional>
 #include <memory>
 

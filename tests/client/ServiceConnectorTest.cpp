@@ -629,16 +629,15 @@ TEST_F(ServiceConnectorTest, LinkStatePushReachesTheHubWithItsServer) {
     bool reached, connected;
   };
   const Case cases[] = {
-      {"L1", "True", data, true, true},     // learnt from the record
-      {"L1", "False", {}, true, false},     // known now: the record is not needed
-      {"L9", "True", {}, false, false},     // neither known nor described
-      {"L9", "True", data, false, false},   // the record describes another link
+      {"L1", "True", data, true, true},    // learnt from the record
+      {"L1", "False", {}, true, false},    // known now: the record is not needed
+      {"L9", "True", {}, false, false},    // neither known nor described
+      {"L9", "True", data, false, false},  // the record describes another link
   };
   for (const Case& c : cases) {
     testsupport::ProtocolCapture log;
     states.clear();
-    connector->HandleMessage(
-        *fromService(msUpdateMailServerSocketConnectionState, c.id, c.flag, {}, c.data));
+    connector->HandleMessage(*fromService(msUpdateMailServerSocketConnectionState, c.id, c.flag, {}, c.data));
     if (c.reached) {
       ASSERT_EQ(states.size(), 1) << c.id.constData();
       EXPECT_EQ(states[0].first, known.server);
@@ -646,9 +645,10 @@ TEST_F(ServiceConnectorTest, LinkStatePushReachesTheHubWithItsServer) {
       EXPECT_EQ(log.count(ptError), 0);
     } else {
       EXPECT_TRUE(states.isEmpty());
-      EXPECT_EQ(log.count(ptError, QStringLiteral("msUpdateMailServerSocketConnectionState... MailServerSocket ") +
-                                       QString::fromLatin1(c.id) + QStringLiteral(" unknown!")),
-                1);
+      EXPECT_EQ(
+          log.count(ptError, QStringLiteral("msUpdateMailServerSocketConnectionState... MailServerSocket ") +
+                                 QString::fromLatin1(c.id) + QStringLiteral(" unknown!")),
+          1);
     }
   }
   MyEventHandler->OnUpdateMailServerConnectionState = nullptr;

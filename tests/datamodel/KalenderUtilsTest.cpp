@@ -560,8 +560,8 @@ TEST(KalenderVCalendar, WrittenFilesReadByPythonAndLibical) {
   const LibIcal& ical = LibIcal::instance();
   if (!ical.available()) GTEST_SKIP() << "libical.so.3 not found";
   // libical marks what it cannot read with error properties: a bad date gives one.
-  icalcomponent* broken = ical.parse(
-      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:kaputt\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  icalcomponent* broken =
+      ical.parse("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:kaputt\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   ASSERT_TRUE(broken);
   EXPECT_GT(ical.countErrors(broken), 0);
   ical.free(broken);

@@ -243,8 +243,9 @@ TEST(VCalendarWriter, RoundTripAndEncoding) {
 
 TEST(VCalendarTree, ChangesAfterAReadReachTheCalendar) {
   TVCalendar c;
-  ASSERT_TRUE(c.Load(crlf("BEGIN:VCALENDAR\nBEGIN:VEVENT\nBEGIN:VALARM\nACTION:DISPLAY\nEND:VALARM\n"
-                          "ATTENDEE;CN=A:mailto:a@b\nEND:VEVENT\nEND:VCALENDAR\n")));
+  ASSERT_TRUE(
+      c.Load(crlf("BEGIN:VCALENDAR\nBEGIN:VEVENT\nBEGIN:VALARM\nACTION:DISPLAY\nEND:VALARM\n"
+                  "ATTENDEE;CN=A:mailto:a@b\nEND:VEVENT\nEND:VCALENDAR\n")));
   c.Changed = false;
   c.VBlockItemOfEvent("ATTENDEE")->NameParameters().GetItem(0)->SetParaValue("B");
   EXPECT_TRUE(c.Changed);

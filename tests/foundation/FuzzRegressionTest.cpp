@@ -23,7 +23,8 @@ QList<QByteArray> regressionInputs(const char* program) {
 // Items of the table and of every table below it.
 qint64 itemCount(const TFuzzNodes& nodes) {
   qint64 n = nodes.Count();
-  for (int i = 0; i < nodes.Count(); ++i) n += itemCount(static_cast<const TFuzzNode*>(nodes.GetItem(i))->Children);
+  for (int i = 0; i < nodes.Count(); ++i)
+    n += itemCount(static_cast<const TFuzzNode*>(nodes.GetItem(i))->Children);
   return n;
 }
 

@@ -15,8 +15,10 @@ class ZoneScope {
     tzset();
   }
   ~ZoneScope() {
-    if (had_) qputenv("TZ", old_);
-    else qunsetenv("TZ");
+    if (had_)
+      qputenv("TZ", old_);
+    else
+      qunsetenv("TZ");
     tzset();
   }
 
@@ -25,7 +27,9 @@ class ZoneScope {
   bool had_;
 };
 
-double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, 0); }
+double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, 0);
+}
 
 }  // namespace
 
@@ -51,7 +55,8 @@ TEST(ICSHelpMailDate, Reading) {
       {"Xyz, garbage that is long enough", 0},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(ICSMailManager->ConvertMailDateToDate(QString::fromLatin1(c.text)), c.expected, 1e-7) << c.text;
+    EXPECT_NEAR(ICSMailManager->ConvertMailDateToDate(QString::fromLatin1(c.text)), c.expected, 1e-7)
+        << c.text;
 }
 
 TEST(ICSHelpMailDate, Writing) {
@@ -64,9 +69,11 @@ TEST(ICSHelpMailDate, Writing) {
       {at(2022, 12, 31, 23, 59, 59), "Sat, 31 Dec 2022 23:59:59"},
       {at(2023, 7, 9), "Sun, 09 Jul 2023 00:00:00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ICSMailManager->ConvertDateToMailDate(c.value), QLatin1String(c.text));
+  for (const Case& c : cases)
+    EXPECT_EQ(ICSMailManager->ConvertDateToMailDate(c.value), QLatin1String(c.text));
   ZoneScope zone("UTC0");
   // The written form reads back (no zone: taken as it stands).
-  EXPECT_NEAR(ICSMailManager->ConvertMailDateToDate(ICSMailManager->ConvertDateToMailDate(at(2024, 2, 29, 13, 14, 15))),
+  EXPECT_NEAR(ICSMailManager->ConvertMailDateToDate(
+                  ICSMailManager->ConvertDateToMailDate(at(2024, 2, 29, 13, 14, 15))),
               at(2024, 2, 29, 13, 14, 15), 1e-7);
 }

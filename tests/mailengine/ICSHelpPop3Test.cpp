@@ -21,7 +21,8 @@ using testsupport::DovecotServer;
 QByteArray mail(int n, const QByteArray& extraHeader = QByteArray()) {
   return "From: Bob <bob@example.test>\r\nTo: anna@example.test\r\nSubject: Nummer " + QByteArray::number(n) +
          "\r\nMessage-ID: <msg" + QByteArray::number(n) + "@example.test>\r\n" + extraHeader +
-         "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nZeile eins\r\n.Punkt am Anfang\r\nEnde " +
+         "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nZeile eins\r\n.Punkt am "
+         "Anfang\r\nEnde " +
          QByteArray::number(n) + "\r\n";
 }
 
@@ -44,7 +45,8 @@ class ICSHelpPop3 : public ::testing::Test {
   void SetUp() override {
     if (!server) GTEST_SKIP() << "dovecot missing";
     ASSERT_TRUE(server->doveadm({"expunge", "-u", user, "mailbox", "INBOX", "all"}));
-    ASSERT_TRUE(QFile::copy(server->certificateFile(), programDir.filePath(QStringLiteral("TrustedCABundle.pem"))));
+    ASSERT_TRUE(
+        QFile::copy(server->certificateFile(), programDir.filePath(QStringLiteral("TrustedCABundle.pem"))));
     mm.ProgramFolder = programDir.path();
     mm.OnVerbindungstestMessage = [this](const QString& t, bool ok) { shown.append({t, ok}); };
     mm.OnReadyDownloadMails = [this](TICSMailManager*) { ++ready; };
@@ -60,8 +62,8 @@ class ICSHelpPop3 : public ::testing::Test {
   }
   bool download() {
     ready = 0;
-    return mm.DownloadMailsSSL(user, QStringLiteral("secret"), QStringLiteral("127.0.0.1"), server->pop3sPort(),
-                               saveDir.filePath(QStringLiteral("anna@example.test"))) &&
+    return mm.DownloadMailsSSL(user, QStringLiteral("secret"), QStringLiteral("127.0.0.1"),
+                               server->pop3sPort(), saveDir.filePath(QStringLiteral("anna@example.test"))) &&
            testsupport::waitFor([this] { return ready > 0; }, 20000);
   }
 
@@ -86,7 +88,8 @@ DovecotServer* ICSHelpPop3::server = nullptr;
 
 TEST_F(ICSHelpPop3, FetchesOnlyTheMailsNotStoredYet) {
   for (int n = 1; n <= 3; ++n)
-    ASSERT_TRUE(server->deliver(user, QStringLiteral("INBOX"), mail(n, n == 3 ? "X-Priority: 1 (Highest)\r\n" : "")));
+    ASSERT_TRUE(
+        server->deliver(user, QStringLiteral("INBOX"), mail(n, n == 3 ? "X-Priority: 1 (Highest)\r\n" : "")));
   int asked = 0;
   QStringList uidls;
   mm.OnMailExist = [&](TICSMailManager*, const QByteArray& u, const QString& uidl) {
@@ -113,7 +116,8 @@ TEST_F(ICSHelpPop3, FetchesOnlyTheMailsNotStoredYet) {
   const QString folder = saveDir.filePath(QStringLiteral("anna@example.test"));
   for (int i : {0, 2}) {
     const QString base = folder + u'/' + uidls[i];
-    EXPECT_EQ(testsupport::readFile(base + QStringLiteral(".eml")), mail(i + 1, i == 2 ? "X-Priority: 1 (Highest)\r\n" : ""));
+    EXPECT_EQ(testsupport::readFile(base + QStringLiteral(".eml")),
+              mail(i + 1, i == 2 ? "X-Priority: 1 (Highest)\r\n" : ""));
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".Pop3")));
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".Str")));
   }
@@ -158,7 +162,8 @@ TEST_F(ICSHelpPop3, ConnectionTest) {
   ASSERT_TRUE(testsupport::waitFor([&] { return !shown.isEmpty() && ready > 0; }, 20000));
   ASSERT_EQ(shown.size(), 1);
   EXPECT_FALSE(shown[0].second);
-  EXPECT_TRUE(shown[0].first.startsWith(QStringLiteral("Pop3-Verbindungstest ist fehlgeschlagen!\r\n500 / -ERR")))
+  EXPECT_TRUE(
+      shown[0].first.startsWith(QStringLiteral("Pop3-Verbindungstest ist fehlgeschlagen!\r\n500 / -ERR")))
       << shown[0].first.toStdString();
   EXPECT_FALSE(mm.Pop3VerbindungsTest);
 
@@ -199,14 +204,17 @@ TEST_F(ICSHelpPop3, PlainDownloadNamesFilesAfterTheFolder) {
   ASSERT_TRUE(server->deliver(user, QStringLiteral("INBOX"), mail(7)));
   const QString prefix = saveDir.filePath(QStringLiteral("plain"));
   ready = 0;
-  ASSERT_TRUE(mm.DownloadMails(user, QStringLiteral("secret"), QStringLiteral("127.0.0.1"), server->pop3Port(), prefix));
+  ASSERT_TRUE(mm.DownloadMails(user, QStringLiteral("secret"), QStringLiteral("127.0.0.1"),
+                               server->pop3Port(), prefix));
   ASSERT_TRUE(testsupport::waitFor([&] { return ready > 0; }, 20000));
   ASSERT_EQ(fetched.size(), 1);
-  EXPECT_EQ(testsupport::readFile(prefix + QString::fromLatin1(fetched[0].uidl) + QStringLiteral(".eml")), mail(7));
+  EXPECT_EQ(testsupport::readFile(prefix + QString::fromLatin1(fetched[0].uidl) + QStringLiteral(".eml")),
+            mail(7));
   // A second run finds the raw file and fetches nothing.
   fetched.clear();
   ready = 0;
-  ASSERT_TRUE(mm.DownloadMails(user, QStringLiteral("secret"), QStringLiteral("127.0.0.1"), server->pop3Port(), prefix));
+  ASSERT_TRUE(mm.DownloadMails(user, QStringLiteral("secret"), QStringLiteral("127.0.0.1"),
+                               server->pop3Port(), prefix));
   ASSERT_TRUE(testsupport::waitFor([&] { return ready > 0; }, 20000));
   EXPECT_TRUE(fetched.isEmpty());
 }
@@ -216,19 +224,46 @@ TEST(ICSHelpPop3Fake, HostileUidlStaysInTheFolderAndBrokenTransferIsNotKept) {
   QTemporaryDir dir;
   auto rec = std::make_shared<FakeRecord>();
   mm.Pop3TransportFactory = [rec] {
-    return std::make_unique<FakeMailTransport>(
-        QStringList{"S: +OK", "C: USER u", "S: +OK", "C: PASS p", "S: +OK", "C: STAT", "S: +OK 2 40", "C: LIST",
-                    "S: +OK", "S: 1 20", "S: 2 20", "S: .", "C: STAT", "S: +OK 2 40", "C: UIDL", "S: +OK",
-                    "S: 1 ../../evil", "S: 2 good", "S: .", "C: RETR 1", "S: +OK", "S: Subject: x", "S: ", "S: body",
-                    "S: .", "C: RETR 2", "S: +OK", "S: Subject: y", "X:"},
-        rec);
+    return std::make_unique<FakeMailTransport>(QStringList{"S: +OK",
+                                                           "C: USER u",
+                                                           "S: +OK",
+                                                           "C: PASS p",
+                                                           "S: +OK",
+                                                           "C: STAT",
+                                                           "S: +OK 2 40",
+                                                           "C: LIST",
+                                                           "S: +OK",
+                                                           "S: 1 20",
+                                                           "S: 2 20",
+                                                           "S: .",
+                                                           "C: STAT",
+                                                           "S: +OK 2 40",
+                                                           "C: UIDL",
+                                                           "S: +OK",
+                                                           "S: 1 ../../evil",
+                                                           "S: 2 good",
+                                                           "S: .",
+                                                           "C: RETR 1",
+                                                           "S: +OK",
+                                                           "S: Subject: x",
+                                                           "S: ",
+                                                           "S: body",
+                                                           "S: .",
+                                                           "C: RETR 2",
+                                                           "S: +OK",
+                                                           "S: Subject: y",
+                                                           "X:"},
+                                               rec);
   };
   int ready = 0;
   QStringList uidls;
   mm.OnReadyDownloadMails = [&](TICSMailManager*) { ++ready; };
-  mm.OnDownloadMail = [&](TICSMailManager*, TPop3Mail* m, platform::Pop3Client*) { uidls << QString::fromLatin1(m->Uidl()); };
+  mm.OnDownloadMail = [&](TICSMailManager*, TPop3Mail* m, platform::Pop3Client*) {
+    uidls << QString::fromLatin1(m->Uidl());
+  };
   const QString folder = dir.filePath(QStringLiteral("acc"));
-  ASSERT_TRUE(mm.DownloadMailsSSL(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("127.0.0.1"), 995, folder));
+  ASSERT_TRUE(mm.DownloadMailsSSL(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("127.0.0.1"), 995,
+                                  folder));
   ASSERT_TRUE(testsupport::waitFor([&] { return ready > 0; }, 5000));
   EXPECT_TRUE(rec->mismatches.isEmpty()) << rec->mismatches.join(u'\n').toStdString();
   EXPECT_EQ(uidls, QStringList{"../../evil"});
@@ -245,15 +280,17 @@ TEST(ICSHelpPop3Rules, PriorityAndImportance) {
     int importance;
   };
   const Case cases[] = {
-      {"X-Priority: 1\r\n", 2, 0},          {"X-Priority: 5 (Lowest)\r\n", -1, 0}, {"X-Priority: 3\r\n", 0, 0},
-      {"Priority: urgent\r\n", 2, 0},       {"Priority: high\r\n", 1, 0},          {"Priority: LOW\r\n", -1, 0},
-      {"X-MSMail-Priority: High\r\n", 2, 0}, {"Importance: high\r\n", 0, 1},        {"Importance: low\r\n", 0, 0},
-      {"Priority: normal\r\nX-Priority: 1\r\n", 0, 0},
+      {"X-Priority: 1\r\n", 2, 0},           {"X-Priority: 5 (Lowest)\r\n", -1, 0},
+      {"X-Priority: 3\r\n", 0, 0},           {"Priority: urgent\r\n", 2, 0},
+      {"Priority: high\r\n", 1, 0},          {"Priority: LOW\r\n", -1, 0},
+      {"X-MSMail-Priority: High\r\n", 2, 0}, {"Importance: high\r\n", 0, 1},
+      {"Importance: low\r\n", 0, 0},         {"Priority: normal\r\nX-Priority: 1\r\n", 0, 0},
   };
   QTemporaryDir dir;
   for (const Case& c : cases) {
     const QString f = dir.filePath(QStringLiteral("m.eml"));
-    ASSERT_TRUE(testsupport::writeFile(f, QByteArray("From: a@x.de\r\n") + c.header + "Subject: s\r\n\r\nText\r\n"));
+    ASSERT_TRUE(
+        testsupport::writeFile(f, QByteArray("From: a@x.de\r\n") + c.header + "Subject: s\r\n\r\nText\r\n"));
     TPop3Mail m;
     ASSERT_TRUE(m.LoadFromRawFile(f));
     EXPECT_EQ(TICSMailManager::Pop3MailPriority(m), c.priority) << c.header;

@@ -50,9 +50,12 @@ class ICSHelpSmtp : public ::testing::Test {
     if (!server) GTEST_SKIP() << "python3-aiosmtpd or openssl missing";
     setDeployment(QStringLiteral("TlsVerifyPeer"), QStringLiteral("1"));
     // The program folder holds the server's certificate as trusted bundle.
-    ASSERT_TRUE(QFile::copy(server->certificateFile(), programDir.filePath(QStringLiteral("TrustedCABundle.pem"))));
+    ASSERT_TRUE(
+        QFile::copy(server->certificateFile(), programDir.filePath(QStringLiteral("TrustedCABundle.pem"))));
     mm.ProgramFolder = programDir.path();
-    mm.OnVerbindungstestMessage = [this](const QString& text, bool ok) { testMessages << std::make_pair(text, ok); };
+    mm.OnVerbindungstestMessage = [this](const QString& text, bool ok) {
+      testMessages << std::make_pair(text, ok);
+    };
     before = server->messages().size();
   }
 
@@ -69,7 +72,10 @@ class ICSHelpSmtp : public ::testing::Test {
   }
   bool waitDone() {
     return testsupport::waitFor(
-        [this] { return mm.SmtpSSLGlobalResult == SmtpGlobalResultQuit || mm.SmtpSSLGlobalResult == SmtpGlobalResultNone; },
+        [this] {
+          return mm.SmtpSSLGlobalResult == SmtpGlobalResultQuit ||
+                 mm.SmtpSSLGlobalResult == SmtpGlobalResultNone;
+        },
         20000);
   }
   QString file(const QString& name, const QByteArray& data) {
@@ -78,11 +84,11 @@ class ICSHelpSmtp : public ::testing::Test {
     return p;
   }
   bool sendSimple(const QString& password, const QString& subject = QStringLiteral("Hallo")) {
-    return mm.ICSSendAnyMailEx(server->user(), password, QStringLiteral("127.0.0.1"), QString::number(server->port()),
-                               QStringLiteral("anna@example.test"), QStringLiteral("Anna <anna@example.test>"),
-                               QStringLiteral("bob@example.test"), QString(), QString(), subject,
-                               QStringLiteral("Text"), QString(), QString(), false, true, false, 0, QString(),
-                               recorder(), nullptr, false);
+    return mm.ICSSendAnyMailEx(server->user(), password, QStringLiteral("127.0.0.1"),
+                               QString::number(server->port()), QStringLiteral("anna@example.test"),
+                               QStringLiteral("Anna <anna@example.test>"), QStringLiteral("bob@example.test"),
+                               QString(), QString(), subject, QStringLiteral("Text"), QString(), QString(),
+                               false, true, false, 0, QString(), recorder(), nullptr, false);
   }
 
   static SmtpTestServer* server;
@@ -111,25 +117,30 @@ QString header(const QJsonObject& d, const char* name) {
 TEST_F(ICSHelpSmtp, HtmlMailWithAttachmentsReachesTheServerAsBuilt) {
   QByteArray pdf("%PDF-1.4\n");
   for (int i = 0; i < 3000; ++i) pdf.append(char(i * 7));
-  const QByteArray ics("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nSUMMARY:Besprechung \xC3\xBC\r\n.\r\nEND:VCALENDAR\r\n");
+  const QByteArray ics(
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nSUMMARY:Besprechung \xC3\xBC\r\n.\r\nEND:VCALENDAR\r\n");
   const QByteArray png1("\x89PNG\r\n\x1a\nfirst", 13), png2("\x89PNG\r\n\x1a\nsecond", 14);
-  const QString attachments = file(QStringLiteral("Bericht.pdf"), pdf) + u';' + file(QStringLiteral("Termin.ICS"), ics) +
-                              u';' + file(QStringLiteral("a.png"), png1) + u';' + file(QStringLiteral("b.png"), png2) + u';';
+  const QString attachments =
+      file(QStringLiteral("Bericht.pdf"), pdf) + u';' + file(QStringLiteral("Termin.ICS"), ics) + u';' +
+      file(QStringLiteral("a.png"), png1) + u';' + file(QStringLiteral("b.png"), png2) + u';';
   const QString plain = QStringLiteral("Grüße,\n.eine Zeile mit Punkt\n..und zwei\nEnde");
-  const QString html = QStringLiteral("<p>Grüße <img src=\"cid:image1.png@1\"><img src=\"cid:image2.png@2\"></p>");
-  const QString subject = QStringLiteral("Grüße aus Köln – ein längerer Betreff, der gefaltet werden muss, weil er lang ist");
+  const QString html =
+      QStringLiteral("<p>Grüße <img src=\"cid:image1.png@1\"><img src=\"cid:image2.png@2\"></p>");
+  const QString subject =
+      QStringLiteral("Grüße aus Köln – ein längerer Betreff, der gefaltet werden muss, weil er lang ist");
   const QString copy = dataDir.filePath(QStringLiteral("copy.txt"));
   int ready = 0;
   ASSERT_TRUE(mm.ICSSendAnyMailEx(
       server->user(), server->password(), QStringLiteral("127.0.0.1"), QString::number(server->port()),
       QStringLiteral("anna@example.test"), QStringLiteral("Anna Beispiel <anna@example.test>"),
       QStringLiteral("Bob <bob@example.test>; \"Doe, Carl\" <carl@example.test>"),
-      QStringLiteral("Cäcilie Ü <cc@example.test>"), QStringLiteral("hidden@example.test"), subject, plain, html,
-      attachments, true, true, false, 1, copy, recorder(), [&](platform::SmtpClient*) { ++ready; }, true));
+      QStringLiteral("Cäcilie Ü <cc@example.test>"), QStringLiteral("hidden@example.test"), subject, plain,
+      html, attachments, true, true, false, 1, copy, recorder(), [&](platform::SmtpClient*) { ++ready; },
+      true));
   ASSERT_TRUE(waitDone());
   EXPECT_EQ(mm.SmtpSSLGlobalResult, SmtpGlobalResultQuit);
-  EXPECT_EQ(eventNames(), (QList<QByteArray>{"smtpConnect", "smtpEhlo", "smtpAuth", "smtpMailFrom", "smtpRcptTo",
-                                              "smtpData", "smtpToFile", "smtpQuit"}));
+  EXPECT_EQ(eventNames(), (QList<QByteArray>{"smtpConnect", "smtpEhlo", "smtpAuth", "smtpMailFrom",
+                                             "smtpRcptTo", "smtpData", "smtpToFile", "smtpQuit"}));
   for (const auto& e : events) EXPECT_EQ(e.error, 0) << e.name.constData();
   EXPECT_EQ(ready, 1);
   EXPECT_EQ(mm.ImageCounter, 2);
@@ -137,7 +148,8 @@ TEST_F(ICSHelpSmtp, HtmlMailWithAttachmentsReachesTheServerAsBuilt) {
   ASSERT_TRUE(server->waitForMessages(before + 1, 10000));
   const SmtpTestServer::Message m = server->messages().at(before);
   EXPECT_EQ(m.mailFrom, QStringLiteral("anna@example.test"));
-  EXPECT_EQ(m.rcptTos, (QStringList{"bob@example.test", "carl@example.test", "cc@example.test", "hidden@example.test"}));
+  EXPECT_EQ(m.rcptTos,
+            (QStringList{"bob@example.test", "carl@example.test", "cc@example.test", "hidden@example.test"}));
   EXPECT_FALSE(m.authUser.isEmpty());
   EXPECT_FALSE(m.data.contains("hidden@example.test"));  // BCC stays out of every header
   EXPECT_EQ(testsupport::readFile(copy), m.data);        // the copy is the message as sent
@@ -158,7 +170,8 @@ TEST_F(ICSHelpSmtp, HtmlMailWithAttachmentsReachesTheServerAsBuilt) {
   for (const QJsonValue& v : parts) types << v.toObject().value(QStringLiteral("type")).toString();
   EXPECT_EQ(types, (QStringList{"multipart/mixed", "multipart/alternative", "text/plain", "text/html",
                                 "application/pdf", "application/ics", "image/png", "image/png"}));
-  QString plainBack = partOfType(parts, QStringLiteral("text/plain")).value(QStringLiteral("text")).toString();
+  QString plainBack =
+      partOfType(parts, QStringLiteral("text/plain")).value(QStringLiteral("text")).toString();
   plainBack.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   EXPECT_EQ(plainBack.toStdString(), plain.toStdString());
   QString htmlBack = partOfType(parts, QStringLiteral("text/html")).value(QStringLiteral("text")).toString();
@@ -173,24 +186,27 @@ TEST_F(ICSHelpSmtp, HtmlMailWithAttachmentsReachesTheServerAsBuilt) {
   EXPECT_EQ(icsPart.value(QStringLiteral("charset")).toString(), QStringLiteral("utf-8"));
   EXPECT_NE(icsPart.value(QStringLiteral("cte")).toString(), QStringLiteral("base64"));
   // (Python's parser hands unencoded parts back with LF line ends.)
-  EXPECT_EQ(QByteArray::fromHex(icsPart.value(QStringLiteral("bytes_hex")).toString().toLatin1()).replace("\n", "\r\n"), ics);
+  EXPECT_EQ(QByteArray::fromHex(icsPart.value(QStringLiteral("bytes_hex")).toString().toLatin1())
+                .replace("\n", "\r\n"),
+            ics);
   for (int i = 0; i < 2; ++i) {
     const QJsonObject img = partOfType(parts, QStringLiteral("image/png"), i);
     EXPECT_EQ(img.value(QStringLiteral("content_id")).toString(),
               QStringLiteral("<image%1.png@%1>").arg(i + 1));
-    EXPECT_EQ(QByteArray::fromHex(img.value(QStringLiteral("bytes_hex")).toString().toLatin1()), i ? png2 : png1);
+    EXPECT_EQ(QByteArray::fromHex(img.value(QStringLiteral("bytes_hex")).toString().toLatin1()),
+              i ? png2 : png1);
   }
 }
 
 TEST_F(ICSHelpSmtp, InvitationGoesOutAsTextCalendar) {
   const QString ical = QStringLiteral("BEGIN:VCALENDAR\nMETHOD:REQUEST\nEND:VCALENDAR\n");
-  const QString longSubject =
-      QStringLiteral("Einladung zur Besprechung der Quartalszahlen im grossen Sitzungssaal am Montag um neun Uhr");
-  ASSERT_TRUE(mm.ICSSendAnyMailEx(server->user(), server->password(), QStringLiteral("127.0.0.1"),
-                                  QString::number(server->port()), QStringLiteral("anna@example.test"),
-                                  QStringLiteral("Anna <anna@example.test>"), QStringLiteral("bob@example.test"),
-                                  QString(), QString(), longSubject, ical, QString(), QString(), false,
-                                  true, true, 0, QString(), recorder(), nullptr, false));
+  const QString longSubject = QStringLiteral(
+      "Einladung zur Besprechung der Quartalszahlen im grossen Sitzungssaal am Montag um neun Uhr");
+  ASSERT_TRUE(mm.ICSSendAnyMailEx(
+      server->user(), server->password(), QStringLiteral("127.0.0.1"), QString::number(server->port()),
+      QStringLiteral("anna@example.test"), QStringLiteral("Anna <anna@example.test>"),
+      QStringLiteral("bob@example.test"), QString(), QString(), longSubject, ical, QString(), QString(),
+      false, true, true, 0, QString(), recorder(), nullptr, false));
   ASSERT_TRUE(waitDone());
   ASSERT_TRUE(server->waitForMessages(before + 1, 10000));
   const QJsonObject d = SmtpTestServer::describe(server->messages().at(before).file);
@@ -198,7 +214,8 @@ TEST_F(ICSHelpSmtp, InvitationGoesOutAsTextCalendar) {
   ASSERT_EQ(parts.size(), 1);
   const QJsonObject p = parts.first().toObject();
   EXPECT_EQ(p.value(QStringLiteral("type")).toString(), QStringLiteral("text/calendar"));
-  EXPECT_EQ(p.value(QStringLiteral("params")).toObject().value(QStringLiteral("method")).toString(), QStringLiteral("REQUEST"));
+  EXPECT_EQ(p.value(QStringLiteral("params")).toObject().value(QStringLiteral("method")).toString(),
+            QStringLiteral("REQUEST"));
   EXPECT_EQ(p.value(QStringLiteral("charset")).toString(), QStringLiteral("utf-8"));
   EXPECT_EQ(header(d, "x-mailer"), QStringLiteral("Velmora Mail"));
   EXPECT_EQ(header(d, "subject"), longSubject);  // folded on the wire, whole when read
@@ -237,7 +254,8 @@ TEST_F(ICSHelpSmtp, SelfSignedServerIsRefusedUnlessTrusted) {
 
   // A certificate in the store folder is trusted as well.
   events.clear();
-  ASSERT_TRUE(QFile::copy(server->certificateFile(), bare.filePath(QStringLiteral("TrustedCaStore/test.pem"))));
+  ASSERT_TRUE(
+      QFile::copy(server->certificateFile(), bare.filePath(QStringLiteral("TrustedCaStore/test.pem"))));
   ASSERT_TRUE(sendSimple(server->password()));
   ASSERT_TRUE(waitDone());
   ASSERT_FALSE(events.isEmpty());
@@ -260,12 +278,13 @@ TEST_F(ICSHelpSmtp, SelfSignedServerIsRefusedUnlessTrusted) {
 
 TEST_F(ICSHelpSmtp, ConnectionTestStopsAfterMailFrom) {
   mm.OnSmtpStateEvent = recorder();
-  mm.VerbindungstestSmtp(server->user().toUtf8(), server->password().toUtf8(), "anna@example.test", "127.0.0.1",
-                         QByteArray::number(server->port()), true);
+  mm.VerbindungstestSmtp(server->user().toUtf8(), server->password().toUtf8(), "anna@example.test",
+                         "127.0.0.1", QByteArray::number(server->port()), true);
   ASSERT_TRUE(waitDone());
   ASSERT_EQ(testMessages.size(), 1);
   EXPECT_EQ(testMessages[0], std::make_pair(QStringLiteral("Smtp-Verbindungstest ist erfolgreich"), true));
-  EXPECT_EQ(eventNames(), (QList<QByteArray>{"smtpConnect", "smtpEhlo", "smtpAuth", "smtpMailFrom", "smtpQuit"}));
+  EXPECT_EQ(eventNames(),
+            (QList<QByteArray>{"smtpConnect", "smtpEhlo", "smtpAuth", "smtpMailFrom", "smtpQuit"}));
   EXPECT_FALSE(mm.SmtpVerbindungsTest);
 
   testMessages.clear();
@@ -274,17 +293,18 @@ TEST_F(ICSHelpSmtp, ConnectionTestStopsAfterMailFrom) {
   ASSERT_TRUE(waitDone());
   ASSERT_EQ(testMessages.size(), 1);
   EXPECT_FALSE(testMessages[0].second);
-  EXPECT_TRUE(testMessages[0].first.startsWith(QStringLiteral("SMTP-Verbindungstest ist fehlgeschlagen!\r\n535 / 535 ")))
+  EXPECT_TRUE(testMessages[0].first.startsWith(
+      QStringLiteral("SMTP-Verbindungstest ist fehlgeschlagen!\r\n535 / 535 ")))
       << testMessages[0].first.toStdString();
 }
 
 TEST_F(ICSHelpSmtp, SimpleSendCarriesReceiptRequests) {
-  ASSERT_TRUE(mm.ICSSendAnyMail(server->user(), server->password(), QStringLiteral("127.0.0.1"),
-                                QString::number(server->port()), QStringLiteral("Anna <anna@example.test>"),
-                                QStringLiteral("anna@example.test"), QStringLiteral("bob@example.test"),
-                                QStringLiteral("Quittung"), QStringLiteral("<b>Hallo</b>"), QString(), true, true,
-                                QString(), QString(), QStringLiteral("bcc@example.test"), recorder(), true, true,
-                                "zustell@example.test", "lese@example.test\r\nBcc: x@evil.test", false));
+  ASSERT_TRUE(mm.ICSSendAnyMail(
+      server->user(), server->password(), QStringLiteral("127.0.0.1"), QString::number(server->port()),
+      QStringLiteral("Anna <anna@example.test>"), QStringLiteral("anna@example.test"),
+      QStringLiteral("bob@example.test"), QStringLiteral("Quittung"), QStringLiteral("<b>Hallo</b>"),
+      QString(), true, true, QString(), QString(), QStringLiteral("bcc@example.test"), recorder(), true, true,
+      "zustell@example.test", "lese@example.test\r\nBcc: x@evil.test", false));
   ASSERT_TRUE(waitDone());
   ASSERT_TRUE(server->waitForMessages(before + 1, 10000));
   const SmtpTestServer::Message m = server->messages().at(before);
@@ -305,8 +325,9 @@ TEST(ICSHelp, PlainConnectionTestDoesNotHoldBackTheOutbox) {
   auto rec = std::make_shared<FakeRecord>();
   mm.TransportFactory = [rec] {
     return std::make_unique<FakeMailTransport>(
-        QStringList{"S: 220 x", "C: EHLO h5", "S: 250-x", "S: 250 AUTH PLAIN", "C: AUTH PLAIN AGFubmEAc2VjcmV0",
-                    "S: 235 ok", "C: MAIL FROM:<anna>", "S: 250 ok", "C: QUIT", "S: 221 bye"},
+        QStringList{"S: 220 x", "C: EHLO h5", "S: 250-x", "S: 250 AUTH PLAIN",
+                    "C: AUTH PLAIN AGFubmEAc2VjcmV0", "S: 235 ok", "C: MAIL FROM:<anna>", "S: 250 ok",
+                    "C: QUIT", "S: 221 bye"},
         rec);
   };
   QStringList shown;
@@ -325,8 +346,9 @@ TEST(ICSHelp, PlainFailureSendsNoQuit) {
   auto rec = std::make_shared<FakeRecord>();
   mm.TransportFactory = [rec] {
     return std::make_unique<FakeMailTransport>(
-        QStringList{"S: 220 x", "C: EHLO h5", "S: 250-x", "S: 250 AUTH LOGIN", "C: AUTH LOGIN", "S: 334 VXNlcm5hbWU6",
-                    "C: YW5uYQ==", "S: 334 UGFzc3dvcmQ6", "C: d3Jvbmc=", "S: 535 5.7.8 no"},
+        QStringList{"S: 220 x", "C: EHLO h5", "S: 250-x", "S: 250 AUTH LOGIN", "C: AUTH LOGIN",
+                    "S: 334 VXNlcm5hbWU6", "C: YW5uYQ==", "S: 334 UGFzc3dvcmQ6",
+                    "C: d3Jvbmc=", "S: 535 5.7.8 no"},
         rec);
   };
   QStringList shown;
@@ -345,8 +367,8 @@ TEST(ICSHelp, SendWhileAnotherRunsIsRefusedAfterTheWait) {
   mm.SendWaitLimitMs = 30;
   mm.SmtpSSLGlobalResult = SmtpGlobalResultStart;
   testsupport::ProtocolCapture capture;
-  EXPECT_FALSE(mm.ICSSendMailExSSL("u", "p", "127.0.0.1", "1", "a@x.de", "a@x.de", "b@x.de", "", "", "s", "t", "", "",
-                                   false, false, 0, "", false));
+  EXPECT_FALSE(mm.ICSSendMailExSSL("u", "p", "127.0.0.1", "1", "a@x.de", "a@x.de", "b@x.de", "", "", "s", "t",
+                                   "", "", false, false, 0, "", false));
   EXPECT_EQ(mm.SslHtmlSmtpCli, nullptr);  // nothing was started
   EXPECT_EQ(mm.SmtpSSLGlobalResult, SmtpGlobalResultStart);
   EXPECT_GE(capture.count(ptSocket, QStringLiteral("ssl smtp wait... smtp is in work")), 1);
@@ -358,10 +380,14 @@ TEST(ICSHelp, RequestNames) {
     const char* smtp;
     const char* pop3;
   };
-  const Case cases[] = {{0, "smtpConnect", "pop3Connect"},     {5, "smtpData", "pop3Stat"},
-                        {13, "smtpCalcMsgSize", "pop3Uidl"},   {16, "smtpCustom", "pop3Auth"},
-                        {17, "unknown smtpResult!", "pop3OpenEx"}, {22, "unknown smtpResult!", "pop3Custom"},
-                        {23, "unknown smtpResult!", "unknown Pop3Request!"}, {-1, "unknown smtpResult!", "unknown Pop3Request!"}};
+  const Case cases[] = {{0, "smtpConnect", "pop3Connect"},
+                        {5, "smtpData", "pop3Stat"},
+                        {13, "smtpCalcMsgSize", "pop3Uidl"},
+                        {16, "smtpCustom", "pop3Auth"},
+                        {17, "unknown smtpResult!", "pop3OpenEx"},
+                        {22, "unknown smtpResult!", "pop3Custom"},
+                        {23, "unknown smtpResult!", "unknown Pop3Request!"},
+                        {-1, "unknown smtpResult!", "unknown Pop3Request!"}};
   for (const Case& c : cases) {
     EXPECT_EQ(TICSMailManager::SmtpRequestName(c.code), QByteArray(c.smtp)) << c.code;
     EXPECT_EQ(TICSMailManager::Pop3RequestName(c.code), QByteArray(c.pop3)) << c.code;
@@ -377,14 +403,15 @@ TEST(ICSHelp, ImageNumberingTouchesOnlyHeaderLines) {
   auto rec = std::make_shared<FakeRecord>();
   mm.TransportFactory = [rec] {
     return std::make_unique<FakeMailTransport>(
-        QStringList{"S: 220 x", "C: EHLO h5", "S: 250 x", "C: MAIL FROM:<a@x.de>", "S: 250 ok", "C: RCPT TO:<b@x.de>",
-                    "S: 250 ok", "C: DATA", "S: 354 go", "C: <data>", "S: 250 ok", "C: QUIT", "S: 221 bye"},
+        QStringList{"S: 220 x", "C: EHLO h5", "S: 250 x", "C: MAIL FROM:<a@x.de>", "S: 250 ok",
+                    "C: RCPT TO:<b@x.de>", "S: 250 ok", "C: DATA", "S: 354 go", "C: <data>", "S: 250 ok",
+                    "C: QUIT", "S: 221 bye"},
         rec);
   };
   // A mail text that quotes MIME header lines must arrive as written.
   const QString text = QStringLiteral("Content-Type: image/png\nContent-Disposition: attachment\n");
-  ASSERT_TRUE(mm.ICSSendMailExSSL("", "", "127.0.0.1", "465", "a@x.de", "A <a@x.de>", "b@x.de", "", "", "Bild", text,
-                                  "", png, false, false, 0, "", false));
+  ASSERT_TRUE(mm.ICSSendMailExSSL("", "", "127.0.0.1", "465", "a@x.de", "A <a@x.de>", "b@x.de", "", "",
+                                  "Bild", text, "", png, false, false, 0, "", false));
   mm.SslHtmlSmtpCli->heloName = QStringLiteral("h5");
   ASSERT_TRUE(testsupport::waitFor([&] { return mm.SmtpSSLGlobalResult == SmtpGlobalResultQuit; }, 5000));
   EXPECT_TRUE(rec->mismatches.isEmpty()) << rec->mismatches.join(u'\n').toStdString();

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-
 #include <memory>
 
 #include "TlsTransport.h"
@@ -73,8 +72,10 @@ class FakeMailTransport : public QObject, public platform::MailTransport {
 
   void clientLine(const QByteArray& line) {
     if (inData_) {
-      if (line == ".") inData_ = false, ++pos_, later([this] { serverTurn(); });
-      else rec->dataBody.append(line);
+      if (line == ".")
+        inData_ = false, ++pos_, later([this] { serverTurn(); });
+      else
+        rec->dataBody.append(line);
       return;
     }
     if (pos_ >= script_.size() || !script_[pos_].startsWith(QLatin1String("C: "))) {

@@ -12,12 +12,22 @@ TEST(Cp1252, EveryByteRoundTrips) {
 }
 
 TEST(SafeName, HostileNames) {
-  struct Case { const char* in; const char* out; };
-  const Case cases[] = {
-      {"../../etc/passwd", "____etc_passwd"}, {"a/b\\c", "a_b_c"}, {"", "unnamed"}, {"..", "_"}, {" . ", "unnamed"},
-      {"ok.txt", "ok.txt"}, {"x\ny", "x_y"}, {"...hidden", "_.hidden"},
+  struct Case {
+    const char* in;
+    const char* out;
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::safeFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+  const Case cases[] = {
+      {"../../etc/passwd", "____etc_passwd"},
+      {"a/b\\c", "a_b_c"},
+      {"", "unnamed"},
+      {"..", "_"},
+      {" . ", "unnamed"},
+      {"ok.txt", "ok.txt"},
+      {"x\ny", "x_y"},
+      {"...hidden", "_.hidden"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::safeFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
   EXPECT_EQ(platform::safeFileName(QString(500, u'a')).size(), platform::kMaxSafeNameLength);
   EXPECT_TRUE(platform::isGuid("0123456789ABCDEF0123456789abcdef"));
   EXPECT_FALSE(platform::isGuid("0123456789ABCDEF0123456789ABCDE/"));

@@ -24,7 +24,8 @@ TEST(Pop3ReplyParser, ByteByByte) {
       if (ev == Pop3ReplyParser::Event::Status) seen << (p.positive() ? "S+ " : "S- ") + text;
       if (ev == Pop3ReplyParser::Event::Line) seen << "L " + text;
       if (ev == Pop3ReplyParser::Event::End) seen << "E";
-      const bool complete = ev == Pop3ReplyParser::Event::End || (ev == Pop3ReplyParser::Event::Status && !p.inBody());
+      const bool complete =
+          ev == Pop3ReplyParser::Event::End || (ev == Pop3ReplyParser::Event::Status && !p.inBody());
       if (complete && ++response < 4) p.expectMultiline(multi[response]);
     }
   }
@@ -78,11 +79,37 @@ struct Pop3Driver {
 }  // namespace
 
 TEST(Pop3Client, FullSession) {
-  Pop3Driver d({"S: +OK POP3 ready", "C: USER anna", "S: +OK", "C: PASS secret", "S: +OK logged in", "C: STAT",
-                "S: +OK 2 320", "C: LIST", "S: +OK 2 messages", "S: 1 120", "S: 2 200", "S: .", "C: UIDL",
-                "S: +OK", "S: 1 000000017a", "S: 2 000000018b", "S: .", "C: RETR 2", "S: +OK 200 octets",
-                "S: Subject: hi", "S: Message-ID:", "S:  <abc@example.test>", "S: ", "S: ..leading dot", "S: body",
-                "S: .", "C: DELE 1", "S: +OK deleted", "C: QUIT", "S: +OK bye", "X:"});
+  Pop3Driver d({"S: +OK POP3 ready",
+                "C: USER anna",
+                "S: +OK",
+                "C: PASS secret",
+                "S: +OK logged in",
+                "C: STAT",
+                "S: +OK 2 320",
+                "C: LIST",
+                "S: +OK 2 messages",
+                "S: 1 120",
+                "S: 2 200",
+                "S: .",
+                "C: UIDL",
+                "S: +OK",
+                "S: 1 000000017a",
+                "S: 2 000000018b",
+                "S: .",
+                "C: RETR 2",
+                "S: +OK 200 octets",
+                "S: Subject: hi",
+                "S: Message-ID:",
+                "S:  <abc@example.test>",
+                "S: ",
+                "S: ..leading dot",
+                "S: body",
+                "S: .",
+                "C: DELE 1",
+                "S: +OK deleted",
+                "C: QUIT",
+                "S: +OK bye",
+                "X:"});
   QList<std::pair<int, qint64>> listed;
   QList<std::pair<int, QByteArray>> uidls;
   QList<QByteArray> lines;
@@ -104,7 +131,8 @@ TEST(Pop3Client, FullSession) {
   for (const auto& x : d.done) EXPECT_EQ(x.second, 0);
   EXPECT_EQ(listed, (QList<std::pair<int, qint64>>{{1, 120}, {2, 200}}));
   EXPECT_EQ(uidls, (QList<std::pair<int, QByteArray>>{{1, "000000017a"}, {2, "000000018b"}}));
-  EXPECT_EQ(lines, (QList<QByteArray>{"Subject: hi", "Message-ID:", " <abc@example.test>", "", ".leading dot", "body"}));
+  EXPECT_EQ(lines, (QList<QByteArray>{"Subject: hi", "Message-ID:", " <abc@example.test>", "", ".leading dot",
+                                      "body"}));
   EXPECT_EQ(c.messageId(), QByteArray("<abc@example.test>"));
   EXPECT_TRUE(commands.contains("PASS ****"));
   EXPECT_FALSE(commands.contains("PASS secret"));
@@ -113,7 +141,8 @@ TEST(Pop3Client, FullSession) {
 
 TEST(Pop3Client, NegativeAnswersAndClosedConnections) {
   {
-    Pop3Driver d({"S: +OK ready", "C: USER anna", "S: +OK", "C: PASS secret", "S: -ERR [AUTH] Authentication failed."});
+    Pop3Driver d({"S: +OK ready", "C: USER anna", "S: +OK", "C: PASS secret",
+                  "S: -ERR [AUTH] Authentication failed."});
     d.run({[&] { d.client.connectToServer(); }, [&] { d.client.user(); }, [&] { d.client.pass(); }});
     ASSERT_EQ(d.done.size(), 3);
     EXPECT_EQ(d.done[2].second, kPop3ErrNegative);

@@ -16,7 +16,8 @@ using testsupport::SmtpTestServer;
 // AUTH (offered only after the upgrade), envelope and data.
 TEST(SmtpClientServer, StartTlsSession) {
   if (!SmtpTestServer::isAvailable()) GTEST_SKIP() << "python3-aiosmtpd or openssl missing";
-  SmtpTestServer server(QStringLiteral("anna@example.test"), QStringLiteral("secret"), SmtpTestServer::Mode::StartTls);
+  SmtpTestServer server(QStringLiteral("anna@example.test"), QStringLiteral("secret"),
+                        SmtpTestServer::Mode::StartTls);
   ASSERT_TRUE(server.start()) << server.errorString().toStdString();
   QTemporaryDir folder;
   ASSERT_TRUE(QFile::copy(server.certificateFile(), folder.filePath(QStringLiteral("TrustedCABundle.pem"))));
@@ -49,7 +50,9 @@ TEST(SmtpClientServer, StartTlsSession) {
       return;
     }
     switch (rq) {
-      case SmtpRequest::Connect: c.ehlo(); break;
+      case SmtpRequest::Connect:
+        c.ehlo();
+        break;
       case SmtpRequest::Ehlo:
         if (++ehlos == 1) {
           mechsBefore = c.serverAuthMechanisms();
@@ -59,12 +62,24 @@ TEST(SmtpClientServer, StartTlsSession) {
           c.auth();
         }
         break;
-      case SmtpRequest::StartTls: c.ehlo(); break;
-      case SmtpRequest::Auth: c.mailFrom(); break;
-      case SmtpRequest::MailFrom: c.rcptTo(); break;
-      case SmtpRequest::RcptTo: c.data(); break;
-      case SmtpRequest::Data: c.quit(); break;
-      default: finished = true; break;
+      case SmtpRequest::StartTls:
+        c.ehlo();
+        break;
+      case SmtpRequest::Auth:
+        c.mailFrom();
+        break;
+      case SmtpRequest::MailFrom:
+        c.rcptTo();
+        break;
+      case SmtpRequest::RcptTo:
+        c.data();
+        break;
+      case SmtpRequest::Data:
+        c.quit();
+        break;
+      default:
+        finished = true;
+        break;
     }
   };
   c.connectToServer();

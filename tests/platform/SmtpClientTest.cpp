@@ -33,9 +33,7 @@ struct Driver {
     client.port = 465;
     client.tlsMode = SmtpTlsMode::Implicit;
     client.heloName = QStringLiteral("client.example.test");
-    client.setTransportFactory([this, script] {
-      return std::make_unique<FakeMailTransport>(script, fake);
-    });
+    client.setTransportFactory([this, script] { return std::make_unique<FakeMailTransport>(script, fake); });
     client.onRequestDone = [this](SmtpRequest rq, int error) {
       done.append({rq, error});
       if (error != 0 || steps.isEmpty()) {
@@ -85,7 +83,8 @@ TEST(SmtpMime, Encoders) {
   EXPECT_EQ(encodeHeaderText(QStringLiteral("Grüße")), QByteArray("=?UTF-8?B?R3LDvMOfZQ==?="));
   // A line break in a subject must not start a header of its own.
   EXPECT_EQ(encodeHeaderText(QStringLiteral("a\r\nBcc: x@y")), QByteArray("a Bcc: x@y"));
-  EXPECT_EQ(encodeQuotedPrintable("a=b\nc \n.dot\r\n\xC3\xA4"), QByteArray("a=3Db\r\nc=20\r\n=2Edot\r\n=C3=A4"));
+  EXPECT_EQ(encodeQuotedPrintable("a=b\nc \n.dot\r\n\xC3\xA4"),
+            QByteArray("a=3Db\r\nc=20\r\n=2Edot\r\n=C3=A4"));
   const QByteArray longLine = encodeQuotedPrintable(QByteArray(100, 'x'));
   EXPECT_EQ(longLine, QByteArray(75, 'x') + "=\r\n" + QByteArray(25, 'x'));
   EXPECT_EQ(splitAddressList(QStringLiteral(" a@x.de; \"Doe, John\" <j@y.de>,<c@z.de>;")),
@@ -95,7 +94,8 @@ TEST(SmtpMime, Encoders) {
   EXPECT_EQ(encodeAddressList(QStringLiteral("Jörg Ü <j@y.de>; \"Doe, John\" <d@y.de>; plain@z.de")),
             QByteArray("=?UTF-8?B?SsO2cmcgw5w=?= <j@y.de>,\r\n \"Doe, John\" <d@y.de>,\r\n plain@z.de"));
   const QByteArray longSubject = "Subject: " + QByteArray(60, 'a') + " " + QByteArray(30, 'b') + " c";
-  EXPECT_EQ(foldHeaderLine(longSubject), "Subject: " + QByteArray(60, 'a') + "\r\n " + QByteArray(30, 'b') + " c");
+  EXPECT_EQ(foldHeaderLine(longSubject),
+            "Subject: " + QByteArray(60, 'a') + "\r\n " + QByteArray(30, 'b') + " c");
   EXPECT_EQ(foldHeaderLine("Subject: " + QByteArray(100, 'x')), "Subject: " + QByteArray(100, 'x'));
   EXPECT_EQ(rfc5322Date(QDateTime(QDate(2024, 1, 1), QTime(9, 5, 3), QTimeZone(3600))),
             QByteArray("Mon, 01 Jan 2024 09:05:03 +0100"));
@@ -256,13 +256,16 @@ TEST(SmtpClient, ServerClosingMidRequestEndsTheRequest) {
   EXPECT_EQ(d.client.state(), SmtpConnectionState::Disconnected);
   // QUIT on a closed session completes at once and without error.
   bool quitDone = false;
-  d.client.onRequestDone = [&](SmtpRequest rq, int error) { quitDone = rq == SmtpRequest::Quit && error == 0; };
+  d.client.onRequestDone = [&](SmtpRequest rq, int error) {
+    quitDone = rq == SmtpRequest::Quit && error == 0;
+  };
   d.client.quit();
   EXPECT_TRUE(testsupport::waitFor([&] { return quitDone; }, 2000));
 }
 
 TEST(SmtpClient, SaveToFileWritesTheMessageSentByData) {
-  Driver d({"S: 220 x", "C: EHLO client.example.test", "S: 250 x", "C: DATA", "S: 354 go", "C: <data>", "S: 250 ok"});
+  Driver d({"S: 220 x", "C: EHLO client.example.test", "S: 250 x", "C: DATA", "S: 354 go", "C: <data>",
+            "S: 250 ok"});
   d.client.message.plainText = QStringLiteral("Hallo");
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("copy.txt"));

@@ -23,8 +23,8 @@ bool openssl(const QStringList& args) {
 
 // A certificate and a key enciphered with the pass phrase "geheim".
 bool makeClientPair(const QString& dir) {
-  return openssl({"req", "-x509", "-newkey", "rsa:2048", "-keyout", dir + "/01key.pem", "-out", dir + "/01cert.pem",
-                  "-days", "2", "-subj", "/CN=client", "-passout", "pass:geheim"});
+  return openssl({"req", "-x509", "-newkey", "rsa:2048", "-keyout", dir + "/01key.pem", "-out",
+                  dir + "/01cert.pem", "-days", "2", "-subj", "/CN=client", "-passout", "pass:geheim"});
 }
 
 }  // namespace
@@ -77,19 +77,21 @@ TEST(TlsContext, ClientCertificateOnlyWhenBothFilesAreThere) {
 TEST(TlsContext, TrustsBundleAndStoreBesideTheSystemAuthorities) {
   if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) GTEST_SKIP() << "openssl missing";
   QTemporaryDir dir, other;
-  ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", other.filePath("k.pem"), "-out",
-                       dir.filePath("TrustedCABundle.pem"), "-days", "2", "-subj", "/CN=bundle-ca"}));
+  ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", other.filePath("k.pem"),
+                       "-out", dir.filePath("TrustedCABundle.pem"), "-days", "2", "-subj", "/CN=bundle-ca"}));
   TlsContext ctx;
   ctx.materialFolder = dir.path();
   ctx.prepare();
   ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("TrustedCaStore"))));
-  ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", other.filePath("k2.pem"), "-out",
-                       dir.filePath("TrustedCaStore/store.pem"), "-days", "2", "-subj", "/CN=store-ca"}));
+  ASSERT_TRUE(
+      openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", other.filePath("k2.pem"), "-out",
+               dir.filePath("TrustedCaStore/store.pem"), "-days", "2", "-subj", "/CN=store-ca"}));
   ctx.prepare();
   QStringList names;
   for (const QSslCertificate& c : ctx.configuration().caCertificates())
     names += c.subjectInfo(QSslCertificate::CommonName);
   EXPECT_TRUE(names.contains(QStringLiteral("bundle-ca")));
   EXPECT_TRUE(names.contains(QStringLiteral("store-ca")));
-  EXPECT_EQ(ctx.configuration().caCertificates().size(), QSslConfiguration::systemCaCertificates().size() + 2);
+  EXPECT_EQ(ctx.configuration().caCertificates().size(),
+            QSslConfiguration::systemCaCertificates().size() + 2);
 }

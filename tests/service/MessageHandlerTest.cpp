@@ -39,8 +39,11 @@ class RawPeer {
     Link = std::make_unique<TLinkConnection>(&Socket, 600000);
     Link->OnMessage = [this](TLinkConnection*, TSocketMessage& m) { Received.append(m.Command); };
   }
-  bool Encrypted() { return waitFor([this] { return Socket.isEncrypted() || Disconnected; }, Wait) && !Disconnected; }
-  void Send(TMessageType Type, TMessageCommand Command, const QByteArray& Data = {}, const QByteArray& P1 = {}) {
+  bool Encrypted() {
+    return waitFor([this] { return Socket.isEncrypted() || Disconnected; }, Wait) && !Disconnected;
+  }
+  void Send(TMessageType Type, TMessageCommand Command, const QByteArray& Data = {},
+            const QByteArray& P1 = {}) {
     auto m = CreateLinkMessage(Type, Command, P1, {}, {}, {}, Data, UpdateActionEmpty, "RAWPEER", true);
     Link->Send(*m);
   }
@@ -48,7 +51,9 @@ class RawPeer {
   bool GotReply(TMessageCommand Command) {
     return waitFor([&] { return Received.contains(Command); }, Wait);
   }
-  bool ClosedByService() { return waitFor([this] { return Disconnected; }, Wait); }
+  bool ClosedByService() {
+    return waitFor([this] { return Disconnected; }, Wait);
+  }
 
   QSslSocket Socket;
   std::unique_ptr<TLinkConnection> Link;

@@ -145,9 +145,10 @@ QString writeRecordingSystemCtl(const QString& Folder) {
   const QString path = Folder + QStringLiteral("/systemctl-rec");
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return QString();
-  file.write("#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/calls.txt\"\n"
-             "[ \"$2\" = list-units ] && printf 'mailsrv.service loaded inactive dead Velmora Dienst\\n'\n"
-             "exit 0\n");
+  file.write(
+      "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/calls.txt\"\n"
+      "[ \"$2\" = list-units ] && printf 'mailsrv.service loaded inactive dead Velmora Dienst\\n'\n"
+      "exit 0\n");
   file.close();
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   return path;
@@ -167,8 +168,8 @@ TEST(ServicesUtils, InstallConfigureAndUninstallAUserUnit) {
   manager.UnitFolder = dir.filePath(QStringLiteral("units"));
   const QString unit = manager.UnitFolder + QStringLiteral("/mailsrv.service");
 
-  ASSERT_TRUE(manager.InstallLocalService(QStringLiteral("/opt/velmora 1/VelmoraMailSrv%x"), QStringLiteral("mailsrv"),
-                                          QStringLiteral("Velmora Dienst")));
+  ASSERT_TRUE(manager.InstallLocalService(QStringLiteral("/opt/velmora 1/VelmoraMailSrv%x"),
+                                          QStringLiteral("mailsrv"), QStringLiteral("Velmora Dienst")));
   // The path is quoted and its specifier characters are escaped, so systemd runs it as written.
   EXPECT_EQ(readAll(unit), QByteArray("[Unit]\nDescription=Velmora Dienst\n\n[Service]\n"
                                       "ExecStart=\"/opt/velmora 1/VelmoraMailSrv%%x\"\n\n"
@@ -176,7 +177,8 @@ TEST(ServicesUtils, InstallConfigureAndUninstallAUserUnit) {
   EXPECT_TRUE(manager.LocalServiceExist("mailsrv"));
   EXPECT_TRUE(manager.ChangeServiceConfig(QString(), QStringLiteral("mailsrv")));
   EXPECT_TRUE(manager.ChangeServiceConfig2(QString(), QStringLiteral("mailsrv")));
-  EXPECT_TRUE(readAll(unit + QStringLiteral(".d/restart.conf")).contains("Restart=on-failure\nRestartSec=5\n"));
+  EXPECT_TRUE(
+      readAll(unit + QStringLiteral(".d/restart.conf")).contains("Restart=on-failure\nRestartSec=5\n"));
   EXPECT_TRUE(manager.UninstallLocalService(QStringLiteral("mailsrv")));
   EXPECT_FALSE(QFileInfo::exists(unit));
   EXPECT_FALSE(QFileInfo::exists(unit + QStringLiteral(".d")));
@@ -187,7 +189,11 @@ TEST(ServicesUtils, InstallConfigureAndUninstallAUserUnit) {
   EXPECT_TRUE(calls.contains("--user disable mailsrv.service\n"));
 
   // Names and paths that could change what the unit file or the command says are refused.
-  struct Case { const char* file; const char* name; const char* display; };
+  struct Case {
+    const char* file;
+    const char* name;
+    const char* display;
+  };
   const Case refused[] = {{"/bin/true", "--now", "x"},
                           {"relative/path", "ok", "x"},
                           {"/bin/true\nExecStartPre=/bin/evil", "ok", "x"},

@@ -16,35 +16,43 @@ namespace {
 
 const char kPython[] = "/usr/bin/python3";
 
-QString scriptPath(const char* name) { return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + u'/' + QLatin1String(name); }
+QString scriptPath(const char* name) {
+  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + u'/' + QLatin1String(name);
+}
 
 }  // namespace
 
 SmtpTestServer::SmtpTestServer(QString user, QString password, Mode mode)
     : m_user(std::move(user)), m_password(std::move(password)), m_mode(mode) {}
 
-SmtpTestServer::~SmtpTestServer() { stop(); }
+SmtpTestServer::~SmtpTestServer() {
+  stop();
+}
 
 bool SmtpTestServer::isAvailable() {
   if (!QFileInfo::exists(QLatin1String(kPython))) return false;
   QProcess p;
   p.start(QLatin1String(kPython), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-  return p.waitForFinished(20000) && p.exitCode() == 0 && !QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty();
+  return p.waitForFinished(20000) && p.exitCode() == 0 &&
+         !QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty();
 }
 
-QString SmtpTestServer::certificateFile() const { return m_dir ? m_dir->filePath(QStringLiteral("cert.pem")) : QString(); }
+QString SmtpTestServer::certificateFile() const {
+  return m_dir ? m_dir->filePath(QStringLiteral("cert.pem")) : QString();
+}
 
 bool SmtpTestServer::start() {
   m_dir = std::make_unique<QTemporaryDir>();
   const QString d = m_dir->path();
   QDir().mkpath(d + QStringLiteral("/out"));
   QProcess ossl;
-  ossl.start(QStringLiteral("openssl"),
-             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-              QStringLiteral("-nodes"), QStringLiteral("-keyout"), d + QStringLiteral("/key.pem"), QStringLiteral("-out"),
-              d + QStringLiteral("/cert.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-              QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-              QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+  ossl.start(
+      QStringLiteral("openssl"),
+      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+       QStringLiteral("-nodes"), QStringLiteral("-keyout"), d + QStringLiteral("/key.pem"),
+       QStringLiteral("-out"), d + QStringLiteral("/cert.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+       QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+       QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
   if (!ossl.waitForFinished(60000) || ossl.exitCode() != 0) {
     m_error = QStringLiteral("openssl req failed: ") + QString::fromLocal8Bit(ossl.readAllStandardError());
     return false;
@@ -52,10 +60,19 @@ bool SmtpTestServer::start() {
   m_port = freePort();
   m_proc = std::make_unique<QProcess>();
   m_proc->setProcessChannelMode(QProcess::SeparateChannels);
-  QStringList args{scriptPath("smtp_test_server.py"), QStringLiteral("--port"), QString::number(m_port),
-                   QStringLiteral("--cert"), d + QStringLiteral("/cert.pem"), QStringLiteral("--key"),
-                   d + QStringLiteral("/key.pem"), QStringLiteral("--outdir"), d + QStringLiteral("/out"),
-                   QStringLiteral("--user"), m_user, QStringLiteral("--password"), m_password};
+  QStringList args{scriptPath("smtp_test_server.py"),
+                   QStringLiteral("--port"),
+                   QString::number(m_port),
+                   QStringLiteral("--cert"),
+                   d + QStringLiteral("/cert.pem"),
+                   QStringLiteral("--key"),
+                   d + QStringLiteral("/key.pem"),
+                   QStringLiteral("--outdir"),
+                   d + QStringLiteral("/out"),
+                   QStringLiteral("--user"),
+                   m_user,
+                   QStringLiteral("--password"),
+                   m_password};
   if (m_mode == Mode::StartTls) args << QStringLiteral("--starttls");
   m_proc->start(QLatin1String(kPython), args);
   if (!m_proc->waitForStarted(20000)) {
@@ -65,7 +82,8 @@ bool SmtpTestServer::start() {
   QByteArray out;
   while (!out.contains("READY")) {
     if (!m_proc->waitForReadyRead(30000)) {
-      m_error = QStringLiteral("SMTP test server not ready: ") + QString::fromLocal8Bit(m_proc->readAllStandardError());
+      m_error = QStringLiteral("SMTP test server not ready: ") +
+                QString::fromLocal8Bit(m_proc->readAllStandardError());
       stop();
       return false;
     }

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
 
 class QProcess;
@@ -27,8 +26,8 @@ class SmtpTestServer {
 
   enum class Mode { ImplicitTls, StartTls };
 
-  explicit SmtpTestServer(QString user = QStringLiteral("anna@example.test"), QString password = QStringLiteral("secret"),
-                          Mode mode = Mode::ImplicitTls);
+  explicit SmtpTestServer(QString user = QStringLiteral("anna@example.test"),
+                          QString password = QStringLiteral("secret"), Mode mode = Mode::ImplicitTls);
   ~SmtpTestServer();
   SmtpTestServer(const SmtpTestServer&) = delete;
   SmtpTestServer& operator=(const SmtpTestServer&) = delete;
