@@ -1,5 +1,7 @@
 #include "IMAPJobsUtils.h"
 
+#include <iterator>
+
 #include "DateUtils.h"
 
 // clang-format off
@@ -34,7 +36,8 @@ QString IMAPJobTypeToString(qint32 IMAPJobType) {
   static const char* const names[] = {"none",           "Sent",       "Synchronisieren", "Delete",
                                       "TryDelete",      "Move",       "New MailBox",     "Rename MailBox",
                                       "Delete MailBox", "Store Flags"};
-  if (IMAPJobType < 0 || IMAPJobType > IMAPJobTypeStoreFlags) return QStringLiteral("unknown");
+  static_assert(std::size(names) == IMAPJobTypeCount, "every IMAP job type has a name");
+  if (IMAPJobType < 0 || IMAPJobType >= IMAPJobTypeCount) return QStringLiteral("unknown");
   return QString::fromLatin1(names[IMAPJobType]);
 }
 

@@ -17,6 +17,9 @@ enum TIMAPJobType : qint32 {
   IMAPJobTypeRenameMailBox = 7,
   IMAPJobTypeDeleteMailBox = 8,
   IMAPJobTypeStoreFlags = 9,
+  // Not a type: one past the last one. A new type goes before it, and its name into the
+  // table of IMAPJobTypeToString, which fails to build without it.
+  IMAPJobTypeCount
 };
 
 QString IMAPJobTypeToString(qint32 IMAPJobType);
