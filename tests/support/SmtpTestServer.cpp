@@ -17,7 +17,7 @@ namespace {
 const char kPython[] = "/usr/bin/python3";
 
 QString scriptPath(const char* name) {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + u'/' + QLatin1String(name);
+  return QStringLiteral(VELMORA_TEST_SUPPORT_DIR) + u'/' + QLatin1String(name);
 }
 
 }  // namespace
