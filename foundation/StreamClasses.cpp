@@ -1243,171 +1243,137 @@ bool askKey(const TOnGetCryptKey& Handler, TPersistent* Sender, QByteArray& Key,
   return !cancel;
 }
 
+// What records, items and collections do alike with their files; the kinds differ only in
+// these settings and in the stream step each passes in.
+struct TRecordFile {
+  TPersistent* Obj;
+  const QString& FileName;
+  // nullptr: the file is never enciphered and no key is asked for.
+  const TOnGetCryptKey* OnGetCryptKey;
+  bool LogFrame = true;
+
+  QString line(const char* Operation) const {
+    return QLatin1String(Obj->ClassName()) + QLatin1Char('.') + QLatin1String(Operation) +
+           QStringLiteral("... ");
+  }
+  void report(const char* Operation, const std::exception& e) const {
+    protocol(ptException, line(Operation) + exceptionText(e));
+  }
+  bool key(QByteArray& Key, TCryptMethode& Methode) const {
+    Key.clear();
+    return !OnGetCryptKey || askKey(*OnGetCryptKey, Obj, Key, Methode);
+  }
+
+  // Writes the body that Write produced, enciphered when a key is given; Changed is cleared
+  // once the file is written.
+  bool save(bool& Changed, bool AddTrailer, const std::function<bool(TMemoryStream&)>& Write) const {
+    TLogFrame frame(line("SaveToFile") + QStringLiteral("Filename = ") + FileName, LogFrame);
+    try {
+      TCursorGuard cursor;
+      TMemoryStream F;
+      if (!Write(F)) return false;
+      QByteArray key;
+      TCryptMethode methode = CryptMethodeLbDES;
+      if (!this->key(key, methode)) return false;
+      QByteArray body = F.Bytes();
+      if (!key.isEmpty()) body = RecordFileEncipher(body, key, methode, AddTrailer);
+      writeWholeFile(FileName, body);
+      Changed = false;
+      return true;
+    } catch (const std::exception& e) {
+      report("SaveToFile", e);
+      return false;
+    }
+  }
+
+  // Reads the file, strips the "Crypted" trailer when IsCrypted is given (and tells whether
+  // there was one), deciphers with the key, and hands the body to Read.
+  bool load(bool* IsCrypted, const std::function<bool(TMemoryStream&)>& Read) const {
+    TLogFrame frame(line("LoadFromFile") + QStringLiteral("Filename = ") + FileName, LogFrame);
+    if (!QFileInfo(FileName).isFile()) {
+      debugLog(QStringLiteral("File not found... ") + FileName);
+      return false;
+    }
+    try {
+      TCursorGuard cursor;
+      QByteArray body;
+      readWholeFile(FileName, body);
+      if (IsCrypted && body.size() >= CryptedTrailerLength) {
+        *IsCrypted = body.endsWith(QByteArrayView(CryptedTrailer, CryptedTrailerLength));
+        if (*IsCrypted) body.chop(CryptedTrailerLength);
+      }
+      QByteArray key;
+      TCryptMethode methode = CryptMethodeLbDES;
+      if (!this->key(key, methode)) return false;
+      if (!key.isEmpty()) body = RecordFileDecipher(body, key, methode);
+      TMemoryStream F(std::move(body));
+      return Read(F);
+    } catch (const std::exception& e) {
+      report("LoadFromFile", e);
+      return false;
+    }
+  }
+};
+
 }  // namespace
 
 bool TStreamableClass::SaveToFile(const QString& FileName) {
-  TLogFrame frame(QLatin1String(ClassName()) + QStringLiteral(".SaveToFile... Filename = ") + FileName);
-  bool result = false;
-  try {
-    TCursorGuard cursor;
-    TMemoryStream F;
-    if (SaveToStream(F)) {
-      QByteArray key;
-      TCryptMethode methode;
-      if (askKey(OnGetCryptKey, this, key, methode)) {
-        QByteArray body = F.Bytes();
-        if (!key.isEmpty()) body = RecordFileEncipher(body, key, methode, IsCrypted);
-        writeWholeFile(FileName, body);
-        Changed = false;
-        result = true;
-      }
-    }
-  } catch (const std::exception& e) {
-    protocol(ptException, QLatin1String(ClassName()) + QStringLiteral(".SaveToFile... ") + exceptionText(e));
-    result = false;
-  }
-  return result;
+  const TRecordFile file{this, FileName, &OnGetCryptKey};
+  return file.save(Changed, IsCrypted, [this](TMemoryStream& F) { return SaveToStream(F); });
 }
 
 bool TStreamableClass::LoadFromFile(const QString& FileName, const QString& Kennung,
                                     const QByteArray& AnsiKennung, qint64 StartIndex) {
-  const QString line = QLatin1String(ClassName()) + QStringLiteral(".LoadFromFile... Filename = ") + FileName;
-  TLogFrame frame(line);
-  if (!QFileInfo(FileName).isFile()) {
-    debugLog(QStringLiteral("File not found... ") + FileName);
-    return false;
-  }
-  bool result = false;
-  try {
-    TCursorGuard cursor;
-    QByteArray body;
-    readWholeFile(FileName, body);
-    if (body.size() >= CryptedTrailerLength) {
-      IsCrypted = body.endsWith(QByteArrayView(CryptedTrailer, CryptedTrailerLength));
-      if (IsCrypted) body.chop(CryptedTrailerLength);
+  const TRecordFile file{this, FileName, &OnGetCryptKey};
+  return file.load(&IsCrypted, [&](TMemoryStream& F) {
+    bool matches = true;
+    if (!Kennung.isEmpty()) {
+      F.SetPosition(StartIndex);
+      matches = ReadStrU(F) == Kennung;
+    } else if (!AnsiKennung.isEmpty()) {
+      F.SetPosition(StartIndex);
+      matches = ReadStr(F) == AnsiKennung;
     }
-    QByteArray key;
-    TCryptMethode methode;
-    if (askKey(OnGetCryptKey, this, key, methode)) {
-      if (!key.isEmpty()) body = RecordFileDecipher(body, key, methode);
-      TMemoryStream F(std::move(body));
-      bool matches = true;
-      if (!Kennung.isEmpty()) {
-        F.SetPosition(StartIndex);
-        matches = ReadStrU(F) == Kennung;
-      } else if (!AnsiKennung.isEmpty()) {
-        F.SetPosition(StartIndex);
-        matches = ReadStr(F) == AnsiKennung;
-      }
-      if (matches) {
-        F.SetPosition(0);
-        result = LoadFromStream(F);
-        Changed = false;
-      }
-    }
-  } catch (const std::exception& e) {
-    protocol(ptException,
-             QLatin1String(ClassName()) + QStringLiteral(".LoadFromFile... ") + exceptionText(e));
-    result = false;
-  }
-  return result;
+    if (!matches) return false;
+    F.SetPosition(0);
+    const bool result = LoadFromStream(F);
+    Changed = false;
+    return result;
+  });
 }
 
 bool TStreamableCollectionItem::LoadFromFile(const QString& FileName) {
-  const QString line = QLatin1String(ClassName()) + QStringLiteral(".LoadFromFile... Filename = ") + FileName;
-  TLogFrame frame(line, logItemFiles());
-  if (!QFileInfo(FileName).isFile()) {
-    debugLog(QStringLiteral("File not found... ") + FileName);
-    return false;
-  }
-  bool result = false;
-  try {
-    TCursorGuard cursor;
-    QByteArray body;
-    readWholeFile(FileName, body);
-    TMemoryStream F(std::move(body));
+  const TRecordFile file{this, FileName, nullptr, logItemFiles()};
+  return file.load(nullptr, [this](TMemoryStream& F) {
     LoadFromStream(F);
     Changed = false;
-    result = true;
-  } catch (const std::exception& e) {
-    protocol(ptException,
-             QLatin1String(ClassName()) + QStringLiteral(".LoadFromFile... ") + exceptionText(e));
-  }
-  return result;
+    return true;
+  });
 }
 
 bool TStreamableCollectionItem::SaveToFile(const QString& FileName) {
   if (savingRefused()) return false;
-  const QString line = QLatin1String(ClassName()) + QStringLiteral(".SaveToFile... Filename = ") + FileName;
-  TLogFrame frame(line, logItemFiles());
-  bool result = false;
-  try {
-    TCursorGuard cursor;
-    TMemoryStream F;
+  const TRecordFile file{this, FileName, nullptr, logItemFiles()};
+  return file.save(Changed, false, [this](TMemoryStream& F) {
     SaveToStream(F);
-    writeWholeFile(FileName, F.Bytes());
-    Changed = false;
-    result = true;
-  } catch (const std::exception& e) {
-    protocol(ptException, QLatin1String(ClassName()) + QStringLiteral(".SaveToFile... ") + exceptionText(e));
-  }
-  return result;
+    return true;
+  });
 }
 
 bool TStreamableCollection::SaveToFile(const QString& FileName, const QByteArray& IgnoreProperty) {
   if (savingRefused()) return false;
-  const QString line = QLatin1String(ClassName()) + QStringLiteral(".SaveToFile... Filename = ") + FileName;
-  TLogFrame frame(line);
-  bool result = false;
-  try {
-    TCursorGuard cursor;
-    TMemoryStream F;
-    if (SaveToStream(F, IgnoreProperty)) {
-      QByteArray key;
-      TCryptMethode methode;
-      if (askKey(OnGetCryptKey, this, key, methode)) {
-        QByteArray body = F.Bytes();
-        if (!key.isEmpty()) body = RecordFileEncipher(body, key, methode, false);
-        writeWholeFile(FileName, body);
-        Changed = false;
-        result = true;
-      }
-    }
-  } catch (const std::exception& e) {
-    protocol(ptException, QLatin1String(ClassName()) + QStringLiteral(".SaveToFile... ") + exceptionText(e));
-    result = false;
-  }
-  return result;
+  const TRecordFile file{this, FileName, &OnGetCryptKey};
+  return file.save(Changed, false, [&](TMemoryStream& F) { return SaveToStream(F, IgnoreProperty); });
 }
 
 bool TStreamableCollection::LoadFromFile(const QString& FileName) {
-  const QString line = QLatin1String(ClassName()) + QStringLiteral(".LoadFromFile... Filename = ") + FileName;
-  TLogFrame frame(line);
-  if (!QFileInfo(FileName).isFile()) {
-    debugLog(QStringLiteral("File not found... ") + FileName);
-    return false;
-  }
-  bool result = false;
+  const TRecordFile file{this, FileName, &OnGetCryptKey};
   BeginUpdate();
-  try {
-    TCursorGuard cursor;
-    QByteArray body;
-    readWholeFile(FileName, body);
-    QByteArray key;
-    TCryptMethode methode;
-    if (askKey(OnGetCryptKey, this, key, methode)) {
-      if (!key.isEmpty()) body = RecordFileDecipher(body, key, methode);
-      TMemoryStream F(std::move(body));
-      if (LoadFromStream(F)) {
-        Changed = false;
-        result = true;
-      }
-    }
-  } catch (const std::exception& e) {
-    protocol(ptException,
-             QLatin1String(ClassName()) + QStringLiteral(".LoadFromFile... ") + exceptionText(e));
-    result = false;
-  }
+  const bool result = file.load(nullptr, [this](TMemoryStream& F) {
+    if (!LoadFromStream(F)) return false;
+    Changed = false;
+    return true;
+  });
   EndUpdate();
   return result;
 }
