@@ -1,6 +1,5 @@
 #include "JunkItemsUtils.h"
 
-#include "Cp1252.h"
 #include "LangUtils.h"
 #include "MailKontenTblUtils.h"
 
@@ -78,10 +77,6 @@ bool TJunkItem::Matches(const TMail* Mail) const {
 TJunkItem* TJunkItems::JunkItemOfID(const QByteArray& aID) const {
   const int i = IndexOfID(aID);
   return i < 0 ? nullptr : GetItem(i);
-}
-
-void TJunkItems::MergeBytes(const QString& Bytes, bool& HasAdded) {
-  TIDCollection::MergeBytes(platform::toCp1252(Bytes), HasAdded);
 }
 
 TJunkItem* TJunkItems::MatchingItem(const TMail* Mail) const {

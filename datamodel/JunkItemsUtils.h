@@ -49,8 +49,6 @@ class TJunkItems : public TVisibleCollection {
   TJunkItems() : TVisibleCollection(ItemClassOf<TJunkItem>()) {}
 
   TJunkItem* JunkItemOfID(const QByteArray& aID) const;
-  // The text is narrowed to 8-bit, then merged by ID.
-  void MergeBytes(const QString& Bytes, bool& HasAdded);
   // The first active rule that matches the mail; nullptr when none.
   TJunkItem* MatchingItem(const TMail* Mail) const;
   // Applies the active rules: a match sets the mail's JunkMail and the state MailStateJunk.

@@ -68,10 +68,6 @@ QByteArray TKategorien::IDListOfEmailAddress(const QString& EmailAddress) const 
   return result;
 }
 
-void TKategorien::MergeBytes(const QString& Bytes, bool& HasAdded) {
-  TVisibleCollection::MergeBytes(platform::toCp1252(Bytes), HasAdded);
-}
-
 // ---------------------------------------------------------------------------------------
 // Category references of a mail
 

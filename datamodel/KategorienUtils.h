@@ -65,11 +65,6 @@ class TKategorien : public TVisibleCollection {
   TKategorie* KategorieOfID(const QByteArray& aID) const;
   // The IDs of every category listing the address, in table order, each followed by ";".
   QByteArray IDListOfEmailAddress(const QString& EmailAddress) const;
-  // Takes over one received category (its string form, widened through the system code
-  // page) and marks the table changed.
-  void MergeBytes(const QString& Bytes, bool& HasAdded);
-  // The same for the string form as bytes.
-  using TVisibleCollection::MergeBytes;
 };
 
 // The program's category table.

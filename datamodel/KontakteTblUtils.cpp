@@ -172,21 +172,6 @@ QString TKontaktGruppen::DisplayKontaktGruppeOfID(const QByteArray& aID) const {
   return g ? g->Name() : QString::fromLatin1(aID);
 }
 
-bool TKontaktGruppen::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
-  HasAdded = false;
-  TKontaktGruppen temp;
-  TKontaktGruppe* received = temp.Add();
-  if (!received->LoadFromString(Bytes)) return false;
-  TKontaktGruppe* target = KontaktGruppOfID(received->ID());
-  if (!target) {
-    target = Add();
-    HasAdded = true;
-  }
-  target->Assign(received);
-  Change();
-  return true;
-}
-
 TUseKontaktGruppe* TUseKontaktGruppen::AddObject(const QByteArray& aID) {
   TUseKontaktGruppe* u = Add();
   u->SetKontaktGruppeID(aID);

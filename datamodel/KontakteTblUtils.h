@@ -177,9 +177,6 @@ class TKontaktGruppen : public TVisibleCollection {
   TKontaktGruppe* KontaktGruppOfID(const QByteArray& aID) const;
   // The group's name, or aID itself when there is no such group.
   QString DisplayKontaktGruppeOfID(const QByteArray& aID) const;
-  // One group in string form: an existing group of the same ID takes over its values, else it
-  // is appended (HasAdded). False when the bytes hold no readable group.
-  bool MergeBytes(const QByteArray& Bytes, bool& HasAdded);
 };
 
 class TUseKontaktGruppe : public TVisibleCollectionItem {

@@ -244,7 +244,3 @@ TLocalFolder* TLocalFolders::SearchOrCreateFolder(TLocalFolders* ParentLocalFold
   }
   return folder;
 }
-
-void TLocalFolders::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
-  TIDCollection::MergeBytes(Bytes, HasAdded);
-}

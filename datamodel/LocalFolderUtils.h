@@ -102,6 +102,4 @@ class TLocalFolders : public TVisibleCollection {
   // the folders on the way; returns the folder of the last element. FolderName is unused.
   TLocalFolder* SearchOrCreateFolder(TLocalFolders* ParentLocalFolders, const QString& Kette,
                                      const QString& FolderName);
-  // Takes over one folder received in string form; then Change().
-  void MergeBytes(const QByteArray& Bytes, bool& HasAdded);
 };

@@ -898,7 +898,3 @@ void TMailKonten::CheckPop3Folder() {
 void TMailKonten::FreeBlobs() {
   for (TCollectionItem* item : *this) static_cast<TMailKonto*>(item)->FreeBlobs();
 }
-
-void TMailKonten::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
-  TIDCollection::MergeBytes(Bytes, HasAdded);
-}

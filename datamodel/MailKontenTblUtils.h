@@ -232,7 +232,6 @@ class TMails : public TVisibleCollection {
   TMails() : TVisibleCollection(ItemClassOf<TMail>()) {}
 
   TMailKonto* MailKonto() const;
-  void MergeBytes(const QByteArray& Bytes, bool& HasAdded) { TIDCollection::MergeBytes(Bytes, HasAdded); }
 };
 
 class TMailKonto : public TVisibleCollectionItem {
@@ -342,7 +341,6 @@ class TMailKonten : public TVisibleCollection {
   void CloseIMAPConnections();
   void CheckPop3Folder();
   void FreeBlobs();
-  void MergeBytes(const QByteArray& Bytes, bool& HasAdded);
 };
 
 extern TMailKonten* MailKonten;

@@ -229,17 +229,6 @@ TMailMessage* TMailMessages::MailMessageOfMessageID(const QByteArray& aMessageID
   return nullptr;
 }
 
-TMailMessage* TMailMessages::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
-  TMailMessage probe(nullptr);
-  if (!probe.LoadFromString(Bytes)) {
-    HasAdded = false;
-    return nullptr;
-  }
-  if (!TIDCollection::MergeBytes(Bytes, HasAdded)) return nullptr;
-  const int index = IndexOfID(probe.ID());
-  return index < 0 ? nullptr : GetItem(index);
-}
-
 qint32 TMailMessages::OpenCount() const {
   const double now = Now();
   qint32 n = 0;

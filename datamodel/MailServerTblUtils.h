@@ -131,8 +131,6 @@ class TMailMessages : public TVisibleCollection {
   // Exact comparison; nullptr when none.
   TMailMessage* MailMessageOfID(const QByteArray& aID) const;
   TMailMessage* MailMessageOfMessageID(const QByteArray& aMessageID) const;
-  // Merges one received message by ID; the merged message, nullptr for unreadable bytes.
-  TMailMessage* MergeBytes(const QByteArray& Bytes, bool& HasAdded);
   // Messages not yet transferred and not expired.
   qint32 OpenCount() const;
   // Positions of the messages this workstation asks the link server for (others' messages,
@@ -203,10 +201,6 @@ class TMailServers : public TVisibleCollection {
   TMailMessage* MailMessageOfMessageID(const QByteArray& aMessageID) const;
   // The server that holds the message; nullptr when none.
   TMailServer* MailServerOfMailMessage(const TMailMessage* MailMessage) const;
-  // Merges one received server (messages and deletion orders included).
-  bool MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
-    return TIDCollection::MergeBytes(Bytes, HasAdded);
-  }
   // The table file's key: the mail-server table key with the AES string cipher.
   void GetCryptKey(TPersistent* Sender, QByteArray& Key, TCryptMethode& CryptMethode, bool& Cancel);
 };

@@ -1080,22 +1080,19 @@ void TIDCollection::Merge(const TIDCollection* MergeIDCollection, bool& HasAdded
   mergeCollectionByID(this, MergeIDCollection, HasAdded, QStringLiteral("TIDCollection"));
 }
 
-bool TIDCollection::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
+TIDCollectionItem* TIDCollection::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
   HasAdded = false;
   std::unique_ptr<TCollectionItem> temp(ItemClass().Create(nullptr));
   auto* item = static_cast<TIDCollectionItem*>(temp.get());
   // A damaged or empty message would otherwise add an item with made-up values.
-  if (!item->LoadFromString(Bytes)) return false;
+  if (!item->LoadFromString(Bytes)) return nullptr;
   const int index = IndexOfID(item->ID());
-  if (index < 0) {
-    Add()->Assign(item);
-    HasAdded = true;
-  } else {
-    GetItem(index)->Assign(item);
-  }
+  TIDCollectionItem* target = index < 0 ? Add() : GetItem(index);
+  HasAdded = index < 0;
+  target->Assign(item);
   temp.reset();
   Change();
-  return true;
+  return target;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -553,9 +553,11 @@ class TIDCollection : public TStreamableCollection {
   int IndexOfGUID(const QByteArray& aGUID) const;
   void Merge(const TIDCollection* MergeIDCollection, bool& HasAdded);
 
-  // Loads one received item (its string form) into a new or the same-ID item. Bytes that do
-  // not read as a record change nothing and give false.
-  bool MergeBytes(const QByteArray& Bytes, bool& HasAdded);
+  // The merge of the client/service link, the same for every table: one received item (its
+  // string form) replaces the values of the item with its ID (IndexOfID), or is added as a
+  // new item (HasAdded); then Change(). The merged item; nullptr, with nothing changed, for
+  // bytes that do not read as a record.
+  virtual TIDCollectionItem* MergeBytes(const QByteArray& Bytes, bool& HasAdded);
 };
 
 class TVisibleCollectionItem : public TIDCollectionItem {

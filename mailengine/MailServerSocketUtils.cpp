@@ -819,16 +819,6 @@ TMailServerSocket* TMailServerSockets::MailServerSocketOfMailServerID(const QByt
   return nullptr;
 }
 
-TMailServerSocket* TMailServerSockets::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
-  HasAdded = false;
-  TMailServerSockets incoming;
-  TMailServerSocket* probe = incoming.Add();
-  if (!probe->LoadFromString(Bytes)) return nullptr;
-  if (!TIDCollection::MergeBytes(Bytes, HasAdded)) return nullptr;
-  Change();
-  return static_cast<TMailServerSocket*>(ItemOfID(probe->ID()));
-}
-
 void TMailServerSockets::DeleteMailServerSocketOfMailServer(TMailServer* MailServer) {
   if (!MailServer) return;
   for (int i = Count() - 1; i >= 0; --i)

@@ -156,7 +156,6 @@ class TMailServerSockets : public TVisibleCollection {
   TMailServerSocket* AddEx(TMailServer* MailServer);
   TMailServerSocket* MailServerSocketOfID(const QByteArray& aID) const;
   TMailServerSocket* MailServerSocketOfMailServerID(const QByteArray& aMailServerID) const;
-  TMailServerSocket* MergeBytes(const QByteArray& Bytes, bool& HasAdded);
   void DeleteMailServerSocketOfMailServer(TMailServer* MailServer);
   void DeactivateSocketServers();
   void UpdateMailServerPointer();

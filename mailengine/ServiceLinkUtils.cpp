@@ -73,7 +73,7 @@ bool ApplyLinkUpdate(TIDCollection* Table, const TSocketMessage& Message, const 
   if (!Table) return false;
   if (Message.UpdateAction == UpdateActionChange) {
     bool added = false;
-    return Table->MergeBytes(Message.Data, added);
+    return Table->MergeBytes(Message.Data, added) != nullptr;
   }
   if (Message.UpdateAction == UpdateActionDelete) {
     const int index = Table->IndexOfID(DeleteID);

@@ -57,8 +57,7 @@ void UpdateTable(TVisibleCollection* Table, const TSocketMessage& Message, const
     return;
   }
   bool added = false;
-  // The base merge: some tables add one taking text, which would re-encode the bytes.
-  if (!static_cast<TIDCollection*>(Table)->MergeBytes(Message.Data, added))
+  if (!Table->MergeBytes(Message.Data, added))
     Log(ptError, QStringLiteral("TMessageHandler.InterpretMessage... ") +
                      MessageCommandName(Message.Command) + QStringLiteral(": Datensatz nicht lesbar"));
 }

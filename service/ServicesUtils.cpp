@@ -381,21 +381,6 @@ bool TServicesManager::ChangeServiceConfig2(const QString& Machine, const QStrin
 
 TSocket::TSocket(TCollection* Collection) : TVisibleCollectionItem(Collection), FCreated(Now()) {}
 
-bool TSockets::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
-  HasAdded = false;
-  TSockets temp;
-  TSocket* received = temp.Add();
-  if (!received->LoadFromString(Bytes)) return false;
-  TSocket* target = SocketOfID(received->ID());
-  if (!target) {
-    target = Add();
-    HasAdded = true;
-  }
-  target->Assign(received);
-  Change();
-  return true;
-}
-
 TSocket* TSockets::SocketOfID(const QByteArray& ID) const {
   const int index = IndexOfID(ID);
   return index >= 0 ? GetItem(index) : nullptr;

@@ -164,9 +164,6 @@ class TSockets : public TVisibleCollection {
  public:
   TSockets() : TVisibleCollection(ItemClassOf<TSocket>()) {}
 
-  // One row in string form: the row of the same ID takes over its values, or a copy is
-  // added (HasAdded). False when the bytes hold no readable row.
-  bool MergeBytes(const QByteArray& Bytes, bool& HasAdded);
   TSocket* SocketOfID(const QByteArray& ID) const;
   // The first row with that address, ignoring case; none for an empty address.
   TSocket* SocketOfEmailAdresse(const QByteArray& Address) const;

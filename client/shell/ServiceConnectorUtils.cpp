@@ -476,7 +476,7 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
       TMailServerSocket* link = MailServerSockets ? MailServerSockets->MailServerSocketOfID(p1) : nullptr;
       if (!link && MailServerSockets) {
         bool added = false;
-        link = MailServerSockets->MergeBytes(SocketMessage.Data, added);
+        link = static_cast<TMailServerSocket*>(MailServerSockets->MergeBytes(SocketMessage.Data, added));
         if (link && link->ID() != p1) link = nullptr;
       }
       TMailServers* servers = MailServerSockets ? MailServerSockets->Servers() : nullptr;

@@ -131,12 +131,13 @@ TEST_F(KategorienTest, MergeBytesAddsThenReplaces) {
   k->SetBezeichnung(QString::fromUtf8("Kundenanfragen Ä"));
   k->AutoItems().AddAddress(QStringLiteral("a@x.de"));
   k->SetColor(0x80818D9D);  // record bytes that the code page leaves undefined or remaps
-  // The link carries the string form widened through the system code page.
+  // The link carries the string form widened through the system code page; the receiver
+  // narrows it back before the merge.
   QString received = platform::fromCp1252(k->SaveToString());
 
   bool hasAdded = false;
   Kategorien->Changed = false;
-  Kategorien->MergeBytes(received, hasAdded);
+  Kategorien->MergeBytes(platform::toCp1252(received), hasAdded);
   EXPECT_TRUE(hasAdded);
   EXPECT_TRUE(Kategorien->Changed);
   ASSERT_NE(Kategorien->KategorieOfID("K1"), nullptr);

@@ -1,7 +1,6 @@
 // Folder trees of accounts, view settings and letter colours, junk rules, the IMAP job queue.
 #include <gtest/gtest.h>
 
-#include "Cp1252.h"
 #include "IMAPJobsUtils.h"
 #include "JunkItemsUtils.h"
 #include "LangUtils.h"
@@ -334,13 +333,13 @@ TEST(JunkItems, MergeReplacesOrAdds) {
   incoming.SetEintrag(QStringLiteral("neü"));
   incoming.SetJunkItemType(JunkItemTypeIP);
   bool added = true;
-  items.MergeBytes(platform::fromCp1252(incoming.SaveToString()), added);
+  items.MergeBytes(incoming.SaveToString(), added);
   EXPECT_FALSE(added);
   ASSERT_EQ(items.Count(), 1);
   EXPECT_EQ(rule->Eintrag(), QStringLiteral("neü"));
   EXPECT_EQ(rule->JunkItemType(), JunkItemTypeIP);
   incoming.SetID("OTHER");
-  items.MergeBytes(platform::fromCp1252(incoming.SaveToString()), added);
+  items.MergeBytes(incoming.SaveToString(), added);
   EXPECT_TRUE(added);
   EXPECT_EQ(items.Count(), 2);
 }

@@ -409,7 +409,7 @@ TEST_F(MailServerTest, MergeBytesOfMessagesAndServers) {
   fillMessage(&source);
   TMailServer* s = MailServers->Add();
   bool added = false;
-  TMailMessage* merged = s->MailMessages()->MergeBytes(source.SaveToString(), added);
+  auto* merged = static_cast<TMailMessage*>(s->MailMessages()->MergeBytes(source.SaveToString(), added));
   ASSERT_NE(merged, nullptr);
   EXPECT_TRUE(added);
   EXPECT_EQ(merged->ID(), QByteArray("M1"));

@@ -614,7 +614,7 @@ TEST(MailServerLinkTable, LookUpsAndMirror) {
   TMailServerSockets mirror;
   mirror.MailServerTable = &servers;
   bool added = false;
-  TMailServerSocket* copy = mirror.MergeBytes(link->SaveToString(), added);
+  auto* copy = static_cast<TMailServerSocket*>(mirror.MergeBytes(link->SaveToString(), added));
   ASSERT_TRUE(copy);
   EXPECT_TRUE(added);
   EXPECT_EQ(copy->IP(), QByteArray("10.0.0.1"));
