@@ -13,29 +13,21 @@ class TCustomCollectionType : public TVisibleCollectionItem {
  public:
   explicit TCustomCollectionType(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
 
-  const QByteArray& TypeName() const { return FTypeName; }
-  void SetTypeName(const QByteArray& Value) { SetField(FTypeName, Value); }
+  VELMORA_FIELD(QByteArray, TypeName)
   // The type's own image index, stored after TypeName; the base class's ImageIndex is a
   // separate stored value (TVisibleCollectionItem::ImageIndex).
   qint32 ImageIndex() const { return FTypImageIndex; }
   void SetImageIndex(qint32 Value) { SetField(FTypImageIndex, Value); }
-  qint32 Prirority() const { return FPrirority; }
-  void SetPrirority(qint32 Value) { SetField(FPrirority, Value); }
-  qint32 Platz() const { return FPlatz; }
-  void SetPlatz(qint32 Value) { SetField(FPlatz, Value); }
-  const QByteArray& Description() const { return FDescription; }
-  void SetDescription(const QByteArray& Value) { SetField(FDescription, Value); }
+  VELMORA_FIELD(qint32, Prirority)
+  VELMORA_FIELD(qint32, Platz)
+  VELMORA_FIELD(QByteArray, Description)
 
   // For the users of the list; never stored.
   qint32 UOTID = 0;
   qint32 Used = 0;
 
  protected:
-  QByteArray FTypeName;
   qint32 FTypImageIndex = 0;
-  qint32 FPrirority = 0;
-  qint32 FPlatz = 0;
-  QByteArray FDescription;
 };
 
 class TCustomCollectionTypes : public TVisibleCollection {
@@ -91,21 +83,15 @@ class TDocumentItem : public TVisibleCollectionItem {
  public:
   explicit TDocumentItem(TCollection* Collection);
 
-  double Created() const { return FCreated; }
-  void SetCreated(double Value) { SetField(FCreated, Value); }
-  const QByteArray& FileName() const { return FFileName; }
-  void SetFileName(const QByteArray& Value) { SetField(FFileName, Value); }
-  const QByteArray& Description() const { return FDescription; }
-  void SetDescription(const QByteArray& Value) { SetField(FDescription, Value); }
-  const QByteArray& Binary() const { return FBinary; }
-  void SetBinary(const QByteArray& Value) { SetField(FBinary, Value); }
-  double DateTime() const { return FDateTime; }
-  void SetDateTime(double Value) { SetField(FDateTime, Value); }
+  VELMORA_FIELD(double, Created)
+  VELMORA_FIELD(QByteArray, FileName)
+  VELMORA_FIELD(QByteArray, Description)
+  VELMORA_FIELD(QByteArray, Binary)
+  VELMORA_FIELD(double, DateTime)
   // The stored property "Size" (the name Size is the record size of the base class).
   qint32 FileSize() const { return FSize; }
   void SetSize(qint32 Value) { SetField(FSize, Value); }
-  const QByteArray& DocumentTypeID() const { return FDocumentTypeID; }
-  void SetDocumentTypeID(const QByteArray& Value) { SetField(FDocumentTypeID, Value); }
+  VELMORA_FIELD(QByteArray, DocumentTypeID)
 
   // The base ImageIndex holds the file's icon.
   bool ImageIndexReaded = false;
@@ -119,13 +105,7 @@ class TDocumentItem : public TVisibleCollectionItem {
 
  private:
   friend class TDocumentItems;
-  double FCreated = 0;
-  QByteArray FFileName;
-  QByteArray FDescription;
-  QByteArray FBinary;
-  double FDateTime = 0;
   qint32 FSize = 0;
-  QByteArray FDocumentTypeID;
 };
 
 class TDocumentItems : public TVisibleCollection {

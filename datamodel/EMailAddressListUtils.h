@@ -21,9 +21,9 @@ class TEMailAddressItem : public TVisibleCollectionItem {
   explicit TEMailAddressItem(TCollection* Collection);
 
   // Plain fields: setting them raises no change.
-  QString EmailAddress;
-  QString Name;
-  QString RawText;
+  VELMORA_FIELD_PUBLIC(QString, EmailAddress)
+  VELMORA_FIELD_PUBLIC(QString, Name)
+  VELMORA_FIELD_PUBLIC(QString, RawText)
 
   // The list that owns the item (not stored).
   TEMailAddressList* Parent = nullptr;

@@ -29,23 +29,23 @@ class TIMAPJob : public TVisibleCollectionItem {
  public:
   explicit TIMAPJob(TCollection* Collection);
 
-  double TimeStamp = 0;
-  TIMAPJobType IMAPJobType = IMAPJobTypeNone;
-  QByteArray MailKontoID;
-  QByteArray MailID;
-  QString MailUID;
-  QString MailBox;
-  QString TargetMailBox;
-  bool EventAfterJob = false;
-  bool JobIsReady = false;
-  double ReadyTimeStamp = 0;
-  QByteArray Info;
-  QByteArray Error;
-  qint32 TryCount = 0;
-  qint32 MaxTrys = 1;
-  bool DeleteTotal = false;
-  QString MailMessageID;
-  bool UseMessageID = false;
+  VELMORA_FIELD_PUBLIC(double, TimeStamp)
+  VELMORA_FIELD_PUBLIC(TIMAPJobType, IMAPJobType, IMAPJobTypeNone)
+  VELMORA_FIELD_PUBLIC(QByteArray, MailKontoID)
+  VELMORA_FIELD_PUBLIC(QByteArray, MailID)
+  VELMORA_FIELD_PUBLIC(QString, MailUID)
+  VELMORA_FIELD_PUBLIC(QString, MailBox)
+  VELMORA_FIELD_PUBLIC(QString, TargetMailBox)
+  VELMORA_FIELD_PUBLIC(bool, EventAfterJob)
+  VELMORA_FIELD_PUBLIC(bool, JobIsReady)
+  VELMORA_FIELD_PUBLIC(double, ReadyTimeStamp)
+  VELMORA_FIELD_PUBLIC(QByteArray, Info)
+  VELMORA_FIELD_PUBLIC(QByteArray, Error)
+  VELMORA_FIELD_PUBLIC(qint32, TryCount)
+  VELMORA_FIELD_PUBLIC(qint32, MaxTrys, 1)
+  VELMORA_FIELD_PUBLIC(bool, DeleteTotal)
+  VELMORA_FIELD_PUBLIC(QString, MailMessageID)
+  VELMORA_FIELD_PUBLIC(bool, UseMessageID)
 
   // Whether the engine may try the job now: a kind that runs, not ready, and tries left
   // (MaxTrys 0 or below: unlimited; else TryCount at most MaxTrys).

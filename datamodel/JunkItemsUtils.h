@@ -18,28 +18,16 @@ class TJunkItem : public TVisibleCollectionItem {
  public:
   explicit TJunkItem(TCollection* Collection) : TVisibleCollectionItem(Collection) { Changed = false; }
 
-  const QString& Eintrag() const { return FEintrag; }
-  void SetEintrag(const QString& Value) { SetField(FEintrag, Value); }
-  bool Active() const { return FActive; }
-  void SetActive(bool Value) { SetField(FActive, Value); }
-  qint32 Kollisionen() const { return FKollisionen; }
-  void SetKollisionen(qint32 Value) { SetField(FKollisionen, Value); }
-  const QString& Description() const { return FDescription; }
-  void SetDescription(const QString& Value) { SetField(FDescription, Value); }
-  TJunkItemType JunkItemType() const { return FJunkItemType; }
-  void SetJunkItemType(TJunkItemType Value) { SetField(FJunkItemType, Value); }
+  VELMORA_FIELD(QString, Eintrag)
+  VELMORA_FIELD(bool, Active, true)
+  VELMORA_FIELD(qint32, Kollisionen)
+  VELMORA_FIELD(QString, Description)
+  VELMORA_FIELD(TJunkItemType, JunkItemType, JunkItemTypeEmailaddress)
 
   QString DisplayString() const;
   // Whether this rule (active or not) matches the mail: the bare sender address, its domain,
   // or a bracketed IPv4 address of one of the body's "Received" header lines.
   bool Matches(const TMail* Mail) const;
-
- private:
-  QString FEintrag;
-  bool FActive = true;
-  qint32 FKollisionen = 0;
-  QString FDescription;
-  TJunkItemType FJunkItemType = JunkItemTypeEmailaddress;
 };
 
 class TJunkItems : public TVisibleCollection {

@@ -85,30 +85,22 @@ class TCalendarManager : public TStreamableClass {
  public:
   explicit TCalendarManager(TPersistent* AOwner = nullptr) : TStreamableClass(AOwner) {}
 
-#define VELMORA_STATE(Name)    \
-  bool Name() const {          \
-    return F##Name;            \
-  }                            \
-  void Set##Name(bool Value) { \
-    SetField(F##Name, Value);  \
-  }
-  VELMORA_STATE(BadenWuerttemberg)
-  VELMORA_STATE(Bayern)
-  VELMORA_STATE(Berlin)
-  VELMORA_STATE(Brandenburg)
-  VELMORA_STATE(Bremen)
-  VELMORA_STATE(Hamburg)
-  VELMORA_STATE(Hessen)
-  VELMORA_STATE(MecklenburgVorpommern)
-  VELMORA_STATE(Niedersachsen)
-  VELMORA_STATE(NordrheinWestfalen)
-  VELMORA_STATE(RheinlandPfalz)
-  VELMORA_STATE(Saarland)
-  VELMORA_STATE(Sachsen)
-  VELMORA_STATE(SachsenAnhalt)
-  VELMORA_STATE(SchleswigHolstein)
-  VELMORA_STATE(Thueringen)
-#undef VELMORA_STATE
+  VELMORA_FIELD(bool, BadenWuerttemberg)
+  VELMORA_FIELD(bool, Bayern)
+  VELMORA_FIELD(bool, Berlin)
+  VELMORA_FIELD(bool, Brandenburg)
+  VELMORA_FIELD(bool, Bremen)
+  VELMORA_FIELD(bool, Hamburg)
+  VELMORA_FIELD(bool, Hessen)
+  VELMORA_FIELD(bool, MecklenburgVorpommern)
+  VELMORA_FIELD(bool, Niedersachsen)
+  VELMORA_FIELD(bool, NordrheinWestfalen, true)
+  VELMORA_FIELD(bool, RheinlandPfalz)
+  VELMORA_FIELD(bool, Saarland)
+  VELMORA_FIELD(bool, Sachsen)
+  VELMORA_FIELD(bool, SachsenAnhalt)
+  VELMORA_FIELD(bool, SchleswigHolstein)
+  VELMORA_FIELD(bool, Thueringen)
 
   // Switches every state off (tests and the settings view pick single states).
   void ClearStates();
@@ -122,24 +114,6 @@ class TCalendarManager : public TStreamableClass {
   // Monday -> wdMontag .. Sunday -> wdSonntag; wdMontag for an undecodable date. (A member,
   // since the shared date functions already have a WeekDayOfDate of their own.)
   static TWeekDay WeekDayOfDate(double aDate);
-
- private:
-  bool FBadenWuerttemberg = false;
-  bool FBayern = false;
-  bool FBerlin = false;
-  bool FBrandenburg = false;
-  bool FBremen = false;
-  bool FHamburg = false;
-  bool FHessen = false;
-  bool FMecklenburgVorpommern = false;
-  bool FNiedersachsen = false;
-  bool FNordrheinWestfalen = true;
-  bool FRheinlandPfalz = false;
-  bool FSaarland = false;
-  bool FSachsen = false;
-  bool FSachsenAnhalt = false;
-  bool FSchleswigHolstein = false;
-  bool FThueringen = false;
 };
 
 // The program's selection of states (a program-wide instance; a null pointer reads as the

@@ -32,21 +32,13 @@ class TCellDesign : public TStreamableClass {
   VELMORA_CLASS(TCellDesign, TStreamableClass)
  public:
   explicit TCellDesign(TPersistent* AOwner = nullptr) : TStreamableClass(AOwner) {}
-  quint32 FontColor() const { return FFontColor; }
-  void SetFontColor(quint32 Value) { SetField(FFontColor, Value); }
-  quint32 BackColor() const { return FBackColor; }
-  void SetBackColor(quint32 Value) { SetField(FBackColor, Value); }
-  bool Bold() const { return FBold; }
-  void SetBold(bool Value) { SetField(FBold, Value); }
+  VELMORA_FIELD(quint32, FontColor)
+  VELMORA_FIELD(quint32, BackColor)
+  VELMORA_FIELD(bool, Bold)
   // The defaults of a pool entry, set without Change.
   void InitDefaults(quint32 aBackColor, quint32 aFontColor, bool aBold) {
     FBackColor = aBackColor, FFontColor = aFontColor, FBold = aBold;
   }
-
- private:
-  quint32 FFontColor = 0;
-  quint32 FBackColor = 0;
-  bool FBold = false;
 };
 
 class TColorPool : public TStreamableClass {
@@ -54,9 +46,17 @@ class TColorPool : public TStreamableClass {
  public:
   explicit TColorPool(TPersistent* AOwner = nullptr);
 
-  TCellDesign YearColor{this}, MonthColor{this}, FixedColumnColor{this}, SuturdayColor{this},
-      SundayColor{this}, HolidayColor{this}, ExtraDayColor{this}, EmptyCellColor{this}, TodayColor{this},
-      InvalideColor{this}, NormalColor{this};
+  VELMORA_FIELD_PUBLIC(TCellDesign, YearColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, MonthColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, FixedColumnColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, SuturdayColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, SundayColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, HolidayColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, ExtraDayColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, EmptyCellColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, TodayColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, InvalideColor, this)
+  VELMORA_FIELD_PUBLIC(TCellDesign, NormalColor, this)
 };
 
 class TKalender : public TStreamableClass {
@@ -65,60 +65,38 @@ class TKalender : public TStreamableClass {
   explicit TKalender(TPersistent* AOwner = nullptr);
   ~TKalender() override;
 
-#define VELMORA_KALENDER_FIELD(Type, Name) \
- public:                                   \
-  const Type& Name() const {               \
-    return F##Name;                        \
-  }                                        \
-  void Set##Name(const Type& Value) {      \
-    SetField(F##Name, Value);              \
-  }
-  VELMORA_KALENDER_FIELD(TKalenderShowMode, KalenderShowMode)
-  VELMORA_KALENDER_FIELD(bool, ShowHolidays)
-  VELMORA_KALENDER_FIELD(QByteArray, DefaultFontName)
-  VELMORA_KALENDER_FIELD(float, DefaultFontSize)
-  VELMORA_KALENDER_FIELD(quint32, DefaultFontColor)
-  VELMORA_KALENDER_FIELD(bool, ShowExtraDays)
-  VELMORA_KALENDER_FIELD(THideSondertage, HideSondertage)
-  VELMORA_KALENDER_FIELD(QByteArray, TermineFontFamilyXXL)
-  VELMORA_KALENDER_FIELD(float, TermineFontSizeXXL)
-  VELMORA_KALENDER_FIELD(QByteArray, TermineFontFamilyLarge)
-  VELMORA_KALENDER_FIELD(float, TermineFontSizeLarge)
-  VELMORA_KALENDER_FIELD(float, DefaultRowHeight1)
-  VELMORA_KALENDER_FIELD(float, DefaultRowHeight2)
-  VELMORA_KALENDER_FIELD(float, DefaultRowHeight3)
-  VELMORA_KALENDER_FIELD(float, DefaultRowHeight4)
-  VELMORA_KALENDER_FIELD(float, DefaultRowHeight5)
-  VELMORA_KALENDER_FIELD(float, DefaultRowHeight6)
-  VELMORA_KALENDER_FIELD(quint32, SelectColor)
-  VELMORA_KALENDER_FIELD(bool, ShowFerien_weg)
-  VELMORA_KALENDER_FIELD(QString, DefaultErinnerungSoundFile)
-  VELMORA_KALENDER_FIELD(double, FromHour)
-  VELMORA_KALENDER_FIELD(double, UntilHour)
-  VELMORA_KALENDER_FIELD(double, HourStep)
-#undef VELMORA_KALENDER_FIELD
+  VELMORA_FIELD(TKalenderShowMode, KalenderShowMode, ksmYearsMonthsOnTopDynamicWeekend)
+  VELMORA_FIELD(bool, ShowHolidays, true)
+  VELMORA_FIELD(QByteArray, DefaultFontName, "Segoe UI")
+  VELMORA_FIELD(float, DefaultFontSize, 12)
+  VELMORA_FIELD(quint32, DefaultFontColor, 0xFF000000)
+  VELMORA_FIELD(bool, ShowExtraDays, true)
+  VELMORA_FIELD(THideSondertage, HideSondertage)
+  VELMORA_FIELD(QByteArray, TermineFontFamilyXXL, "Segoe UI")
+  VELMORA_FIELD(float, TermineFontSizeXXL, 12)
+  VELMORA_FIELD(QByteArray, TermineFontFamilyLarge, "Segoe UI")
+  VELMORA_FIELD(float, TermineFontSizeLarge, 12)
+  VELMORA_FIELD(float, DefaultRowHeight1, 25)
+  VELMORA_FIELD(float, DefaultRowHeight2, 25)
+  VELMORA_FIELD(float, DefaultRowHeight3, 60)
+  VELMORA_FIELD(float, DefaultRowHeight4, 140)
+  VELMORA_FIELD(float, DefaultRowHeight5, 240)
+  VELMORA_FIELD(float, DefaultRowHeight6, 280)
+  VELMORA_FIELD(quint32, SelectColor, 0xFFB1C2E6)
+  VELMORA_FIELD(bool, ShowFerien_weg)
+  VELMORA_FIELD(QString, DefaultErinnerungSoundFile, QStringLiteral("C:\\Windows\\Media\\Alarm01.wav"))
+  VELMORA_FIELD(double, FromHour, 8.0 / 24)
+  VELMORA_FIELD(double, UntilHour, 18.0 / 24)
+  VELMORA_FIELD(double, HourStep, 1.0 / 24)
 
- public:
-  TColorPool& ColorPool() {
-    return FColorPool;
-  }
-  const TColorPool& ColorPool() const {
-    return FColorPool;
-  }
-  TDateItemsGroups& DateItemsGroups() {
-    return FDateItemsGroups;
-  }
-  const TDateItemsGroups& DateItemsGroups() const {
-    return FDateItemsGroups;
-  }
+  VELMORA_FIELD_OBJECT(TColorPool, ColorPool, this)
+  VELMORA_FIELD_OBJECT(TDateItemsGroups, DateItemsGroups, this)
 
   // Runtime state, never stored.
   double SelectDate = 0;
   TDateItem* ActMerkDateItem = nullptr;
   TDateItem* ActSuchDateItem = nullptr;
-  QTimer* TimerErinnerungen() const {
-    return FTimerErinnerungen.get();
-  }
+  QTimer* TimerErinnerungen() const { return FTimerErinnerungen.get(); }
   // The clock of the reminder check (tests set their own); unset: the system clock.
   std::function<double()> NowProvider;
 
@@ -148,31 +126,6 @@ class TKalender : public TStreamableClass {
   void timerTick();
   double now() const;
 
-  TKalenderShowMode FKalenderShowMode = ksmYearsMonthsOnTopDynamicWeekend;
-  TColorPool FColorPool{this};
-  bool FShowHolidays = true;
-  QByteArray FDefaultFontName = "Segoe UI";
-  float FDefaultFontSize = 12;
-  quint32 FDefaultFontColor = 0xFF000000;
-  bool FShowExtraDays = true;
-  THideSondertage FHideSondertage;
-  QByteArray FTermineFontFamilyXXL = "Segoe UI";
-  float FTermineFontSizeXXL = 12;
-  QByteArray FTermineFontFamilyLarge = "Segoe UI";
-  float FTermineFontSizeLarge = 12;
-  TDateItemsGroups FDateItemsGroups{this};
-  float FDefaultRowHeight1 = 25;
-  float FDefaultRowHeight2 = 25;
-  float FDefaultRowHeight3 = 60;
-  float FDefaultRowHeight4 = 140;
-  float FDefaultRowHeight5 = 240;
-  float FDefaultRowHeight6 = 280;
-  quint32 FSelectColor = 0xFFB1C2E6;
-  bool FShowFerien_weg = false;
-  QString FDefaultErinnerungSoundFile = QStringLiteral("C:\\Windows\\Media\\Alarm01.wav");
-  double FFromHour = 8.0 / 24;
-  double FUntilHour = 18.0 / 24;
-  double FHourStep = 1.0 / 24;
   std::unique_ptr<QTimer> FTimerErinnerungen;
 };
 

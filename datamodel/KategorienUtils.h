@@ -11,11 +11,7 @@ class TAutoItem : public TVisibleCollectionItem {
  public:
   explicit TAutoItem(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
 
-  const QString& EmailAddress() const { return FEmailAddress; }
-  void SetEmailAddress(const QString& Value) { SetField(FEmailAddress, Value); }
-
- private:
-  QString FEmailAddress;
+  VELMORA_FIELD(QString, EmailAddress)
 };
 
 // The sender addresses of one category; addresses compare without regard to case.
@@ -38,21 +34,13 @@ class TKategorie : public TVisibleCollectionItem {
  public:
   explicit TKategorie(TCollection* Collection);
 
-  const QString& Bezeichnung() const { return FBezeichnung; }
-  void SetBezeichnung(const QString& Value) { SetField(FBezeichnung, Value); }
+  VELMORA_FIELD(QString, Bezeichnung)
   // $AARRGGBB.
-  quint32 Color() const { return FColor; }
-  void SetColor(quint32 Value) { SetField(FColor, Value); }
+  VELMORA_FIELD(quint32, Color)
   // Changes of the list mark the category changed.
-  TAutoItems& AutoItems() { return FAutoItems; }
-  const TAutoItems& AutoItems() const { return FAutoItems; }
+  VELMORA_FIELD_OBJECT(TAutoItems, AutoItems)
 
   QString DisplayString() const { return FBezeichnung; }
-
- private:
-  QString FBezeichnung;
-  quint32 FColor = 0;
-  TAutoItems FAutoItems;
 };
 
 class TKategorien : public TVisibleCollection {
@@ -75,11 +63,7 @@ class TUseKategorie : public TVisibleCollectionItem {
  public:
   explicit TUseKategorie(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
 
-  const QByteArray& KategorieID() const { return FKategorieID; }
-  void SetKategorieID(const QByteArray& Value) { SetField(FKategorieID, Value); }
-
- private:
-  QByteArray FKategorieID;
+  VELMORA_FIELD(QByteArray, KategorieID)
 };
 
 class TUseKategorien : public TVisibleCollection {

@@ -16,9 +16,9 @@ class TVCardEMailAddress : public TVisibleCollectionItem {
   VELMORA_CLASS(TVCardEMailAddress, TVisibleCollectionItem)
  public:
   explicit TVCardEMailAddress(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  TvFieldType EmailType = ftHome;
-  bool Preferred = false;
-  QString EMailAddress;
+  VELMORA_FIELD_PUBLIC(TvFieldType, EmailType, ftHome)
+  VELMORA_FIELD_PUBLIC(bool, Preferred)
+  VELMORA_FIELD_PUBLIC(QString, EMailAddress)
 };
 
 class TVCardEMailAddresses : public TVisibleCollection {
@@ -35,9 +35,9 @@ class TVCardPhone : public TVisibleCollectionItem {
   VELMORA_CLASS(TVCardPhone, TVisibleCollectionItem)
  public:
   explicit TVCardPhone(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  TvPhoneTypes PhoneTypes;
-  bool Preferred = false;
-  QString Number;
+  VELMORA_FIELD_PUBLIC(TvPhoneTypes, PhoneTypes)
+  VELMORA_FIELD_PUBLIC(bool, Preferred)
+  VELMORA_FIELD_PUBLIC(QString, Number)
 };
 
 class TVCardPhones : public TVisibleCollection {
@@ -52,16 +52,16 @@ class TVCardAddress : public TVisibleCollectionItem {
   VELMORA_CLASS(TVCardAddress, TVisibleCollectionItem)
  public:
   explicit TVCardAddress(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  TvFieldType AddressType = ftHome;
-  QString POBox;
-  QString ExtendedAddress;
-  QString StreetAddress;
-  QString Locality;
-  QString Region;
-  QString PostalCode;
-  QString Nation;
-  QString Country;
-  bool Preferred = false;
+  VELMORA_FIELD_PUBLIC(TvFieldType, AddressType, ftHome)
+  VELMORA_FIELD_PUBLIC(QString, POBox)
+  VELMORA_FIELD_PUBLIC(QString, ExtendedAddress)
+  VELMORA_FIELD_PUBLIC(QString, StreetAddress)
+  VELMORA_FIELD_PUBLIC(QString, Locality)
+  VELMORA_FIELD_PUBLIC(QString, Region)
+  VELMORA_FIELD_PUBLIC(QString, PostalCode)
+  VELMORA_FIELD_PUBLIC(QString, Nation)
+  VELMORA_FIELD_PUBLIC(QString, Country)
+  VELMORA_FIELD_PUBLIC(bool, Preferred)
 };
 
 class TVCardAddresses : public TVisibleCollection {
@@ -76,30 +76,30 @@ class TVCardBusinessInfo : public TStreamableClass {
   VELMORA_CLASS(TVCardBusinessInfo, TStreamableClass)
  public:
   using TStreamableClass::TStreamableClass;
-  QString Organization;
-  QString Divisions;
-  QString Title;
-  QString Role;
+  VELMORA_FIELD_PUBLIC(QString, Organization)
+  VELMORA_FIELD_PUBLIC(QString, Divisions)
+  VELMORA_FIELD_PUBLIC(QString, Title)
+  VELMORA_FIELD_PUBLIC(QString, Role)
 };
 
 class TVCardPhoto : public TStreamableClass {
   VELMORA_CLASS(TVCardPhoto, TStreamableClass)
  public:
   using TStreamableClass::TStreamableClass;
-  QString ObjectType = QStringLiteral("JPEG");
-  QString ObjectURL;
-  bool Base64Encoded = true;
-  QString EmbeddedData;  // the image bytes as Base64 text
+  VELMORA_FIELD_PUBLIC(QString, ObjectType, QStringLiteral("JPEG"))
+  VELMORA_FIELD_PUBLIC(QString, ObjectURL)
+  VELMORA_FIELD_PUBLIC(bool, Base64Encoded, true)
+  VELMORA_FIELD_PUBLIC(QString, EmbeddedData)  // the image bytes as Base64 text
 };
 
 class TVCardLogo : public TStreamableClass {
   VELMORA_CLASS(TVCardLogo, TStreamableClass)
  public:
   using TStreamableClass::TStreamableClass;
-  QString ObjectType;
-  QString ObjectURL;
-  bool Base64Encoded = false;
-  QString EmbeddedData;
+  VELMORA_FIELD_PUBLIC(QString, ObjectType)
+  VELMORA_FIELD_PUBLIC(QString, ObjectURL)
+  VELMORA_FIELD_PUBLIC(bool, Base64Encoded)
+  VELMORA_FIELD_PUBLIC(QString, EmbeddedData)
 };
 
 class TVCardItem : public TVisibleCollectionItem {
@@ -108,33 +108,33 @@ class TVCardItem : public TVisibleCollectionItem {
   // Created is the current local time; every sub-object reports its changes to the card.
   explicit TVCardItem(TCollection* Collection);
 
-  QString VCardVersion;
-  QString ProductID;
-  QString UniqueID;
-  QString Classification;
-  double BirthDay = 0;
-  QString FirstName;
-  QString SurName;
-  QString OtherNames;
-  QString FormattedName;
-  QString Prefix;
-  QString Suffix;
-  QString SortName;
-  QString NickNames;
-  QString EMailProgram;
-  QString WebsiteURL;
-  TVCardEMailAddresses VCardEMailAddresses;
-  TVCardPhones VCardPhones;
-  TVCardBusinessInfo VCardBusinessInfo;
-  QString Categories;
-  TVCardAddresses VCardAddresses;
-  QString MailingLabels;
-  QString Comments;  // lines separated by CR LF
-  TVCardPhoto VCardPhoto;
-  TVCardLogo VCardLogo;
-  double Created = 0;
-  double Latitude = 0;
-  double Longitude = 0;
+  VELMORA_FIELD_PUBLIC(QString, VCardVersion)
+  VELMORA_FIELD_PUBLIC(QString, ProductID)
+  VELMORA_FIELD_PUBLIC(QString, UniqueID)
+  VELMORA_FIELD_PUBLIC(QString, Classification)
+  VELMORA_FIELD_PUBLIC(double, BirthDay)
+  VELMORA_FIELD_PUBLIC(QString, FirstName)
+  VELMORA_FIELD_PUBLIC(QString, SurName)
+  VELMORA_FIELD_PUBLIC(QString, OtherNames)
+  VELMORA_FIELD_PUBLIC(QString, FormattedName)
+  VELMORA_FIELD_PUBLIC(QString, Prefix)
+  VELMORA_FIELD_PUBLIC(QString, Suffix)
+  VELMORA_FIELD_PUBLIC(QString, SortName)
+  VELMORA_FIELD_PUBLIC(QString, NickNames)
+  VELMORA_FIELD_PUBLIC(QString, EMailProgram)
+  VELMORA_FIELD_PUBLIC(QString, WebsiteURL)
+  VELMORA_FIELD_PUBLIC(TVCardEMailAddresses, VCardEMailAddresses)
+  VELMORA_FIELD_PUBLIC(TVCardPhones, VCardPhones)
+  VELMORA_FIELD_PUBLIC(TVCardBusinessInfo, VCardBusinessInfo)
+  VELMORA_FIELD_PUBLIC(QString, Categories)
+  VELMORA_FIELD_PUBLIC(TVCardAddresses, VCardAddresses)
+  VELMORA_FIELD_PUBLIC(QString, MailingLabels)
+  VELMORA_FIELD_PUBLIC(QString, Comments)  // lines separated by CR LF
+  VELMORA_FIELD_PUBLIC(TVCardPhoto, VCardPhoto)
+  VELMORA_FIELD_PUBLIC(TVCardLogo, VCardLogo)
+  VELMORA_FIELD_PUBLIC(double, Created)
+  VELMORA_FIELD_PUBLIC(double, Latitude)
+  VELMORA_FIELD_PUBLIC(double, Longitude)
 };
 
 class TVCards : public TVisibleCollection {
@@ -161,12 +161,8 @@ class TKontaktGruppe : public TVisibleCollectionItem {
   VELMORA_CLASS(TKontaktGruppe, TVisibleCollectionItem)
  public:
   explicit TKontaktGruppe(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  const QString& Name() const { return FName; }
-  void SetName(const QString& Value) { SetField(FName, Value); }
+  VELMORA_FIELD(QString, Name)
   QString DisplayString() const { return FName; }
-
- private:
-  QString FName;
 };
 
 class TKontaktGruppen : public TVisibleCollection {
@@ -183,11 +179,7 @@ class TUseKontaktGruppe : public TVisibleCollectionItem {
   VELMORA_CLASS(TUseKontaktGruppe, TVisibleCollectionItem)
  public:
   explicit TUseKontaktGruppe(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  const QByteArray& KontaktGruppeID() const { return FKontaktGruppeID; }
-  void SetKontaktGruppeID(const QByteArray& Value) { SetField(FKontaktGruppeID, Value); }
-
- private:
-  QByteArray FKontaktGruppeID;
+  VELMORA_FIELD(QByteArray, KontaktGruppeID)
 };
 
 class TUseKontaktGruppen : public TVisibleCollection {
@@ -219,59 +211,43 @@ class TKontakt : public TVisibleCollectionItem {
  public:
   explicit TKontakt(TCollection* Collection);
 
-#define VELMORA_KONTAKT_FIELD(Type, Name) \
- public:                                  \
-  const Type& Name() const {              \
-    return F##Name;                       \
-  }                                       \
-  void Set##Name(const Type& Value) {     \
-    SetField(F##Name, Value);             \
-  }                                       \
-                                          \
- private:                                 \
-  Type F##Name{};
+  VELMORA_FIELD(QString, Anzeigename)
+  VELMORA_FIELD(QString, EmailAdresse)
+  VELMORA_FIELD(QString, Strasse)
+  VELMORA_FIELD(QString, Plz)
+  VELMORA_FIELD(QString, Ort)
+  VELMORA_FIELD(QString, Telefon)
+  VELMORA_FIELD(double, Created)
+  VELMORA_FIELD(QString, Vermerk)
+  VELMORA_FIELD(QString, Vorname)
+  VELMORA_FIELD(QString, Nachname)
+  VELMORA_FIELD(QString, Mobile)
+  VELMORA_FIELD(bool, InAuswahlListenUnterdrücken)
+  VELMORA_FIELD(bool, WantSendMailErinnerung)
+  VELMORA_FIELD(bool, EinladenInTermin)
+  VELMORA_FIELD(bool, ErforderlichInTermin)
+  VELMORA_FIELD(bool, SendPerMailInTermin_frei)
+  VELMORA_FIELD(QByteArray, ParentID)
+  VELMORA_FIELD(TDateItemAnswhereState, DateItemAnswhereState)
+  VELMORA_FIELD(QByteArray, UseLastMailServerID)
+  VELMORA_FIELD(bool, ShowFoto)
+  VELMORA_FIELD(QString, OriginalFotoFileName)
+  VELMORA_FIELD(double, SelectionPositionX)
+  VELMORA_FIELD(double, SelectionPositionY)
+  VELMORA_FIELD(double, SelectionWidth)
+  VELMORA_FIELD(double, SelectionHeight)
+  VELMORA_FIELD(QString, Organisation)
+  VELMORA_FIELD(QString, Position)
+  VELMORA_FIELD(QString, OriginalVisitenkarteFotoFileName)
+  VELMORA_FIELD(QString, AnredePlainText)
+  VELMORA_FIELD(QString, AnredeHTML)
 
-  VELMORA_KONTAKT_FIELD(QString, Anzeigename)
-  VELMORA_KONTAKT_FIELD(QString, EmailAdresse)
-  VELMORA_KONTAKT_FIELD(QString, Strasse)
-  VELMORA_KONTAKT_FIELD(QString, Plz)
-  VELMORA_KONTAKT_FIELD(QString, Ort)
-  VELMORA_KONTAKT_FIELD(QString, Telefon)
-  VELMORA_KONTAKT_FIELD(double, Created)
-  VELMORA_KONTAKT_FIELD(QString, Vermerk)
-  VELMORA_KONTAKT_FIELD(QString, Vorname)
-  VELMORA_KONTAKT_FIELD(QString, Nachname)
-  VELMORA_KONTAKT_FIELD(QString, Mobile)
-  VELMORA_KONTAKT_FIELD(bool, InAuswahlListenUnterdrücken)
-  VELMORA_KONTAKT_FIELD(bool, WantSendMailErinnerung)
-  VELMORA_KONTAKT_FIELD(bool, EinladenInTermin)
-  VELMORA_KONTAKT_FIELD(bool, ErforderlichInTermin)
-  VELMORA_KONTAKT_FIELD(bool, SendPerMailInTermin_frei)
-  VELMORA_KONTAKT_FIELD(QByteArray, ParentID)
-  VELMORA_KONTAKT_FIELD(TDateItemAnswhereState, DateItemAnswhereState)
-  VELMORA_KONTAKT_FIELD(QByteArray, UseLastMailServerID)
-  VELMORA_KONTAKT_FIELD(bool, ShowFoto)
-  VELMORA_KONTAKT_FIELD(QString, OriginalFotoFileName)
-  VELMORA_KONTAKT_FIELD(double, SelectionPositionX)
-  VELMORA_KONTAKT_FIELD(double, SelectionPositionY)
-  VELMORA_KONTAKT_FIELD(double, SelectionWidth)
-  VELMORA_KONTAKT_FIELD(double, SelectionHeight)
-  VELMORA_KONTAKT_FIELD(QString, Organisation)
-  VELMORA_KONTAKT_FIELD(QString, Position)
-  VELMORA_KONTAKT_FIELD(QString, OriginalVisitenkarteFotoFileName)
-  VELMORA_KONTAKT_FIELD(QString, AnredePlainText)
-  VELMORA_KONTAKT_FIELD(QString, AnredeHTML)
-#undef VELMORA_KONTAKT_FIELD
-
- public:
-  TUseKontaktGruppen UseKontaktGruppen;
-  TVCards VCards;
+  VELMORA_FIELD_PUBLIC(TUseKontaktGruppen, UseKontaktGruppen)
+  VELMORA_FIELD_PUBLIC(TVCards, VCards)
   // A mark of the pickers; not stored.
   bool Checked = false;
 
-  QString DisplayString() const {
-    return FAnzeigename;
-  }
+  QString DisplayString() const { return FAnzeigename; }
   // Strasse, ", ", Plz, " ", Ort (all three, also when empty).
   QString DisplayAnschrift() const;
   QString DisplayNameAndEmailAddress() const;
@@ -313,15 +289,9 @@ class TViewKontakteProps : public TStreamableClass {
   VELMORA_CLASS(TViewKontakteProps, TStreamableClass)
  public:
   using TStreamableClass::TStreamableClass;
-  qint32 SortColumn() const { return FSortColumn; }
-  void SetSortColumn(qint32 Value) { SetField(FSortColumn, Value); }
-  TSortDirection SortDirection() const { return FSortDirection; }
-  void SetSortDirection(TSortDirection Value) { SetField(FSortDirection, Value); }
+  VELMORA_FIELD(qint32, SortColumn)
+  VELMORA_FIELD(TSortDirection, SortDirection, SortDirectionAscending)
   void SwapSortDirection();
-
- private:
-  qint32 FSortColumn = 0;
-  TSortDirection FSortDirection = SortDirectionAscending;
 };
 
 // The program's tables; they exist while the application object lives.

@@ -38,25 +38,16 @@ class TLocalFolder : public TVisibleCollectionItem {
   explicit TLocalFolder(TCollection* Collection);
   ~TLocalFolder() override;
 
-  const QString& Name() const { return FName; }
-  void SetName(const QString& Value) { SetField(FName, Value); }
-  const QString& AlternateName() const { return FAlternateName; }
-  void SetAlternateName(const QString& Value) { SetField(FAlternateName, Value); }
-  const QString& Alias() const { return FAlias; }
-  void SetAlias(const QString& Value) { SetField(FAlias, Value); }
-  TFolderType FolderType() const { return FFolderType; }
-  void SetFolderType(TFolderType Value) { SetField(FFolderType, Value); }
-  bool Expanded() const { return FExpanded; }
-  void SetExpanded(bool Value) { SetField(FExpanded, Value); }
-  TLocalFolders* LocalFolders() const { return FLocalFolders.get(); }
-  bool AufIMAPServer() const { return FAufIMAPServer; }
-  void SetAufIMAPServer(bool Value) { SetField(FAufIMAPServer, Value); }
-  const QString& RenameName() const { return FRenameName; }
-  void SetRenameName(const QString& Value) { SetField(FRenameName, Value); }
-  bool IMAPAbonnieren() const { return FIMAPAbonnieren; }
-  void SetIMAPAbonnieren(bool Value) { SetField(FIMAPAbonnieren, Value); }
-  bool Anzeigen() const { return FAnzeigen; }
-  void SetAnzeigen(bool Value) { SetField(FAnzeigen, Value); }
+  VELMORA_FIELD(QString, Name)
+  VELMORA_FIELD(QString, AlternateName)
+  VELMORA_FIELD(QString, Alias)
+  VELMORA_FIELD(TFolderType, FolderType, FolderTypePosteingang)
+  VELMORA_FIELD(bool, Expanded)
+  VELMORA_FIELD_CHILD(TLocalFolders, LocalFolders)
+  VELMORA_FIELD(bool, AufIMAPServer)
+  VELMORA_FIELD(QString, RenameName)
+  VELMORA_FIELD(bool, IMAPAbonnieren, true)
+  VELMORA_FIELD(bool, Anzeigen, true)
 
   // The folder that holds this folder's list, or nullptr at the top level.
   TLocalFolder* ParentFolder() const;
@@ -68,18 +59,6 @@ class TLocalFolder : public TVisibleCollectionItem {
   QString FullRenameName() const;
   QString FullAlias() const;
   int GetImageIndex() const;
-
- private:
-  QString FName;
-  QString FAlternateName;
-  QString FAlias;
-  TFolderType FFolderType = FolderTypePosteingang;
-  bool FExpanded = false;
-  std::unique_ptr<TLocalFolders> FLocalFolders;
-  bool FAufIMAPServer = false;
-  QString FRenameName;
-  bool FIMAPAbonnieren = true;
-  bool FAnzeigen = true;
 };
 
 class TLocalFolders : public TVisibleCollection {

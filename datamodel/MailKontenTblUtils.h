@@ -73,13 +73,12 @@ class TMailBlob : public TStreamableClass {
 
   TMail* Mail = nullptr;
 
-  THeaderLines* HeaderLines() const { return FHeaderLines.get(); }
-  TPartInfos* PartInfos() const { return FPartInfos.get(); }
-  VELMORA_STORED(QByteArray, RawText)
-  VELMORA_STORED(QByteArray, PlainText)
-  VELMORA_STORED(QByteArray, HTMLText)
+  VELMORA_FIELD_CHILD(THeaderLines, HeaderLines)
+  VELMORA_FIELD_CHILD(TPartInfos, PartInfos)
+  VELMORA_FIELD(QByteArray, RawText)
+  VELMORA_FIELD(QByteArray, PlainText)
+  VELMORA_FIELD(QByteArray, HTMLText)
 
- public:
   // Refreshes the mail's derived fields from the loaded body.
   void ResetPartInfos();
   // The preview line; empty unless the mail's body is loaded.
@@ -87,8 +86,6 @@ class TMailBlob : public TStreamableClass {
 
  private:
   friend class TMail;
-  std::unique_ptr<THeaderLines> FHeaderLines;
-  std::unique_ptr<TPartInfos> FPartInfos;
 };
 
 class TMail : public TVisibleCollectionItem {
@@ -97,76 +94,73 @@ class TMail : public TVisibleCollectionItem {
   explicit TMail(TCollection* Collection);
   ~TMail() override;
 
-  VELMORA_STORED(QByteArray, CreatedAt)
-  VELMORA_STORED_VALUE(TTransportDirection, TransportDirection, TransportDirectionReceive)
-  VELMORA_STORED(QString, From)
-  VELMORA_STORED(QString, Dest)
-  VELMORA_STORED(QString, CC)
-  VELMORA_STORED(QString, BCC)
-  VELMORA_STORED(QString, Subject)
-  VELMORA_STORED(QByteArray, UIDL)
-  VELMORA_STORED(QString, FileName)
-  VELMORA_STORED(QByteArray, HeaderCharset)
-  VELMORA_STORED_VALUE(bool, SkipBlankParts, false)
-  VELMORA_STORED(QByteArray, Partname)
-  VELMORA_STORED(QString, PartFilename)
-  VELMORA_STORED(QString, ReturnPath)
-  VELMORA_STORED(QByteArray, ContentType)
-  VELMORA_STORED(QByteArray, Encoding)
-  VELMORA_STORED(QByteArray, Charset)
-  VELMORA_STORED_VALUE(qint32, Priority, 0)
-  VELMORA_STORED_VALUE(bool, Answhered, false)
-  VELMORA_STORED_VALUE(bool, Readed, false)
-  VELMORA_STORED_VALUE(double, ReadedAt, 0)
-  VELMORA_STORED_VALUE(bool, LocalDeleted_, false)
-  VELMORA_STORED(QString, ErsteTextZeile)
-  VELMORA_STORED_VALUE(qint32, SizeTotal, 0)
-  VELMORA_STORED_VALUE(qint32, AttachmentsCount, 0)
-  VELMORA_STORED_VALUE(double, SendedAt, 0)
-  VELMORA_STORED_VALUE(bool, Entwurf, false)
-  VELMORA_STORED_VALUE(bool, Postausgang, false)
-  VELMORA_STORED_VALUE(double, InternCreated, 0)
-  VELMORA_STORED(QByteArray, AnswheredMailID)
+  VELMORA_FIELD(QByteArray, CreatedAt)
+  VELMORA_FIELD(TTransportDirection, TransportDirection, TransportDirectionReceive)
+  VELMORA_FIELD(QString, From)
+  VELMORA_FIELD(QString, Dest)
+  VELMORA_FIELD(QString, CC)
+  VELMORA_FIELD(QString, BCC)
+  VELMORA_FIELD(QString, Subject)
+  VELMORA_FIELD(QByteArray, UIDL)
+  VELMORA_FIELD(QString, FileName)
+  VELMORA_FIELD(QByteArray, HeaderCharset)
+  VELMORA_FIELD(bool, SkipBlankParts)
+  VELMORA_FIELD(QByteArray, Partname)
+  VELMORA_FIELD(QString, PartFilename)
+  VELMORA_FIELD(QString, ReturnPath)
+  VELMORA_FIELD(QByteArray, ContentType)
+  VELMORA_FIELD(QByteArray, Encoding)
+  VELMORA_FIELD(QByteArray, Charset)
+  VELMORA_FIELD(qint32, Priority)
+  VELMORA_FIELD(bool, Answhered)
+  VELMORA_FIELD(bool, Readed)
+  VELMORA_FIELD(double, ReadedAt)
+  VELMORA_FIELD(bool, LocalDeleted_)
+  VELMORA_FIELD(QString, ErsteTextZeile)
+  VELMORA_FIELD(qint32, SizeTotal)
+  VELMORA_FIELD(qint32, AttachmentsCount)
+  VELMORA_FIELD(double, SendedAt)
+  VELMORA_FIELD(bool, Entwurf)
+  VELMORA_FIELD(bool, Postausgang)
+  VELMORA_FIELD(double, InternCreated)
+  VELMORA_FIELD(QByteArray, AnswheredMailID)
 
- public:
-  TEMailAddressList* Froms() const { return FFroms.get(); }
-  TEMailAddressList* Receivers() const { return FReceivers.get(); }
-  TEMailAddressList* CCs() const { return FCCs.get(); }
-  TEMailAddressList* BCCs() const { return FBCCs.get(); }
+  VELMORA_FIELD_CHILD(TEMailAddressList, Froms)
+  VELMORA_FIELD_CHILD(TEMailAddressList, Receivers)
+  VELMORA_FIELD_CHILD(TEMailAddressList, CCs)
+  VELMORA_FIELD_CHILD(TEMailAddressList, BCCs)
 
-  VELMORA_STORED_VALUE(TMailState, MailState, MailStateNone)
-  VELMORA_STORED(QString, SMTPAttachmentNames)
+  VELMORA_FIELD(TMailState, MailState, MailStateNone)
+  VELMORA_FIELD(QString, SMTPAttachmentNames)
 
- public:
-  TUseKategorien* UseKategorien() const { return FUseKategorien.get(); }
+  VELMORA_FIELD_CHILD(TUseKategorien, UseKategorien)
 
-  VELMORA_STORED_VALUE(bool, HasCalendar, false)
-  VELMORA_STORED_VALUE(qint32, Importance, 0)
-  VELMORA_STORED(QByteArray, DateItemID)
-  VELMORA_STORED_VALUE(TTerminAntwort, TerminAntwort, tiNone)
-  VELMORA_STORED(QByteArray, MailServerID)
-  VELMORA_STORED(QByteArray, MailMessageID)
-  VELMORA_STORED_VALUE(bool, IsMailMessage, false)
-  VELMORA_STORED_VALUE(double, AufMailMessageGeprüft, 0)
-  VELMORA_STORED(QByteArray, LocalFolderID)
-  VELMORA_STORED_VALUE(bool, HasDocumentsScan, false)
-  VELMORA_STORED(QByteArray, IndexError)
-  VELMORA_STORED(QByteArray, ReceivedSPF)
-  VELMORA_STORED_VALUE(TAlphaColor, WarningColor, 0)
-  VELMORA_STORED_VALUE(bool, JunkMail, false)
-  VELMORA_STORED(QByteArray, MessageID)
-  VELMORA_STORED_VALUE(double, IndyDate, 0)
-  VELMORA_STORED_VALUE(bool, BinIchEingeladen, false)
-  VELMORA_STORED(QString, IMAPMailBox)
-  VELMORA_STORED(QString, IMAPUID)
-  VELMORA_STORED_VALUE(bool, IMAPWaitOfReadyJob, false)
-  VELMORA_STORED_VALUE(bool, AufIMAPServerExist, false)
-  VELMORA_STORED_VALUE(bool, IMAPLocalDeleteIfDownload_weg, false)
-  VELMORA_STORED(TIdMessageFlags, IMAPFlags)
-  VELMORA_STORED_VALUE(bool, WeblinksGeladen_doch_nich, false)
-  VELMORA_STORED_VALUE(qint32, ErsteTextZeileLadeCounter, 0)
+  VELMORA_FIELD(bool, HasCalendar)
+  VELMORA_FIELD(qint32, Importance)
+  VELMORA_FIELD(QByteArray, DateItemID)
+  VELMORA_FIELD(TTerminAntwort, TerminAntwort, tiNone)
+  VELMORA_FIELD(QByteArray, MailServerID)
+  VELMORA_FIELD(QByteArray, MailMessageID)
+  VELMORA_FIELD(bool, IsMailMessage)
+  VELMORA_FIELD(double, AufMailMessageGeprüft)
+  VELMORA_FIELD(QByteArray, LocalFolderID)
+  VELMORA_FIELD(bool, HasDocumentsScan)
+  VELMORA_FIELD(QByteArray, IndexError)
+  VELMORA_FIELD(QByteArray, ReceivedSPF)
+  VELMORA_FIELD(TAlphaColor, WarningColor)
+  VELMORA_FIELD(bool, JunkMail)
+  VELMORA_FIELD(QByteArray, MessageID)
+  VELMORA_FIELD(double, IndyDate)
+  VELMORA_FIELD(bool, BinIchEingeladen)
+  VELMORA_FIELD(QString, IMAPMailBox)
+  VELMORA_FIELD(QString, IMAPUID)
+  VELMORA_FIELD(bool, IMAPWaitOfReadyJob)
+  VELMORA_FIELD(bool, AufIMAPServerExist)
+  VELMORA_FIELD(bool, IMAPLocalDeleteIfDownload_weg)
+  VELMORA_FIELD(TIdMessageFlags, IMAPFlags)
+  VELMORA_FIELD(bool, WeblinksGeladen_doch_nich)
+  VELMORA_FIELD(qint32, ErsteTextZeileLadeCounter)
 
- public:
   // Not stored.
   TMailBlob* MailBlob() const { return FMailBlob.get(); }
   bool Loaded = false;
@@ -217,11 +211,6 @@ class TMail : public TVisibleCollectionItem {
   friend class TMailBlob;
   QString accountFolderFile(const QString& folder, const QString& extension) const;
 
-  std::unique_ptr<TEMailAddressList> FFroms;
-  std::unique_ptr<TEMailAddressList> FReceivers;
-  std::unique_ptr<TEMailAddressList> FCCs;
-  std::unique_ptr<TEMailAddressList> FBCCs;
-  std::unique_ptr<TUseKategorien> FUseKategorien;
   std::unique_ptr<TMailBlob> FMailBlob;
 };
 
@@ -240,38 +229,35 @@ class TMailKonto : public TVisibleCollectionItem {
   explicit TMailKonto(TCollection* Collection);
   ~TMailKonto() override;
 
-  VELMORA_STORED_VALUE(bool, Active, false)
-  VELMORA_STORED(QByteArray, Description)
-  VELMORA_STORED(QByteArray, UserName)
+  VELMORA_FIELD(bool, Active)
+  VELMORA_FIELD(QByteArray, Description)
+  VELMORA_FIELD(QByteArray, UserName)
   // Enciphered (see PasswordPlain); never logged.
-  VELMORA_STORED(QByteArray, Password)
-  VELMORA_STORED(QByteArray, MailAdresse)
-  VELMORA_STORED(QByteArray, DisplayName)
-  VELMORA_STORED(QByteArray, SMTPServer)
-  VELMORA_STORED_VALUE(qint32, SMTPPort, 465)
-  VELMORA_STORED(QByteArray, POP3Server)
-  VELMORA_STORED_VALUE(qint32, POP3Port, 995)
-  VELMORA_STORED_VALUE(bool, UseSSL, true)
-  VELMORA_STORED_VALUE(bool, Authentification, false)
+  VELMORA_FIELD(QByteArray, Password)
+  VELMORA_FIELD(QByteArray, MailAdresse)
+  VELMORA_FIELD(QByteArray, DisplayName)
+  VELMORA_FIELD(QByteArray, SMTPServer)
+  VELMORA_FIELD(qint32, SMTPPort, 465)
+  VELMORA_FIELD(QByteArray, POP3Server)
+  VELMORA_FIELD(qint32, POP3Port, 995)
+  VELMORA_FIELD(bool, UseSSL, true)
+  VELMORA_FIELD(bool, Authentification)
 
- public:
-  TMails* Mails() const { return FMails.get(); }
+  VELMORA_FIELD_CHILD(TMails, Mails)
 
-  VELMORA_STORED_VALUE(TMailKontoTyp, MailKontoTyp, MailKontoTypIMAP)
-  VELMORA_STORED_VALUE(bool, WantDeleteAfterPop3, false)
-  VELMORA_STORED_VALUE(bool, TreeViewExpanded, false)
-  VELMORA_STORED_VALUE(bool, DefaultKonto, false)
-  VELMORA_STORED(QString, SignaturPlainText)
-  VELMORA_STORED(QString, SignaturHTML)
-  VELMORA_STORED_VALUE(qint32, MailsOfPop3Server, 0)
+  VELMORA_FIELD(TMailKontoTyp, MailKontoTyp, MailKontoTypIMAP)
+  VELMORA_FIELD(bool, WantDeleteAfterPop3)
+  VELMORA_FIELD(bool, TreeViewExpanded)
+  VELMORA_FIELD(bool, DefaultKonto)
+  VELMORA_FIELD(QString, SignaturPlainText)
+  VELMORA_FIELD(QString, SignaturHTML)
+  VELMORA_FIELD(qint32, MailsOfPop3Server)
 
- public:
-  TLocalFolders* LocalFolders() const { return FLocalFolders.get(); }
+  VELMORA_FIELD_CHILD(TLocalFolders, LocalFolders)
 
-  VELMORA_STORED(QByteArray, IMAPServer)
-  VELMORA_STORED_VALUE(qint32, IMAPPort, 993)
+  VELMORA_FIELD(QByteArray, IMAPServer)
+  VELMORA_FIELD(qint32, IMAPPort, 993)
 
- public:
   // Not stored: the account's IMAP connection, created by the mail engine, owned here.
   TIndyIMAPManager* IndyIMAPManager = nullptr;
 
@@ -306,10 +292,6 @@ class TMailKonto : public TVisibleCollectionItem {
   void CheckLocalFolderArchitektur();
   void ResetLocalFolderIMAPServerExist(TLocalFolders* aLocalFolders);
   void CheckLocalFolderIMAPServerExist(const QStringList* T);
-
- private:
-  std::unique_ptr<TMails> FMails;
-  std::unique_ptr<TLocalFolders> FLocalFolders;
 };
 
 class TMailKonten : public TVisibleCollection {

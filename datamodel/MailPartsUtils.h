@@ -11,9 +11,9 @@ class THeaderLine : public TVisibleCollectionItem {
  public:
   explicit THeaderLine(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
   // The field name: the text before the first ":" of the line.
-  VELMORA_STORED(QString, Key)
+  VELMORA_FIELD(QString, Key)
   // Everything after that colon, a leading blank included.
-  VELMORA_STORED(QString, KeyValue)
+  VELMORA_FIELD(QString, KeyValue)
 };
 
 class THeaderLines : public TVisibleCollection {
@@ -33,20 +33,19 @@ class TPartInfo : public TVisibleCollectionItem {
  public:
   explicit TPartInfo(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
 
-  VELMORA_STORED(QByteArray, ContentType)
-  VELMORA_STORED(QByteArray, Charset)
-  VELMORA_STORED(QByteArray, ApplicationType)
-  VELMORA_STORED(QString, Name)
-  VELMORA_STORED(QByteArray, Encoding)
-  VELMORA_STORED(QString, Disposition)
-  VELMORA_STORED(QByteArray, ContentId)
-  VELMORA_STORED(QString, FileName)
-  VELMORA_STORED_VALUE(quint32, CodePage, {})
-  VELMORA_STORED_VALUE(bool, IsTextPart, {})
-  VELMORA_STORED(QByteArray, Bytes)
-  VELMORA_STORED(QString, Description)
+  VELMORA_FIELD(QByteArray, ContentType)
+  VELMORA_FIELD(QByteArray, Charset)
+  VELMORA_FIELD(QByteArray, ApplicationType)
+  VELMORA_FIELD(QString, Name)
+  VELMORA_FIELD(QByteArray, Encoding)
+  VELMORA_FIELD(QString, Disposition)
+  VELMORA_FIELD(QByteArray, ContentId)
+  VELMORA_FIELD(QString, FileName)
+  VELMORA_FIELD(quint32, CodePage)
+  VELMORA_FIELD(bool, IsTextPart)
+  VELMORA_FIELD(QByteArray, Bytes)
+  VELMORA_FIELD(QString, Description)
 
- public:
   // "Size" of the stored record (Size() is the record-size estimate of the item).
   qint32 GetSize() const { return FSize; }
   void SetSize(qint32 Value) { SetField(FSize, Value); }

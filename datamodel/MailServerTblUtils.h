@@ -51,12 +51,12 @@ class TMailMessageEvent : public TVisibleCollectionItem {
  public:
   explicit TMailMessageEvent(TCollection* Collection);
 
-  VELMORA_STORED_VALUE(double, TimeStamp, 0)
-  VELMORA_STORED_VALUE(TEventType, EventType, EventTypeRequestData)
-  VELMORA_STORED_VALUE(double, Connect, 0)
-  VELMORA_STORED_VALUE(double, Disconnect, 0)
-  VELMORA_STORED(QByteArray, Partner)
-  VELMORA_STORED(QByteArray, Error)
+  VELMORA_FIELD(double, TimeStamp)
+  VELMORA_FIELD(TEventType, EventType, EventTypeRequestData)
+  VELMORA_FIELD(double, Connect)
+  VELMORA_FIELD(double, Disconnect)
+  VELMORA_FIELD(QByteArray, Partner)
+  VELMORA_FIELD(QByteArray, Error)
 };
 
 class TMailMessageEvents : public TVisibleCollection {
@@ -73,10 +73,10 @@ class TAttachment : public TVisibleCollectionItem {
  public:
   explicit TAttachment(TCollection* Collection) : TVisibleCollectionItem(Collection) { Changed = false; }
 
-  VELMORA_STORED(QString, FileName)
-  VELMORA_STORED(QString, LocalFileName)
-  VELMORA_STORED_VALUE(qint32, Size, 0)
-  VELMORA_STORED(QByteArray, Bytes)
+  VELMORA_FIELD(QString, FileName)
+  VELMORA_FIELD(QString, LocalFileName)
+  VELMORA_FIELD(qint32, Size)
+  VELMORA_FIELD(QByteArray, Bytes)
 };
 
 class TAttachments : public TVisibleCollection {
@@ -93,33 +93,30 @@ class TMailMessage : public TVisibleCollectionItem {
  public:
   explicit TMailMessage(TCollection* Collection);
 
-  VELMORA_STORED_VALUE(double, Created, 0)
-  VELMORA_STORED(QByteArray, MessageID)
-  VELMORA_STORED(QByteArray, MailID)
-  VELMORA_STORED(QByteArray, FromIdentityID)
-  VELMORA_STORED(QByteArray, ToIdentityID)
-  VELMORA_STORED(QByteArray, FromEmailAddress)
-  VELMORA_STORED(QByteArray, ToEmailAddress)
-  VELMORA_STORED(QByteArray, FromEmailName)
-  VELMORA_STORED(QByteArray, ToEmailName)
-  VELMORA_STORED(QByteArray, Password)
-  VELMORA_STORED_VALUE(double, TransferedAt, 0)
-  VELMORA_STORED_VALUE(TTransferDirection, TransferDirection, TransferDirectionSend)
-  VELMORA_STORED_VALUE(double, ExpiryDate, 0)
-  VELMORA_STORED_VALUE(qint32, TryToGetCount, 0)
-  VELMORA_STORED_VALUE(bool, Blocket, false)
+  VELMORA_FIELD(double, Created)
+  VELMORA_FIELD(QByteArray, MessageID)
+  VELMORA_FIELD(QByteArray, MailID)
+  VELMORA_FIELD(QByteArray, FromIdentityID)
+  VELMORA_FIELD(QByteArray, ToIdentityID)
+  VELMORA_FIELD(QByteArray, FromEmailAddress)
+  VELMORA_FIELD(QByteArray, ToEmailAddress)
+  VELMORA_FIELD(QByteArray, FromEmailName)
+  VELMORA_FIELD(QByteArray, ToEmailName)
+  VELMORA_FIELD(QByteArray, Password)
+  VELMORA_FIELD(double, TransferedAt)
+  VELMORA_FIELD(TTransferDirection, TransferDirection, TransferDirectionSend)
+  VELMORA_FIELD(double, ExpiryDate)
+  VELMORA_FIELD(qint32, TryToGetCount)
+  VELMORA_FIELD(bool, Blocket)
 
- public:
-  TAttachments* Attachments() const { return FAttachments.get(); }
-  TMailMessageEvents* MailMessageEvents() const { return FMailMessageEvents.get(); }
+  VELMORA_FIELD_CHILD(TAttachments, Attachments)
+  VELMORA_FIELD_CHILD(TMailMessageEvents, MailMessageEvents)
   qint32 AttachmentCount() const { return FAttachments->Count(); }
   QByteArray DisplayAttachments() const { return FAttachments->DisplayAttachments(); }
 
  private:
   // The stored count is derived from the list; a read value is dropped.
   void SetAttachmentCount(qint32) {}
-  std::unique_ptr<TAttachments> FAttachments;
-  std::unique_ptr<TMailMessageEvents> FMailMessageEvents;
 };
 
 class TMailMessages : public TVisibleCollection {
@@ -144,8 +141,8 @@ class TDeleteItem : public TVisibleCollectionItem {
  public:
   explicit TDeleteItem(TCollection* Collection);
 
-  VELMORA_STORED(QString, MessageID)
-  VELMORA_STORED_VALUE(double, DeleteTimeStamp, 0)
+  VELMORA_FIELD(QString, MessageID)
+  VELMORA_FIELD(double, DeleteTimeStamp)
 };
 
 class TDeleteItems : public TVisibleCollection {
@@ -163,26 +160,21 @@ class TMailServer : public TVisibleCollectionItem {
  public:
   explicit TMailServer(TCollection* Collection);
 
-  VELMORA_STORED_VALUE(double, Created, 0)
-  VELMORA_STORED(QByteArray, Name)
-  VELMORA_STORED(QByteArray, Description)
-  VELMORA_STORED(QByteArray, IP)
-  VELMORA_STORED_VALUE(qint32, Port, 14091)
-  VELMORA_STORED(QByteArray, Password)
-  VELMORA_STORED_VALUE(bool, Active, false)
-  VELMORA_STORED(QByteArray, Key)
-  VELMORA_STORED(QByteArray, MacAddress)
-  VELMORA_STORED(QByteArray, OwnerIdentityID)
-  VELMORA_STORED_VALUE(qint32, MailMessageExpiryDateDates, 2)
+  VELMORA_FIELD(double, Created)
+  VELMORA_FIELD(QByteArray, Name)
+  VELMORA_FIELD(QByteArray, Description)
+  VELMORA_FIELD(QByteArray, IP)
+  VELMORA_FIELD(qint32, Port, 14091)
+  VELMORA_FIELD(QByteArray, Password)
+  VELMORA_FIELD(bool, Active)
+  VELMORA_FIELD(QByteArray, Key)
+  VELMORA_FIELD(QByteArray, MacAddress)
+  VELMORA_FIELD(QByteArray, OwnerIdentityID)
+  VELMORA_FIELD(qint32, MailMessageExpiryDateDates, 2)
 
- public:
-  TMailMessages* MailMessages() const { return FMailMessages.get(); }
-  TDeleteItems* DeleteItems() const { return FDeleteItems.get(); }
+  VELMORA_FIELD_CHILD(TMailMessages, MailMessages)
+  VELMORA_FIELD_CHILD(TDeleteItems, DeleteItems)
   QByteArray DisplayString() const { return FName; }
-
- private:
-  std::unique_ptr<TMailMessages> FMailMessages;
-  std::unique_ptr<TDeleteItems> FDeleteItems;
 };
 
 class TMailServers : public TVisibleCollection {
@@ -219,34 +211,30 @@ class TMailMessageTransfer : public TStreamableClass {
  public:
   explicit TMailMessageTransfer(TPersistent* AOwner = nullptr);
 
-  VELMORA_STORED_VALUE(double, MailServerCreated, 0)
-  VELMORA_STORED(QByteArray, MailServerName)
-  VELMORA_STORED(QByteArray, MailServerIP)
-  VELMORA_STORED_VALUE(qint32, MailServerPort, 0)
-  VELMORA_STORED(QByteArray, MailServerPassword)
-  VELMORA_STORED(QByteArray, MailServerKey)
-  VELMORA_STORED(QByteArray, MailServerID)
-  VELMORA_STORED(QByteArray, MailServerMacAddress)
-  VELMORA_STORED(QByteArray, MailMessageID)
-  VELMORA_STORED_VALUE(double, MailMessageCreated, 0)
-  VELMORA_STORED_VALUE(double, MailMessageTransferedAt, 0)
-  VELMORA_STORED_VALUE(TTransferDirection, MailMessageTransferDirection, TransferDirectionSend)
-  VELMORA_STORED(QByteArray, MailMessageFromIdentityID)
-  VELMORA_STORED(QByteArray, MailMessageToIdentityID)
-  VELMORA_STORED(QByteArray, MailMessageFromEmailAddress)
-  VELMORA_STORED(QByteArray, MailMessageToEmailAddress)
-  VELMORA_STORED(QByteArray, MailMessageFromEmailName)
-  VELMORA_STORED(QByteArray, MailMessageToEmailName)
-  VELMORA_STORED(QByteArray, MailMessageMailID)
-  VELMORA_STORED(QByteArray, MailMessageMessageID)
-  VELMORA_STORED_VALUE(double, MailMessageExpiryDate, 0)
-  VELMORA_STORED_VALUE(qint32, MailMessageTryToGetCount, 0)
+  VELMORA_FIELD(double, MailServerCreated)
+  VELMORA_FIELD(QByteArray, MailServerName)
+  VELMORA_FIELD(QByteArray, MailServerIP)
+  VELMORA_FIELD(qint32, MailServerPort)
+  VELMORA_FIELD(QByteArray, MailServerPassword)
+  VELMORA_FIELD(QByteArray, MailServerKey)
+  VELMORA_FIELD(QByteArray, MailServerID)
+  VELMORA_FIELD(QByteArray, MailServerMacAddress)
+  VELMORA_FIELD(QByteArray, MailMessageID)
+  VELMORA_FIELD(double, MailMessageCreated)
+  VELMORA_FIELD(double, MailMessageTransferedAt)
+  VELMORA_FIELD(TTransferDirection, MailMessageTransferDirection, TransferDirectionSend)
+  VELMORA_FIELD(QByteArray, MailMessageFromIdentityID)
+  VELMORA_FIELD(QByteArray, MailMessageToIdentityID)
+  VELMORA_FIELD(QByteArray, MailMessageFromEmailAddress)
+  VELMORA_FIELD(QByteArray, MailMessageToEmailAddress)
+  VELMORA_FIELD(QByteArray, MailMessageFromEmailName)
+  VELMORA_FIELD(QByteArray, MailMessageToEmailName)
+  VELMORA_FIELD(QByteArray, MailMessageMailID)
+  VELMORA_FIELD(QByteArray, MailMessageMessageID)
+  VELMORA_FIELD(double, MailMessageExpiryDate)
+  VELMORA_FIELD(qint32, MailMessageTryToGetCount)
 
- public:
-  TAttachments* MailMessageAttachments() const { return FMailMessageAttachments.get(); }
-
- private:
-  std::unique_ptr<TAttachments> FMailMessageAttachments;
+  VELMORA_FIELD_CHILD(TAttachments, MailMessageAttachments)
 };
 
 // The business card of a server, received as a mail part in string form.
@@ -255,19 +243,19 @@ class TMailServerVisitenKarte : public TStreamableClass {
  public:
   explicit TMailServerVisitenKarte(TPersistent* AOwner = nullptr) : TStreamableClass(AOwner) {}
 
-  VELMORA_STORED(QByteArray, MailServerName)
-  VELMORA_STORED(QByteArray, MailServerIP)
-  VELMORA_STORED_VALUE(qint32, MailServerPort, 0)
-  VELMORA_STORED(QByteArray, MailServerPassword)
-  VELMORA_STORED(QByteArray, MailServerKey)
-  VELMORA_STORED(QByteArray, MailServerID)
-  VELMORA_STORED(QByteArray, MailServerMacAddress)
-  VELMORA_STORED(QByteArray, FromIdentityID)
-  VELMORA_STORED(QByteArray, ToIdentityID)
-  VELMORA_STORED(QByteArray, FromEmailAddress)
-  VELMORA_STORED(QByteArray, ToEmailAddress)
-  VELMORA_STORED_VALUE(double, ExpiryDate, 0)
-  VELMORA_STORED_VALUE(double, Created, 0)
+  VELMORA_FIELD(QByteArray, MailServerName)
+  VELMORA_FIELD(QByteArray, MailServerIP)
+  VELMORA_FIELD(qint32, MailServerPort)
+  VELMORA_FIELD(QByteArray, MailServerPassword)
+  VELMORA_FIELD(QByteArray, MailServerKey)
+  VELMORA_FIELD(QByteArray, MailServerID)
+  VELMORA_FIELD(QByteArray, MailServerMacAddress)
+  VELMORA_FIELD(QByteArray, FromIdentityID)
+  VELMORA_FIELD(QByteArray, ToIdentityID)
+  VELMORA_FIELD(QByteArray, FromEmailAddress)
+  VELMORA_FIELD(QByteArray, ToEmailAddress)
+  VELMORA_FIELD(double, ExpiryDate)
+  VELMORA_FIELD(double, Created)
 };
 
 // ---------------------------------------------------------------------------------------

@@ -28,11 +28,7 @@ class TMailItem : public TStreamableCollectionItem {
  public:
   explicit TMailItem(TCollection* Collection) : TStreamableCollectionItem(Collection) {}
 
-  const QByteArray& MailID() const { return FMailID; }
-  void SetMailID(const QByteArray& Value) { SetField(FMailID, Value); }
-
- private:
-  QByteArray FMailID;
+  VELMORA_FIELD(QByteArray, MailID)
 };
 
 class TMailItems : public TStreamableCollection {
@@ -50,15 +46,10 @@ class TWortItem : public TStreamableCollectionItem {
  public:
   explicit TWortItem(TCollection* Collection);
 
-  const QByteArray& Wort() const { return FWort; }
-  void SetWort(const QByteArray& Value) { SetField(FWort, Value); }
-  TMailItems* MailItems() const { return FMailItems.get(); }
+  VELMORA_FIELD(QByteArray, Wort)
+  VELMORA_FIELD_CHILD(TMailItems, MailItems)
 
   bool FoundMailID(const QByteArray& MailID) const { return FMailItems->MailItemOfMailID(MailID) != nullptr; }
-
- private:
-  QByteArray FWort;
-  std::unique_ptr<TMailItems> FMailItems;
 };
 
 class TWortItems : public TStreamableCollection {
@@ -109,9 +100,8 @@ class TSearchManager : public TStreamableClass {
   explicit TSearchManager(TPersistent* AOwner = nullptr);
   ~TSearchManager() override;
 
-  TWortItems* WortItems() const { return FWortItems.get(); }
-  double LastBuild() const { return FLastBuild; }
-  void SetLastBuild(double Value) { SetField(FLastBuild, Value); }
+  VELMORA_FIELD_CHILD(TWortItems, WortItems)
+  VELMORA_FIELD(double, LastBuild)
   TOnNewWort OnNewWort;
   TOnNewMail OnNewMail;
 
@@ -139,8 +129,6 @@ class TSearchManager : public TStreamableClass {
   void forgetLookups();
   const QSet<QByteArray>& listedMailIDs();
 
-  std::unique_ptr<TWortItems> FWortItems;
-  double FLastBuild = 0;
   std::unique_ptr<TQuicklist> FQuicklist;
 
   // Case-folded IDs of every mail that some word lists (built on first use).

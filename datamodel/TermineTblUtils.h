@@ -73,26 +73,19 @@ class TWiederholung : public TStreamableClass {
 
   TPersistent* Parent = nullptr;
 
-  TDateWiederholungstyp WiederholungsTyp() const { return FWiederholungsTyp; }
-  void SetWiederholungsTyp(TDateWiederholungstyp Value) { SetField(FWiederholungsTyp, Value); }
-  double Start() const { return FStart; }
-  void SetStart(double Value) { SetField(FStart, Value); }
-  double Ende() const { return FEnde; }
-  void SetEnde(double Value) { SetField(FEnde, Value); }
-  qint32 JedeXteWoche() const { return FJedeXteWoche; }
-  void SetJedeXteWoche(qint32 Value) { SetField(FJedeXteWoche, Value); }
-  qint32 JedenXtenMonat() const { return FJedenXtenMonat; }
-  void SetJedenXtenMonat(qint32 Value) { SetField(FJedenXtenMonat, Value); }
+  VELMORA_FIELD(TDateWiederholungstyp, WiederholungsTyp, dwtNone)
+  VELMORA_FIELD(double, Start)
+  VELMORA_FIELD(double, Ende)
+  VELMORA_FIELD(qint32, JedeXteWoche, 1)
+  VELMORA_FIELD(qint32, JedenXtenMonat, 1)
   // 1 .. 31, or 32 for the last day of the month.
-  qint32 JedenXtenMonatAm() const { return FJedenXtenMonatAm; }
-  void SetJedenXtenMonatAm(qint32 Value) { SetField(FJedenXtenMonatAm, Value); }
-  TFeiertagsModus FeiertagsModusMonat() const { return FFeiertagsModusMonat; }
-  void SetFeiertagsModusMonat(TFeiertagsModus Value) { SetField(FFeiertagsModusMonat, Value); }
-  TFeiertagsModus FeiertagsModusWoche() const { return FFeiertagsModusWoche; }
-  void SetFeiertagsModusWoche(TFeiertagsModus Value) { SetField(FFeiertagsModusWoche, Value); }
+  VELMORA_FIELD(qint32, JedenXtenMonatAm, 1)
+  VELMORA_FIELD(TFeiertagsModus, FeiertagsModusMonat, fmAkzeptieren)
+  VELMORA_FIELD(TFeiertagsModus, FeiertagsModusWoche, fmAkzeptieren)
   // 1 = Monday .. 7 = Sunday.
-  qint32 WeekDayWoechentlich() const { return FWeekDayWoechentlich; }
-  void SetWeekDayWoechentlich(qint32 Value) { SetField(FWeekDayWoechentlich, Value); }
+  VELMORA_FIELD(qint32, WeekDayWoechentlich, 1)
+  // The seven "Außer" flags are one array, so that AusserWochentag can index it; each is
+  // stored as a property of its own through these pairs.
   bool AusserMontags() const { return FAusser[0]; }
   bool AusserDienstags() const { return FAusser[1]; }
   bool AusserMittwochs() const { return FAusser[2]; }
@@ -111,21 +104,10 @@ class TWiederholung : public TStreamableClass {
   bool AusserWochentag(int IsoWeekDay) const {
     return IsoWeekDay >= 1 && IsoWeekDay <= 7 && FAusser[IsoWeekDay - 1];
   }
-  bool AusserFeiertage() const { return FAusserFeiertage; }
-  void SetAusserFeiertage(bool Value) { SetField(FAusserFeiertage, Value); }
+  VELMORA_FIELD(bool, AusserFeiertage)
 
  private:
-  TDateWiederholungstyp FWiederholungsTyp = dwtNone;
-  double FStart = 0;
-  double FEnde = 0;
-  qint32 FJedeXteWoche = 1;
-  qint32 FJedenXtenMonat = 1;
-  qint32 FJedenXtenMonatAm = 1;
-  TFeiertagsModus FFeiertagsModusMonat = fmAkzeptieren;
-  TFeiertagsModus FFeiertagsModusWoche = fmAkzeptieren;
-  qint32 FWeekDayWoechentlich = 1;
   bool FAusser[7] = {false, false, false, false, false, false, false};
-  bool FAusserFeiertage = false;
 };
 
 class TErinnerung : public TStreamableClass {
@@ -135,42 +117,20 @@ class TErinnerung : public TStreamableClass {
 
   TPersistent* Parent = nullptr;
 
-  bool Active() const { return FActive; }
-  void SetActive(bool Value) { SetField(FActive, Value); }
-  double Am() const { return FAm; }
-  void SetAm(double Value) { SetField(FAm, Value); }
-  const QString& SoundFile() const { return FSoundFile; }
-  void SetSoundFile(const QString& Value) { SetField(FSoundFile, Value); }
-  const QString& ProgramFile() const { return FProgramFile; }
-  void SetProgramFile(const QString& Value) { SetField(FProgramFile, Value); }
-  bool TeilnehmerPerMailInformieren() const { return FTeilnehmerPerMailInformieren; }
-  void SetTeilnehmerPerMailInformieren(bool Value) { SetField(FTeilnehmerPerMailInformieren, Value); }
-  bool ShowMessageBox() const { return FShowMessageBox; }
-  void SetShowMessageBox(bool Value) { SetField(FShowMessageBox, Value); }
-  TErinnerungsVorgabe Vorgabe() const { return FVorgabe; }
-  void SetVorgabe(TErinnerungsVorgabe Value) { SetField(FVorgabe, Value); }
-  double ErinnertAm() const { return FErinnertAm; }
-  void SetErinnertAm(double Value) { SetField(FErinnertAm, Value); }
-  TErinnerungsVorgabeErneut VorgabeErneut() const { return FVorgabeErneut; }
-  void SetVorgabeErneut(TErinnerungsVorgabeErneut Value) { SetField(FVorgabeErneut, Value); }
-  double ErinnertAmOverService() const { return FErinnertAmOverService; }
-  void SetErinnertAmOverService(double Value) { SetField(FErinnertAmOverService, Value); }
+  VELMORA_FIELD(bool, Active)
+  VELMORA_FIELD(double, Am)
+  VELMORA_FIELD(QString, SoundFile)
+  VELMORA_FIELD(QString, ProgramFile)
+  VELMORA_FIELD(bool, TeilnehmerPerMailInformieren)
+  VELMORA_FIELD(bool, ShowMessageBox, true)
+  VELMORA_FIELD(TErinnerungsVorgabe, Vorgabe, evNone)
+  VELMORA_FIELD(double, ErinnertAm)
+  VELMORA_FIELD(TErinnerungsVorgabeErneut, VorgabeErneut, eveNone)
+  VELMORA_FIELD(double, ErinnertAmOverService)
 
   // New day, same time of day; and the other way round.
   void SetAmDate(double aDate);
   void SetAmTime(double aTime);
-
- private:
-  bool FActive = false;
-  double FAm = 0;
-  QString FSoundFile;
-  QString FProgramFile;
-  bool FTeilnehmerPerMailInformieren = false;
-  bool FShowMessageBox = true;
-  TErinnerungsVorgabe FVorgabe = evNone;
-  double FErinnertAm = 0;
-  TErinnerungsVorgabeErneut FVorgabeErneut = eveNone;
-  double FErinnertAmOverService = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -182,10 +142,10 @@ class TRectItem : public TStreamableClass {
  public:
   explicit TRectItem(TPersistent* AOwner = nullptr) : TStreamableClass(AOwner), Parent(AOwner) {}
   TPersistent* Parent = nullptr;
-  float Left = 0;
-  float Top = 0;
-  float Width = 0;
-  float Height = 0;
+  VELMORA_FIELD_PUBLIC(float, Left)
+  VELMORA_FIELD_PUBLIC(float, Top)
+  VELMORA_FIELD_PUBLIC(float, Width)
+  VELMORA_FIELD_PUBLIC(float, Height)
 };
 
 enum TSymbolDisplayMode : qint32 {
@@ -214,80 +174,46 @@ class TDateItem : public TVisibleCollectionItem {
  public:
   explicit TDateItem(TCollection* Collection);
 
-#define VELMORA_DATEITEM_FIELD(Type, Name) \
-  const Type& Name() const {               \
-    return F##Name;                        \
-  }                                        \
-  void Set##Name(const Type& Value) {      \
-    SetField(F##Name, Value);              \
-  }
-  VELMORA_DATEITEM_FIELD(QString, Name)
-  VELMORA_DATEITEM_FIELD(QString, Description)
-  VELMORA_DATEITEM_FIELD(bool, Active)
-  VELMORA_DATEITEM_FIELD(bool, Conditional)
-  VELMORA_DATEITEM_FIELD(QByteArray, FamilyGUID)
-  VELMORA_DATEITEM_FIELD(QByteArray, ForeignGUID)
-  VELMORA_DATEITEM_FIELD(QByteArray, IntervalCreatorGUID)
-  VELMORA_DATEITEM_FIELD(double, BeginDateTime)
-  VELMORA_DATEITEM_FIELD(double, EndDateTime)
-  VELMORA_DATEITEM_FIELD(bool, Ganztaegig)
-  VELMORA_DATEITEM_FIELD(QString, Ort)
-  VELMORA_DATEITEM_FIELD(quint32, SymbolColor)
-  VELMORA_DATEITEM_FIELD(TSymbolDisplayMode, SymbolDisplayMode)
-  VELMORA_DATEITEM_FIELD(QString, Creator)
-  VELMORA_DATEITEM_FIELD(QByteArray, CreatorGUID)
-  VELMORA_DATEITEM_FIELD(quint32, BackColor)
-  VELMORA_DATEITEM_FIELD(bool, TeilnehmerPerMailInformieren)
-  VELMORA_DATEITEM_FIELD(bool, BeiMailversandDokumenteMitVersenden)
-  VELMORA_DATEITEM_FIELD(QByteArray, ParentGUID)
-  VELMORA_DATEITEM_FIELD(QByteArray, ModeratorID)
-  VELMORA_DATEITEM_FIELD(QByteArray, MailID)
-  VELMORA_DATEITEM_FIELD(QByteArray, VCalendarUID)
-  VELMORA_DATEITEM_FIELD(double, Created)
-  VELMORA_DATEITEM_FIELD(TDateItemSendMode, SendMode)
-  VELMORA_DATEITEM_FIELD(bool, Extern)
-  VELMORA_DATEITEM_FIELD(bool, Merken)
-  VELMORA_DATEITEM_FIELD(bool, FälltAus)
-  VELMORA_DATEITEM_FIELD(bool, WurdeVerschoben)
-#undef VELMORA_DATEITEM_FIELD
+  VELMORA_FIELD(QString, Name)
+  VELMORA_FIELD(QString, Description)
+  VELMORA_FIELD(bool, Active, true)
+  VELMORA_FIELD(bool, Conditional)
+  VELMORA_FIELD(QByteArray, FamilyGUID)
+  VELMORA_FIELD(QByteArray, ForeignGUID)
+  VELMORA_FIELD(QByteArray, IntervalCreatorGUID)
+  VELMORA_FIELD(double, BeginDateTime)
+  VELMORA_FIELD(double, EndDateTime)
+  VELMORA_FIELD(bool, Ganztaegig)
+  VELMORA_FIELD(QString, Ort)
+  VELMORA_FIELD(quint32, SymbolColor, 0xFF0000FF)
+  VELMORA_FIELD(TSymbolDisplayMode, SymbolDisplayMode, sdmEllipse)
+  VELMORA_FIELD(QString, Creator)
+  VELMORA_FIELD(QByteArray, CreatorGUID)
+  VELMORA_FIELD(quint32, BackColor)
+  VELMORA_FIELD(bool, TeilnehmerPerMailInformieren)
+  VELMORA_FIELD(bool, BeiMailversandDokumenteMitVersenden)
+  VELMORA_FIELD(QByteArray, ParentGUID)
+  VELMORA_FIELD(QByteArray, ModeratorID)
+  VELMORA_FIELD(QByteArray, MailID)
+  VELMORA_FIELD(QByteArray, VCalendarUID)
+  VELMORA_FIELD(double, Created)
+  VELMORA_FIELD(TDateItemSendMode, SendMode, dismNone)
+  VELMORA_FIELD(bool, Extern)
+  VELMORA_FIELD(bool, Merken)
+  VELMORA_FIELD(bool, FälltAus)
+  VELMORA_FIELD(bool, WurdeVerschoben)
 
-  TKontakte& Kontakte() {
-    return FKontakte;
-  }
-  const TKontakte& Kontakte() const {
-    return FKontakte;
-  }
-  TDocumentItems& DocumentItems() {
-    return FDocumentItems;
-  }
-  const TDocumentItems& DocumentItems() const {
-    return FDocumentItems;
-  }
-  TWiederholung& Wiederholung() {
-    return FWiederholung;
-  }
-  const TWiederholung& Wiederholung() const {
-    return FWiederholung;
-  }
-  TErinnerung& Erinnerung() {
-    return FErinnerung;
-  }
-  const TErinnerung& Erinnerung() const {
-    return FErinnerung;
-  }
-  TRectItem& RectItem() {
-    return FRectItem;
-  }
+  VELMORA_FIELD_OBJECT(TKontakte, Kontakte)
+  VELMORA_FIELD_OBJECT(TDocumentItems, DocumentItems)
+  VELMORA_FIELD_OBJECT(TWiederholung, Wiederholung)
+  VELMORA_FIELD_OBJECT(TErinnerung, Erinnerung)
+  TRectItem& RectItem() { return FRectItem; }
 
   // Computed, stored along but never read back: the duration text (system code page),
   // Erinnerung.Active, and WurdeVerschoben or FälltAus.
   QByteArray Dauer() const;
-  bool Alarm() const {
-    return FErinnerung.Active();
-  }
-  bool Verschoben() const {
-    return FWurdeVerschoben || FFälltAus;
-  }
+  bool Alarm() const { return FErinnerung.Active(); }
+  bool Verschoben() const { return FWurdeVerschoben || FFälltAus; }
 
   // The list that holds the appointment (nullptr for a free one) and its calendar.
   TDateItems* ParentDateItems() const;
@@ -332,38 +258,6 @@ class TDateItem : public TVisibleCollectionItem {
   void SetAlarm(bool) {}
   void SetVerschoben(bool) {}
 
-  QString FName;
-  QString FDescription;
-  bool FActive = true;
-  bool FConditional = false;
-  QByteArray FFamilyGUID;
-  QByteArray FForeignGUID;
-  QByteArray FIntervalCreatorGUID;
-  double FBeginDateTime = 0;
-  double FEndDateTime = 0;
-  bool FGanztaegig = false;
-  QString FOrt;
-  quint32 FSymbolColor = 0xFF0000FF;
-  TSymbolDisplayMode FSymbolDisplayMode = sdmEllipse;
-  QString FCreator;
-  QByteArray FCreatorGUID;
-  TKontakte FKontakte;
-  quint32 FBackColor = 0;
-  bool FTeilnehmerPerMailInformieren = false;
-  TDocumentItems FDocumentItems;
-  bool FBeiMailversandDokumenteMitVersenden = false;
-  QByteArray FParentGUID;
-  TWiederholung FWiederholung;
-  TErinnerung FErinnerung;
-  QByteArray FModeratorID;
-  QByteArray FMailID;
-  QByteArray FVCalendarUID;
-  double FCreated = 0;
-  TDateItemSendMode FSendMode = dismNone;
-  bool FExtern = false;
-  bool FMerken = false;
-  bool FFälltAus = false;
-  bool FWurdeVerschoben = false;
   TRectItem FRectItem;
 };
 
@@ -393,20 +287,13 @@ class TDateItemsGroup : public TVisibleCollectionItem {
  public:
   explicit TDateItemsGroup(TCollection* Collection);
 
-  const QString& Name() const { return FName; }
-  void SetName(const QString& Value) { SetField(FName, Value); }
-  const QString& Description() const { return FDescription; }
-  void SetDescription(const QString& Value) { SetField(FDescription, Value); }
-  bool Visible() const { return FVisible; }
-  void SetVisible(bool Value) { SetField(FVisible, Value); }
-  bool CanChanged() const { return FCanChanged; }
-  void SetCanChanged(bool Value) { SetField(FCanChanged, Value); }
-  const QString& ImageFileName() const { return FImageFileName; }
-  void SetImageFileName(const QString& Value) { SetField(FImageFileName, Value); }
-  TDateItems& DateItems() { return FDateItems; }
-  const TDateItems& DateItems() const { return FDateItems; }
-  const QString& Hint() const { return FHint; }
-  void SetHint(const QString& Value) { SetField(FHint, Value); }
+  VELMORA_FIELD(QString, Name)
+  VELMORA_FIELD(QString, Description)
+  VELMORA_FIELD(bool, Visible, true)
+  VELMORA_FIELD(bool, CanChanged, true)
+  VELMORA_FIELD(QString, ImageFileName)
+  VELMORA_FIELD_OBJECT(TDateItems, DateItems)
+  VELMORA_FIELD(QString, Hint)
 
   // Runtime state of the view: the loaded icon (apart from the stored base ImageIndex), the
   // view's button and the selection flag.
@@ -416,15 +303,6 @@ class TDateItemsGroup : public TVisibleCollectionItem {
 
   // By VCalendarUID without regard to case; nullptr when none.
   TDateItem* DateItemOfVBLOCKUId(const QByteArray& aUId) const;
-
- private:
-  QString FName;
-  QString FDescription;
-  bool FVisible = true;
-  bool FCanChanged = true;
-  QString FImageFileName;
-  TDateItems FDateItems;
-  QString FHint;
 };
 
 class TDateItemsGroups : public TVisibleCollection {

@@ -17,8 +17,8 @@ class TAttachment : public TVisibleCollectionItem {
  public:
   explicit TAttachment(TCollection* Collection) : TVisibleCollectionItem(Collection) { Changed = false; }
 
-  VELMORA_STORED(QString, FileName)
-  VELMORA_STORED_VALUE(qint32, Size, 0)
+  VELMORA_FIELD(QString, FileName)
+  VELMORA_FIELD(qint32, Size)
 };
 
 class TAttachments : public TVisibleCollection {
@@ -35,33 +35,29 @@ class TTransactionTransfer : public TVisibleCollectionItem {
  public:
   explicit TTransactionTransfer(TCollection* Collection);
 
-  VELMORA_STORED_VALUE(double, MailServerCreated, 0)
-  VELMORA_STORED(QByteArray, MailServerName)
-  VELMORA_STORED(QByteArray, MailServerIP)
-  VELMORA_STORED_VALUE(qint32, MailServerPort, 0)
-  VELMORA_STORED(QByteArray, MailServerPassword)
-  VELMORA_STORED(QByteArray, MailServerKey)
-  VELMORA_STORED(QByteArray, MailServerID)
-  VELMORA_STORED(QByteArray, MailServerMacAddress)
-  VELMORA_STORED(QByteArray, MailMessageID)
-  VELMORA_STORED_VALUE(double, MailMessageCreated, 0)
-  VELMORA_STORED(QByteArray, MailMessageFromIdentityID)
-  VELMORA_STORED(QByteArray, MailMessageToIdentityID)
-  VELMORA_STORED(QByteArray, MailMessageFromEmailAddress)
-  VELMORA_STORED(QByteArray, MailMessageToEmailAddress)
-  VELMORA_STORED(QByteArray, MailMessageFromEmailName)
-  VELMORA_STORED(QByteArray, MailMessageToEmailName)
-  VELMORA_STORED(QByteArray, MailMessageMailID)
-  VELMORA_STORED(QByteArray, MailMessageMessageID)
-  VELMORA_STORED_VALUE(double, MailMessageExpiryDate, 0)
- public:
-  TransactionTransfer::TAttachments* MailMessageAttachments() const { return FMailMessageAttachments.get(); }
+  VELMORA_FIELD(double, MailServerCreated)
+  VELMORA_FIELD(QByteArray, MailServerName)
+  VELMORA_FIELD(QByteArray, MailServerIP)
+  VELMORA_FIELD(qint32, MailServerPort)
+  VELMORA_FIELD(QByteArray, MailServerPassword)
+  VELMORA_FIELD(QByteArray, MailServerKey)
+  VELMORA_FIELD(QByteArray, MailServerID)
+  VELMORA_FIELD(QByteArray, MailServerMacAddress)
+  VELMORA_FIELD(QByteArray, MailMessageID)
+  VELMORA_FIELD(double, MailMessageCreated)
+  VELMORA_FIELD(QByteArray, MailMessageFromIdentityID)
+  VELMORA_FIELD(QByteArray, MailMessageToIdentityID)
+  VELMORA_FIELD(QByteArray, MailMessageFromEmailAddress)
+  VELMORA_FIELD(QByteArray, MailMessageToEmailAddress)
+  VELMORA_FIELD(QByteArray, MailMessageFromEmailName)
+  VELMORA_FIELD(QByteArray, MailMessageToEmailName)
+  VELMORA_FIELD(QByteArray, MailMessageMailID)
+  VELMORA_FIELD(QByteArray, MailMessageMessageID)
+  VELMORA_FIELD(double, MailMessageExpiryDate)
+  VELMORA_FIELD_CHILD(TransactionTransfer::TAttachments, MailMessageAttachments)
 
   // Takes over the server's and the message's fields; of the attachments only name and size.
   void Fill(const TMailServer* MailServer, const TMailMessage* MailMessage);
-
- private:
-  std::unique_ptr<TransactionTransfer::TAttachments> FMailMessageAttachments;
 };
 
 class TTransactionTransfers : public TVisibleCollection {

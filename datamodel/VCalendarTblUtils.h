@@ -50,15 +50,11 @@ class TVParameter : public TVisibleCollectionItem {
   VELMORA_CLASS(TVParameter, TVisibleCollectionItem)
  public:
   explicit TVParameter(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  const QByteArray& ParaName() const { return FParaName; }
-  void SetParaName(const QByteArray& Value) { SetField(FParaName, Value); }
-  const QByteArray& ParaValue() const { return FParaValue; }
-  void SetParaValue(const QByteArray& Value) { SetField(FParaValue, Value); }
+  VELMORA_FIELD(QByteArray, ParaName)
+  VELMORA_FIELD(QByteArray, ParaValue)
 
  private:
   friend class TVCalendar;
-  QByteArray FParaName;
-  QByteArray FParaValue;
 };
 
 class TVParameters : public TVisibleCollection {
@@ -86,12 +82,9 @@ class TVBlockItem : public TVisibleCollectionItem {
  public:
   explicit TVBlockItem(TCollection* Collection);
 
-  const QByteArray& ItemName() const { return FItemName; }
-  void SetItemName(const QByteArray& Value) { SetField(FItemName, Value); }
-  TVParameters& NameParameters() { return FNameParameters; }
-  const TVParameters& NameParameters() const { return FNameParameters; }
-  TVParameters& ValueParameters() { return FValueParameters; }
-  const TVParameters& ValueParameters() const { return FValueParameters; }
+  VELMORA_FIELD(QByteArray, ItemName)
+  VELMORA_FIELD_OBJECT(TVParameters, NameParameters)
+  VELMORA_FIELD_OBJECT(TVParameters, ValueParameters)
   QByteArray Delimiter = ":";
 
   // The block that holds the line (nullptr for a free line).
@@ -107,9 +100,6 @@ class TVBlockItem : public TVisibleCollectionItem {
 
  private:
   friend class TVCalendar;
-  QByteArray FItemName;
-  TVParameters FNameParameters;
-  TVParameters FValueParameters;
 };
 
 class TVBlockItems : public TVisibleCollection {
@@ -130,12 +120,11 @@ class TVBlock : public TVisibleCollectionItem {
   explicit TVBlock(TCollection* Collection);
   ~TVBlock() override;
 
-  const QByteArray& ItemName() const { return FItemName; }
-  void SetItemName(const QByteArray& Value) { SetField(FItemName, Value); }
-  const QByteArray& ItemValue() const { return FItemValue; }
-  void SetItemValue(const QByteArray& Value) { SetField(FItemValue, Value); }
-  TVBlockItems& VBlockItems() { return FVBlockItems; }
-  const TVBlockItems& VBlockItems() const { return FVBlockItems; }
+  VELMORA_FIELD(QByteArray, ItemName)
+  VELMORA_FIELD(QByteArray, ItemValue)
+  VELMORA_FIELD_OBJECT(TVBlockItems, VBlockItems)
+  // Blocks nest blocks, so the list is held through a pointer (FVBlocks, below); the
+  // accessors still hand out the list itself, as TVCalendar's do.
   TVBlocks& VBlocks() { return *FVBlocks; }
   const TVBlocks& VBlocks() const { return *FVBlocks; }
   QByteArray Delimiter = ":";
@@ -153,9 +142,6 @@ class TVBlock : public TVisibleCollectionItem {
 
  private:
   friend class TVCalendar;
-  QByteArray FItemName;
-  QByteArray FItemValue;
-  TVBlockItems FVBlockItems;
   std::unique_ptr<TVBlocks> FVBlocks;
 };
 
@@ -171,8 +157,7 @@ class TVCalendar : public TStreamableClass {
  public:
   explicit TVCalendar(TPersistent* AOwner = nullptr);
 
-  TVBlocks& VBlocks() { return FVBlocks; }
-  const TVBlocks& VBlocks() const { return FVBlocks; }
+  VELMORA_FIELD_OBJECT(TVBlocks, VBlocks)
   // The first block (the VCALENDAR); nullptr when there is none.
   TVBlock* RootBlock() const { return FVBlocks.Count() ? FVBlocks.GetItem(0) : nullptr; }
 
@@ -222,5 +207,4 @@ class TVCalendar : public TStreamableClass {
  private:
   QByteArray rootValue(const char* aName) const;
   QByteArray eventValue(const char* aName) const;
-  TVBlocks FVBlocks;
 };

@@ -15,30 +15,16 @@ class TViewMailProps : public TStreamableClass {
  public:
   explicit TViewMailProps(TPersistent* AOwner = nullptr) : TStreamableClass(AOwner) {}
 
-  qint32 SortColumn() const { return FSortColumn; }
-  void SetSortColumn(qint32 Value) { SetField(FSortColumn, Value); }
-  TSortDirection SortDirection() const { return FSortDirection; }
-  void SetSortDirection(TSortDirection Value) { SetField(FSortDirection, Value); }
-  const QByteArray& SelectedNodeMailKontoID() const { return FSelectedNodeMailKontoID; }
-  void SetSelectedNodeMailKontoID(const QByteArray& Value) { SetField(FSelectedNodeMailKontoID, Value); }
-  const QByteArray& SelectedNodeMailProperty() const { return FSelectedNodeMailProperty; }
-  void SetSelectedNodeMailProperty(const QByteArray& Value) { SetField(FSelectedNodeMailProperty, Value); }
-  const QByteArray& ActiveLocalFolderID() const { return FActiveLocalFolderID; }
-  void SetActiveLocalFolderID(const QByteArray& Value) { SetField(FActiveLocalFolderID, Value); }
-  const QString& ActiveLocalFolderMailBox() const { return FActiveLocalFolderMailBox; }
-  void SetActiveLocalFolderMailBox(const QString& Value) { SetField(FActiveLocalFolderMailBox, Value); }
+  VELMORA_FIELD(qint32, SortColumn, 4)
+  VELMORA_FIELD(TSortDirection, SortDirection, SortDirectionDescending)
+  VELMORA_FIELD(QByteArray, SelectedNodeMailKontoID)
+  VELMORA_FIELD(QByteArray, SelectedNodeMailProperty)
+  VELMORA_FIELD(QByteArray, ActiveLocalFolderID)
+  VELMORA_FIELD(QString, ActiveLocalFolderMailBox)
 
   void SwapSortDirection();
   // Type of the active folder, looked up in the account's top-level folders only.
   TFolderType ActiveFolderType(const TMailKonto* MailKonto) const;
-
- private:
-  qint32 FSortColumn = 4;
-  TSortDirection FSortDirection = SortDirectionDescending;
-  QByteArray FSelectedNodeMailKontoID;
-  QByteArray FSelectedNodeMailProperty;
-  QByteArray FActiveLocalFolderID;
-  QString FActiveLocalFolderMailBox;
 };
 
 class TLetterColor : public TVisibleCollectionItem {
@@ -47,14 +33,8 @@ class TLetterColor : public TVisibleCollectionItem {
   explicit TLetterColor(TCollection* Collection) : TVisibleCollectionItem(Collection) { Changed = false; }
 
   // One 8-bit character, stored as a one-byte text.
-  const QByteArray& Letter() const { return FLetter; }
-  void SetLetter(const QByteArray& Value) { SetField(FLetter, Value); }
-  TAlphaColor Color() const { return FColor; }
-  void SetColor(TAlphaColor Value) { SetField(FColor, Value); }
-
- private:
-  QByteArray FLetter;
-  TAlphaColor FColor = 0xFFC0C0C0;
+  VELMORA_FIELD(QByteArray, Letter)
+  VELMORA_FIELD(TAlphaColor, Color, 0xFFC0C0C0)
 };
 
 class TLetterColors : public TVisibleCollection {

@@ -24,11 +24,7 @@ class TColorItem : public TVisibleCollectionItem {
   VELMORA_CLASS(TColorItem, TVisibleCollectionItem)
  public:
   explicit TColorItem(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  TAlphaColor Color() const { return FColor; }
-  void SetColor(TAlphaColor Value) { SetField(FColor, Value); }
-
- private:
-  TAlphaColor FColor = 0;
+  VELMORA_FIELD(TAlphaColor, Color)
 };
 
 class TColorItems : public TVisibleCollection {
@@ -43,7 +39,7 @@ class TColorRow : public TVisibleCollectionItem {
   VELMORA_CLASS(TColorRow, TVisibleCollectionItem)
  public:
   explicit TColorRow(TCollection* Collection);
-  TColorItems ColorItems;
+  VELMORA_FIELD_PUBLIC(TColorItems, ColorItems)
 };
 
 class TColorRows : public TVisibleCollection {

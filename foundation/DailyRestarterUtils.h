@@ -39,17 +39,12 @@ class TDailyRestarter : public TStreamableClass {
   explicit TDailyRestarter(TPersistent* AOwner = nullptr);
   ~TDailyRestarter() override;
 
-  bool Active() const { return FActive; }
-  void SetActive(bool Value) { SetField(FActive, Value); }
-  double RestartTime() const { return FRestartTime; }
-  void SetRestartTime(double Value) { SetField(FRestartTime, Value); }
-  double LastRestart() const { return FLastRestart; }
-  void SetLastRestart(double Value) { SetField(FLastRestart, Value); }
-  bool ProtocolEvents() const { return FProtocolEvents; }
-  void SetProtocolEvents(bool Value) { SetField(FProtocolEvents, Value); }
+  VELMORA_FIELD(bool, Active)
+  VELMORA_FIELD(double, RestartTime, 4.0 / 24.0 + 15.0 / 1440.0)
+  VELMORA_FIELD(double, LastRestart)
+  VELMORA_FIELD(bool, ProtocolEvents)
   // A path of this machine, kept as its UTF-8 bytes.
-  const QByteArray& ProtocolFileName() const { return FProtocolFileName; }
-  void SetProtocolFileName(const QByteArray& Value) { SetField(FProtocolFileName, Value); }
+  VELMORA_FIELD(QByteArray, ProtocolFileName)
 
   TNotifyEvent OnDoRestartApp;
   std::function<void(TPersistent* Sender, bool& CanRestart)> OnCanRestartApp;
@@ -67,11 +62,6 @@ class TDailyRestarter : public TStreamableClass {
   QTimer* Timer() const { return FTimer.get(); }
 
  private:
-  bool FActive = false;
-  double FRestartTime = 4.0 / 24.0 + 15.0 / 1440.0;
-  double FLastRestart = 0;
-  bool FProtocolEvents = false;
-  QByteArray FProtocolFileName;
   std::unique_ptr<QTimer> FTimer;
 };
 

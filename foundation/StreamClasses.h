@@ -3,8 +3,36 @@
 // descriptors built from member pointers. The binary form, the string form, Assign, Size
 // and the property manager all walk that table; nobody writes per-class storage code.
 //
-// How a record class declares its properties
-// ------------------------------------------
+// How a record class declares its stored fields
+// ----------------------------------------------
+//
+// Every stored field of every record class is declared with one macro of this family, in a
+// public section of the class; each leaves the class in `public:`. Members declared plainly
+// are no properties. Default (optional; without it the field is value-initialised) is the
+// field's first value.
+//
+//   VELMORA_FIELD(Type, Name, Default)
+//       A value with accessors: the member FName (protected), the getter Name() and the
+//       setter SetName(), which stores only a differing value and then calls Change() (a
+//       NaN on either side counts as different). Numbers, enumerations and Booleans travel
+//       by value, everything else by const reference.
+//   VELMORA_FIELD_OWN_SETTER(Type, Name, Default)
+//       The member FName and the getter Name(); the class writes SetName() itself, because
+//       storing takes more than the plain store (or is no change of the record).
+//   VELMORA_FIELD_PUBLIC(Type, Name, Default)
+//       The public member Name, read and written directly: a direct write calls no Change().
+//       Also for objects held by value that callers reach directly (lists, streams, nested
+//       records).
+//   VELMORA_FIELD_OBJECT(Type, Name, ConstructorArguments)
+//       An object held by value that the class hands out: the member FName (protected) and
+//       the getters Name(), const and not.
+//   VELMORA_FIELD_CHILD(Type, Name)
+//       An object owned through std::unique_ptr<Type> FName (protected; null: nothing is
+//       stored or read) with the getter Type* Name(); the class creates it.
+//
+// Written by hand instead, with a comment saying why: a property that a getter and setter
+// pair computes (the table lists the pair), and accessors the family cannot give (a name
+// the base class already uses, a collection of the class's own kind).
 //
 //   // Header
 //   enum TKontoTyp : qint32 { ktPop3, ktImap };          // enums: give a fixed underlying type
@@ -14,18 +42,15 @@
 //     VELMORA_CLASS(TMyOptions, TStreamableClass)
 //    public:
 //     explicit TMyOptions(TPersistent* AOwner = nullptr) : TStreamableClass(AOwner) {}
-//     qint32 Port() const { return FPort; }
-//     void SetPort(qint32 Value) { SetField(FPort, Value); }   // stores a new value, then Change()
-//     const QString& Name() const { return FName; }
-//     TMemoryStream Bild;                                      // object kinds may be public
-//    private:
-//     qint32 FPort = 110;
-//     QString FName;
-//     QByteArray FHost;
-//     TKontoTyp FTyp = ktPop3;
-//     TSet<TKontoTyp> FArten;
-//     std::unique_ptr<TMyOptions> FChild;                     // nested record (may be null)
-//     QStringList FLines;                                     // string list
+//     VELMORA_FIELD(qint32, Port, 110)
+//     VELMORA_FIELD(QString, Name)
+//     VELMORA_FIELD(QByteArray, Host)
+//     VELMORA_FIELD(TKontoTyp, Typ, ktPop3)
+//     VELMORA_FIELD(TSet<TKontoTyp>, Arten)
+//     VELMORA_FIELD_CHILD(TMyOptions, Child)                  // nested record (may be null)
+//     VELMORA_FIELD_PUBLIC(QStringList, Lines)                // string list
+//     VELMORA_FIELD_PUBLIC(TMemoryStream, Bild)
+//     void CreateChild() { FChild = std::make_unique<TMyOptions>(); }
 //   };
 //
 //   // Source: base class first is implicit; list only this class's own properties,
@@ -37,7 +62,7 @@
 //       published<&Self::FTyp>("Typ"),
 //       published<&Self::FArten>("Arten"),
 //       published<&Self::FChild>("Child"),
-//       published<&Self::FLines>("Lines"),
+//       published<&Self::Lines>("Lines"),
 //       published<&Self::Bild>("Bild"),
 //       published<&Self::Port, &Self::SetPort>("Port2"),      // getter/setter pair
 //       publishedPlain<&Self::FPort>("PortNoChange"),         // plain field, no Change()
@@ -49,8 +74,8 @@
 //     VELMORA_CLASS(TMailItem, TVisibleCollectionItem)
 //    public:
 //     explicit TMailItem(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-//     QByteArray Betreff;
-//     double Datum = 0;
+//     VELMORA_FIELD_PUBLIC(QByteArray, Betreff)
+//     VELMORA_FIELD_PUBLIC(double, Datum)
 //   };
 //   VELMORA_PROPERTIES(TMailItem, published<&Self::Betreff>("Betreff"), published<&Self::Datum>("Datum"))
 //
@@ -239,6 +264,60 @@ class TClassInfo {
     return info;                                                                        \
   }
 
+namespace velmora_props_detail {
+// How a field's accessors take and give its value: small values by value, others by const
+// reference.
+template <class T>
+using FieldArg = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
+}  // namespace velmora_props_detail
+
+// The stored-field family (see the top of this file).
+#define VELMORA_FIELD(Type, Name, ...)                         \
+  VELMORA_FIELD_OWN_SETTER(Type, Name, __VA_ARGS__)            \
+  void Set##Name(velmora_props_detail::FieldArg<Type> Value) { \
+    SetField(F##Name, Value);                                  \
+  }
+
+#define VELMORA_FIELD_OWN_SETTER(Type, Name, ...)     \
+ public:                                              \
+  velmora_props_detail::FieldArg<Type> Name() const { \
+    return F##Name;                                   \
+  }                                                   \
+                                                      \
+ protected:                                           \
+  Type F##Name{__VA_ARGS__};                          \
+                                                      \
+ public:
+
+#define VELMORA_FIELD_PUBLIC(Type, Name, ...) \
+ public:                                      \
+  Type Name{__VA_ARGS__};
+
+#define VELMORA_FIELD_OBJECT(Type, Name, ...) \
+ public:                                      \
+  Type& Name() {                              \
+    return F##Name;                           \
+  }                                           \
+  const Type& Name() const {                  \
+    return F##Name;                           \
+  }                                           \
+                                              \
+ protected:                                   \
+  Type F##Name{__VA_ARGS__};                  \
+                                              \
+ public:
+
+#define VELMORA_FIELD_CHILD(Type, Name) \
+ public:                                \
+  Type* Name() const {                  \
+    return F##Name.get();               \
+  }                                     \
+                                        \
+ protected:                             \
+  std::unique_ptr<Type> F##Name;        \
+                                        \
+ public:
+
 using TNotifyEvent = std::function<void(TPersistent* Sender)>;
 
 enum TCryptMethode : qint32 { CryptMethodeLbDES = 0, CryptMethodeCodec = 1 };
@@ -314,8 +393,7 @@ class TStreamableClass : public TPersistent {
   bool IsCrypted = false;
 
   TPersistent* Owner() const { return FOwner; }
-  qint32 Integer1() const { return FInteger1; }
-  void SetInteger1(qint32 Value) { SetField(FInteger1, Value); }
+  VELMORA_FIELD(qint32, Integer1)
   // The stored record held more bytes than this class read (written by a newer class).
   bool IsReadOnly() const { return FIsReadOnly; }
 
@@ -340,7 +418,6 @@ class TStreamableClass : public TPersistent {
 
  private:
   TPersistent* FOwner;
-  qint32 FInteger1 = 0;
   bool FIsReadOnly = false;
 };
 
@@ -414,8 +491,7 @@ class TStreamableCollectionItem : public TCollectionItem {
   bool Changed = false;
   int UpdateCount = 0;
 
-  qint32 IntegerA() const { return FIntegerA; }
-  void SetIntegerA(qint32 Value) { SetField(FIntegerA, Value); }
+  VELMORA_FIELD(qint32, IntegerA)
   bool IsReadOnly() const { return FIsReadOnly; }
 
   // Nothing while UpdateCount > 0; otherwise sets Changed and raises OnChange.
@@ -443,7 +519,6 @@ class TStreamableCollectionItem : public TCollectionItem {
   bool SaveToFile(const QString& FileName);
 
  private:
-  qint32 FIntegerA = 0;
   bool FIsReadOnly = false;
 };
 
@@ -520,23 +595,13 @@ class TIDCollectionItem : public TStreamableCollectionItem {
 
   TIDCollection* Parent = nullptr;
 
-  const QByteArray& Version() const { return FVersion; }
-  void SetVersion(const QByteArray& Value) { SetField(FVersion, Value); }
-  const QByteArray& GUID() const { return FGUID; }
-  void SetGUID(const QByteArray& Value) { SetField(FGUID, Value); }
-  const QByteArray& ID() const { return FID; }
-  void SetID(const QByteArray& Value) { SetField(FID, Value); }
-  qint32 IntegerB() const { return FIntegerB; }
-  void SetIntegerB(qint32 Value) { SetField(FIntegerB, Value); }
+  VELMORA_FIELD(QByteArray, Version)
+  VELMORA_FIELD(QByteArray, GUID)
+  VELMORA_FIELD(QByteArray, ID)
+  VELMORA_FIELD(qint32, IntegerB)
 
   // Takes over Version, GUID and ID (no Change).
   virtual void Merge(const TIDCollectionItem* MergeIDCollectionItem);
-
- protected:
-  QByteArray FVersion;
-  QByteArray FGUID;
-  QByteArray FID;
-  qint32 FIntegerB = 0;
 };
 
 class TIDCollection : public TStreamableCollection {
@@ -567,12 +632,9 @@ class TVisibleCollectionItem : public TIDCollectionItem {
 
   TVisibleCollection* Parent = nullptr;
 
-  bool Marked() const { return FMarked; }
-  void SetMarked(bool Value) { SetField(FMarked, Value); }
-  qint32 UserColor() const { return FUserColor; }
-  void SetUserColor(qint32 Value) { SetField(FUserColor, Value); }
-  qint32 ImageIndex() const { return FImageIndex; }
-  void SetImageIndex(qint32 Value) { SetField(FImageIndex, Value); }
+  VELMORA_FIELD(bool, Marked)
+  VELMORA_FIELD(qint32, UserColor)
+  VELMORA_FIELD(qint32, ImageIndex, -1)
 
   void ToggleMarker() { SetMarked(!FMarked); }
   // Marked: red (BGR 0x000000FF); else a UserColor other than 0. EraseAction becomes 0
@@ -580,11 +642,6 @@ class TVisibleCollectionItem : public TIDCollectionItem {
   void DrawBackground(qint32& ItemColor, int& EraseAction) const;
   // Also takes over ImageIndex, Marked and UserColor.
   void Merge(const TIDCollectionItem* MergeItem) override;
-
- protected:
-  bool FMarked = false;
-  qint32 FUserColor = 0;
-  qint32 FImageIndex = -1;
 };
 
 class TVisibleCollection : public TIDCollection {
@@ -869,30 +926,3 @@ TPropInfo publicProperty(const char* Name) {
   return velmora_props_detail::MakeProp<Get, Set, false, true>(Name);
 }
 }  // namespace velmora_props
-
-// Accessors of a stored field for record classes that keep their fields private: the
-// getter, the setter that stores a differing value and then calls Change(), and the field.
-#define VELMORA_STORED(Type, Name)    \
- public:                              \
-  const Type& Name() const {          \
-    return F##Name;                   \
-  }                                   \
-  void Set##Name(const Type& Value) { \
-    SetField(F##Name, Value);         \
-  }                                   \
-                                      \
- private:                             \
-  Type F##Name{};
-
-// The same for small values (numbers, enumerations, Booleans) passed by value.
-#define VELMORA_STORED_VALUE(Type, Name, Default) \
- public:                                          \
-  Type Name() const {                             \
-    return F##Name;                               \
-  }                                               \
-  void Set##Name(Type Value) {                    \
-    SetField(F##Name, Value);                     \
-  }                                               \
-                                                  \
- private:                                         \
-  Type F##Name = Default;

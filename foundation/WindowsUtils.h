@@ -13,16 +13,16 @@ class TWindowsVersion : public TStreamableClass {
  public:
   explicit TWindowsVersion(TPersistent* AOwner = nullptr) : TStreamableClass(AOwner) {}
 
-  QByteArray BuildLab;
-  QByteArray BuildLabEx;
-  QByteArray CSDBuildNumber;
-  QByteArray CSDVersion;
-  QByteArray CurrentBuildNumber;
-  QByteArray CurrentVersion;
-  QByteArray EditionId;
-  QByteArray ProductName;
-  QByteArray ReleaseId;
-  qint32 UBR = 0;
+  VELMORA_FIELD_PUBLIC(QByteArray, BuildLab)
+  VELMORA_FIELD_PUBLIC(QByteArray, BuildLabEx)
+  VELMORA_FIELD_PUBLIC(QByteArray, CSDBuildNumber)
+  VELMORA_FIELD_PUBLIC(QByteArray, CSDVersion)
+  VELMORA_FIELD_PUBLIC(QByteArray, CurrentBuildNumber)
+  VELMORA_FIELD_PUBLIC(QByteArray, CurrentVersion)
+  VELMORA_FIELD_PUBLIC(QByteArray, EditionId)
+  VELMORA_FIELD_PUBLIC(QByteArray, ProductName)
+  VELMORA_FIELD_PUBLIC(QByteArray, ReleaseId)
+  VELMORA_FIELD_PUBLIC(qint32, UBR)
 };
 
 class TWindowsManager {

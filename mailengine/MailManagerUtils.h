@@ -49,10 +49,8 @@ class TMailManager : public TStreamableClass {
   explicit TMailManager(bool aRunningAsService = false);
   ~TMailManager() override;
 
-  qint32 SortColumn_() const { return FSortColumn_; }
-  void SetSortColumn_(qint32 Value) { SetField(FSortColumn_, Value); }
-  TSortDirection SortDirection_() const { return FSortDirection_; }
-  void SetSortDirection_(TSortDirection Value) { SetField(FSortDirection_, Value); }
+  VELMORA_FIELD(qint32, SortColumn_, 3)
+  VELMORA_FIELD(TSortDirection, SortDirection_, SortDirectionAscending)
 
   // Events (Sender is the mail manager unless stated).
   TOnMailManagerMail OnNewMail;
@@ -165,8 +163,6 @@ class TMailManager : public TStreamableClass {
   // Fills a mail from a parsed message (IMAP and external files).
   void ConvertMessage(TMail* Mail, const TPop3Mail& Message, const QByteArray& Raw);
 
-  qint32 FSortColumn_ = 3;
-  TSortDirection FSortDirection_ = SortDirectionAscending;
   std::unique_ptr<QObject> FContext;  // owns the timers
   bool FPop3Running = false;          // a POP3 download of this engine waits for its end
   bool FIMAPJobsEnabled = false;

@@ -45,15 +45,12 @@ class TMailServerSocket : public TVisibleCollectionItem {
   explicit TMailServerSocket(TCollection* Collection);
   ~TMailServerSocket() override;
 
-  double Created() const { return FCreated; }
-  void SetCreated(double Value) { SetField(FCreated, Value); }
-  const QByteArray& MailServerID() const { return FMailServerID; }
-  void SetMailServerID(const QByteArray& Value) { SetField(FMailServerID, Value); }
-  const QByteArray& IP() const { return FIP; }
-  void SetIP(const QByteArray& Value) { SetField(FIP, Value); }
-  qint32 Port() const { return FPort; }
-  void SetPort(qint32 Value) { SetField(FPort, Value); }
-  THandshakeState HandshakeState() const { return FHandshakeState; }
+  VELMORA_FIELD(double, Created)
+  VELMORA_FIELD(QByteArray, MailServerID)
+  VELMORA_FIELD(QByteArray, IP)
+  VELMORA_FIELD(qint32, Port)
+  VELMORA_FIELD_OWN_SETTER(THandshakeState, HandshakeState, HandshakeStateNone)
+  // Link state, not a change of the record.
   void SetHandshakeState(THandshakeState Value) { FHandshakeState = Value; }
 
   TOnClientSocketStatus OnClientSocketStatus;
@@ -125,11 +122,6 @@ class TMailServerSocket : public TVisibleCollectionItem {
   void SendHandshake(TMessageCommand Command, const QByteArray& Data = QByteArray(),
                      const QByteArray& Parameter1 = QByteArray());
 
-  double FCreated = 0;
-  QByteArray FMailServerID;
-  QByteArray FIP;
-  qint32 FPort = 0;
-  THandshakeState FHandshakeState = HandshakeStateNone;
   // Context of every socket connection: they end with the link.
   std::unique_ptr<QObject> FContext;
   std::unique_ptr<QTimer> FLoginTimer;

@@ -43,26 +43,26 @@ class TPartnerMessage : public TStreamableClass {
   // program's version text and file date; the sender sets the rest.
   void FillDefaults();
 
-  QByteArray RouterIP;
-  QByteArray RemoteIP;
-  qint32 RemotePort = 0;
-  QByteArray ComputerName;
-  QByteArray WindowsUser;
-  TWindowsVersion WindowsVersion;
-  double ComputerDateTime = 0;
-  QByteArray ExeVersion;
-  double ExeDateTime = 0;
-  QByteArray ArbeitsplatzName;
-  QByteArray IdentityID;
-  QByteArray MacAddress;
-  QByteArray Description;
-  QByteArray EmailAddress;
-  QByteArray EmailName;
-  QByteArray Phone;
-  QByteArray Street;
-  QByteArray ZipCode;
-  QByteArray City;
-  bool IsViewer = false;
-  bool IsService = false;
-  QByteArray Password;
+  VELMORA_FIELD_PUBLIC(QByteArray, RouterIP)
+  VELMORA_FIELD_PUBLIC(QByteArray, RemoteIP)
+  VELMORA_FIELD_PUBLIC(qint32, RemotePort)
+  VELMORA_FIELD_PUBLIC(QByteArray, ComputerName)
+  VELMORA_FIELD_PUBLIC(QByteArray, WindowsUser)
+  VELMORA_FIELD_PUBLIC(TWindowsVersion, WindowsVersion)
+  VELMORA_FIELD_PUBLIC(double, ComputerDateTime)
+  VELMORA_FIELD_PUBLIC(QByteArray, ExeVersion)
+  VELMORA_FIELD_PUBLIC(double, ExeDateTime)
+  VELMORA_FIELD_PUBLIC(QByteArray, ArbeitsplatzName)
+  VELMORA_FIELD_PUBLIC(QByteArray, IdentityID)
+  VELMORA_FIELD_PUBLIC(QByteArray, MacAddress)
+  VELMORA_FIELD_PUBLIC(QByteArray, Description)
+  VELMORA_FIELD_PUBLIC(QByteArray, EmailAddress)
+  VELMORA_FIELD_PUBLIC(QByteArray, EmailName)
+  VELMORA_FIELD_PUBLIC(QByteArray, Phone)
+  VELMORA_FIELD_PUBLIC(QByteArray, Street)
+  VELMORA_FIELD_PUBLIC(QByteArray, ZipCode)
+  VELMORA_FIELD_PUBLIC(QByteArray, City)
+  VELMORA_FIELD_PUBLIC(bool, IsViewer)
+  VELMORA_FIELD_PUBLIC(bool, IsService)
+  VELMORA_FIELD_PUBLIC(QByteArray, Password)
 };

@@ -18,31 +18,30 @@ class TPop3Mail : public TStreamableClass {
   explicit TPop3Mail(TPersistent* AOwner = nullptr);
   ~TPop3Mail() override;
 
-  VELMORA_STORED(QString, From)
-  VELMORA_STORED(QString, Dest)
-  VELMORA_STORED(QString, CC)
-  VELMORA_STORED(QString, BCC)
-  VELMORA_STORED(QString, Subject)
-  VELMORA_STORED(QByteArray, HeaderCharset)
-  VELMORA_STORED_VALUE(bool, SkipBlankParts, {})
-  VELMORA_STORED(QString, Filename)
-  VELMORA_STORED(QByteArray, Partname)
-  VELMORA_STORED(QString, PartFilename)
-  VELMORA_STORED(QByteArray, Date)
-  VELMORA_STORED(QString, ReturnPath)
-  VELMORA_STORED(QByteArray, ContentType)
-  VELMORA_STORED(QByteArray, Encoding)
-  VELMORA_STORED(QByteArray, Charset)
-  VELMORA_STORED(QByteArray, RawText)
-  VELMORA_STORED(QByteArray, Uidl)
-  VELMORA_STORED_VALUE(qint32, SizeTotal, {})
-  VELMORA_STORED_VALUE(qint32, Importance, {})
-  VELMORA_STORED_VALUE(qint32, Priority, {})
-  VELMORA_STORED(QString, MessageID)
+  VELMORA_FIELD(QString, From)
+  VELMORA_FIELD(QString, Dest)
+  VELMORA_FIELD(QString, CC)
+  VELMORA_FIELD(QString, BCC)
+  VELMORA_FIELD(QString, Subject)
+  VELMORA_FIELD(QByteArray, HeaderCharset)
+  VELMORA_FIELD(bool, SkipBlankParts)
+  VELMORA_FIELD(QString, Filename)
+  VELMORA_FIELD(QByteArray, Partname)
+  VELMORA_FIELD(QString, PartFilename)
+  VELMORA_FIELD(QByteArray, Date)
+  VELMORA_FIELD(QString, ReturnPath)
+  VELMORA_FIELD(QByteArray, ContentType)
+  VELMORA_FIELD(QByteArray, Encoding)
+  VELMORA_FIELD(QByteArray, Charset)
+  VELMORA_FIELD(QByteArray, RawText)
+  VELMORA_FIELD(QByteArray, Uidl)
+  VELMORA_FIELD(qint32, SizeTotal)
+  VELMORA_FIELD(qint32, Importance)
+  VELMORA_FIELD(qint32, Priority)
+  VELMORA_FIELD(QString, MessageID)
 
- public:
-  THeaderLines* HeaderLines() const { return FHeaderLines.get(); }
-  TPartInfos* PartInfos() const { return FPartInfos.get(); }
+  VELMORA_FIELD_CHILD(THeaderLines, HeaderLines)
+  VELMORA_FIELD_CHILD(TPartInfos, PartInfos)
 
   // Parses a raw mail file; false when it does not exist or cannot be decoded.
   bool LoadFromRawFile(const QString& aFileName);
@@ -60,8 +59,4 @@ class TPop3Mail : public TStreamableClass {
   QString FromClean() const;
   QString DestClean() const;
   QString FromOhneDomain() const;
-
- private:
-  std::unique_ptr<THeaderLines> FHeaderLines;
-  std::unique_ptr<TPartInfos> FPartInfos;
 };

@@ -18,47 +18,25 @@ class TServiceOptions : public TStreamableClass {
   // Takes the machine's MAC address, the program folder and the database folder.
   void UpdateProperties();
 
-  const QByteArray& IdentityID() const { return FIdentityID; }
-  void SetIdentityID(const QByteArray& Value) { SetField(FIdentityID, Value); }
-  const QByteArray& MacAddress() const { return FMacAddress; }
-  void SetMacAddress(const QByteArray& Value) { SetField(FMacAddress, Value); }
-  const QByteArray& ServiceIP() const { return FServiceIP; }
-  void SetServiceIP(const QByteArray& Value) { SetField(FServiceIP, Value); }
-  qint32 ServicePort() const { return FServicePort; }
-  void SetServicePort(qint32 Value) { SetField(FServicePort, Value); }
+  VELMORA_FIELD(QByteArray, IdentityID)
+  VELMORA_FIELD(QByteArray, MacAddress)
+  VELMORA_FIELD(QByteArray, ServiceIP, "127.0.0.1")
+  VELMORA_FIELD(qint32, ServicePort, 14090)
   // Until set, the login value of the setting; read on first use, so that creating the
   // record touches no file.
   const QByteArray& ServicePasswort() const;
   void SetServicePasswort(const QByteArray& Value);
-  const QByteArray& InternetIP() const { return FInternetIP; }
-  void SetInternetIP(const QByteArray& Value) { SetField(FInternetIP, Value); }
-  qint32 MaxConnections() const { return FMaxConnections; }
-  void SetMaxConnections(qint32 Value) { SetField(FMaxConnections, Value); }
-  bool OnlineUpdateActive_weg() const { return FOnlineUpdateActive_weg; }
-  void SetOnlineUpdateActive_weg(bool Value) { SetField(FOnlineUpdateActive_weg, Value); }
-  const QByteArray& ExePath() const { return FExePath; }
-  void SetExePath(const QByteArray& Value) { SetField(FExePath, Value); }
-  const QByteArray& DatabasePath() const { return FDatabasePath; }
-  void SetDatabasePath(const QByteArray& Value) { SetField(FDatabasePath, Value); }
-  const QByteArray& ArbeitsplatzName() const { return FArbeitsplatzName; }
-  void SetArbeitsplatzName(const QByteArray& Value) { SetField(FArbeitsplatzName, Value); }
-  const QByteArray& Description() const { return FDescription; }
-  void SetDescription(const QByteArray& Value) { SetField(FDescription, Value); }
+  VELMORA_FIELD(QByteArray, InternetIP)
+  VELMORA_FIELD(qint32, MaxConnections)
+  VELMORA_FIELD(bool, OnlineUpdateActive_weg)
+  VELMORA_FIELD(QByteArray, ExePath)
+  VELMORA_FIELD(QByteArray, DatabasePath)
+  VELMORA_FIELD(QByteArray, ArbeitsplatzName)
+  VELMORA_FIELD(QByteArray, Description)
 
  private:
-  QByteArray FIdentityID;
-  QByteArray FMacAddress;
-  QByteArray FServiceIP = "127.0.0.1";
-  qint32 FServicePort = 14090;
   mutable QByteArray FServicePasswort;
   mutable bool FServicePasswortSet = false;
-  QByteArray FInternetIP;
-  qint32 FMaxConnections = 0;
-  bool FOnlineUpdateActive_weg = false;
-  QByteArray FExePath;
-  QByteArray FDatabasePath;
-  QByteArray FArbeitsplatzName;
-  QByteArray FDescription;
 };
 
 extern TServiceOptions* ServiceOptions;

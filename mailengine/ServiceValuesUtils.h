@@ -14,16 +14,16 @@ class TServiceValues : public TStreamableClass {
   // connected clients.
   void UpdateValues(qint32 aClientsConnected);
 
-  QByteArray ServerIP;
-  qint32 ServerPort = 0;
-  QByteArray ServerPasswort;
-  qint32 MaxConnections = 0;
-  QByteArray InternetIP;
-  QString ExePath;
-  QString DatabasePath;
-  qint64 DiskSize = 0;     // free bytes on the drive of the current folder
-  quint32 MemorySize = 0;  // low 32 bits of the process's resident size
-  qint32 ClientsConnected = 0;
+  VELMORA_FIELD_PUBLIC(QByteArray, ServerIP)
+  VELMORA_FIELD_PUBLIC(qint32, ServerPort)
+  VELMORA_FIELD_PUBLIC(QByteArray, ServerPasswort)
+  VELMORA_FIELD_PUBLIC(qint32, MaxConnections)
+  VELMORA_FIELD_PUBLIC(QByteArray, InternetIP)
+  VELMORA_FIELD_PUBLIC(QString, ExePath)
+  VELMORA_FIELD_PUBLIC(QString, DatabasePath)
+  VELMORA_FIELD_PUBLIC(qint64, DiskSize)     // free bytes on the drive of the current folder
+  VELMORA_FIELD_PUBLIC(quint32, MemorySize)  // low 32 bits of the process's resident size
+  VELMORA_FIELD_PUBLIC(qint32, ClientsConnected)
 };
 
 extern TServiceValues* ServiceValues;

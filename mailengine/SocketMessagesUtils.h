@@ -111,37 +111,37 @@ class TSocketMessage : public TStreamableClass {
   explicit TSocketMessage(TPersistent* AOwner = nullptr);
 
   // The fields in their stored order; fields the senders leave alone still travel, empty.
-  qint32 Counter = 0;
-  double DateTime = 0;
-  TMessageType MessageType = MessageTypeUnknown;
-  QByteArray MessageID;
-  QByteArray ComputerName;
-  QByteArray WindowsUser;
-  TWindowsVersion WindowsVersion;
-  QByteArray ComputerDateTime;
-  QByteArray ArbeitsplatzName;
-  QByteArray IdentityID;
-  QByteArray MacAdress;
-  QByteArray Description;
-  QByteArray FromIdentityID;
-  QByteArray ToIdentityID;
-  QByteArray FromEmailAddress;
-  QByteArray ToEmailAddress;
-  QByteArray FromEmailName;
-  QByteArray ToEmailName;
-  QByteArray Password;
-  bool IsViewer = false;
-  bool IsService = false;
-  TMessageCommand Command = msNone;
-  QByteArray ObjectID;
-  QByteArray Parameter1;
-  QByteArray Parameter2;
-  QByteArray Parameter3;
-  QByteArray Parameter4;
-  QByteArray Data;
-  QByteArray Error;
-  bool WantDelete = false;
-  qint32 CRC = 0;
-  TUpdateAction UpdateAction = UpdateActionChange;
-  TMessageCommand OriginalMessageCommand = msNone;
+  VELMORA_FIELD_PUBLIC(qint32, Counter)
+  VELMORA_FIELD_PUBLIC(double, DateTime)
+  VELMORA_FIELD_PUBLIC(TMessageType, MessageType, MessageTypeUnknown)
+  VELMORA_FIELD_PUBLIC(QByteArray, MessageID)
+  VELMORA_FIELD_PUBLIC(QByteArray, ComputerName)
+  VELMORA_FIELD_PUBLIC(QByteArray, WindowsUser)
+  VELMORA_FIELD_PUBLIC(TWindowsVersion, WindowsVersion)
+  VELMORA_FIELD_PUBLIC(QByteArray, ComputerDateTime)
+  VELMORA_FIELD_PUBLIC(QByteArray, ArbeitsplatzName)
+  VELMORA_FIELD_PUBLIC(QByteArray, IdentityID)
+  VELMORA_FIELD_PUBLIC(QByteArray, MacAdress)
+  VELMORA_FIELD_PUBLIC(QByteArray, Description)
+  VELMORA_FIELD_PUBLIC(QByteArray, FromIdentityID)
+  VELMORA_FIELD_PUBLIC(QByteArray, ToIdentityID)
+  VELMORA_FIELD_PUBLIC(QByteArray, FromEmailAddress)
+  VELMORA_FIELD_PUBLIC(QByteArray, ToEmailAddress)
+  VELMORA_FIELD_PUBLIC(QByteArray, FromEmailName)
+  VELMORA_FIELD_PUBLIC(QByteArray, ToEmailName)
+  VELMORA_FIELD_PUBLIC(QByteArray, Password)
+  VELMORA_FIELD_PUBLIC(bool, IsViewer)
+  VELMORA_FIELD_PUBLIC(bool, IsService)
+  VELMORA_FIELD_PUBLIC(TMessageCommand, Command, msNone)
+  VELMORA_FIELD_PUBLIC(QByteArray, ObjectID)
+  VELMORA_FIELD_PUBLIC(QByteArray, Parameter1)
+  VELMORA_FIELD_PUBLIC(QByteArray, Parameter2)
+  VELMORA_FIELD_PUBLIC(QByteArray, Parameter3)
+  VELMORA_FIELD_PUBLIC(QByteArray, Parameter4)
+  VELMORA_FIELD_PUBLIC(QByteArray, Data)
+  VELMORA_FIELD_PUBLIC(QByteArray, Error)
+  VELMORA_FIELD_PUBLIC(bool, WantDelete)
+  VELMORA_FIELD_PUBLIC(qint32, CRC)
+  VELMORA_FIELD_PUBLIC(TUpdateAction, UpdateAction, UpdateActionChange)
+  VELMORA_FIELD_PUBLIC(TMessageCommand, OriginalMessageCommand, msNone)
 };

@@ -11,28 +11,28 @@ class TTCPClient : public TVisibleCollectionItem {
  public:
   explicit TTCPClient(TCollection* Collection);
 
-  QByteArray RemoteIP;
-  qint32 RemotePort = 0;
-  QByteArray ComputerName;
-  QByteArray WindowsUser;
-  double ComputerDateTime = 0;
-  TWindowsVersion WindowsVersion;
-  QByteArray ExeVersion;
-  double ExeDateTime = 0;
-  QByteArray ArbeitsplatzName;
-  QByteArray IdentityID;
-  QByteArray MacAddress;
-  QByteArray Description;
-  QByteArray EmailAddress;
-  QByteArray EmailName;
-  QByteArray Password;
-  THandshakeState HandshakeState = HandshakeStateNone;
-  qint32 MessageCounter = 0;
-  qint32 InputBytes = 0;
-  qint32 OutputBytes = 0;
-  double ConnectBeginn = 0;
-  bool IsViewer = false;
-  bool IsService = false;
+  VELMORA_FIELD_PUBLIC(QByteArray, RemoteIP)
+  VELMORA_FIELD_PUBLIC(qint32, RemotePort)
+  VELMORA_FIELD_PUBLIC(QByteArray, ComputerName)
+  VELMORA_FIELD_PUBLIC(QByteArray, WindowsUser)
+  VELMORA_FIELD_PUBLIC(double, ComputerDateTime)
+  VELMORA_FIELD_PUBLIC(TWindowsVersion, WindowsVersion)
+  VELMORA_FIELD_PUBLIC(QByteArray, ExeVersion)
+  VELMORA_FIELD_PUBLIC(double, ExeDateTime)
+  VELMORA_FIELD_PUBLIC(QByteArray, ArbeitsplatzName)
+  VELMORA_FIELD_PUBLIC(QByteArray, IdentityID)
+  VELMORA_FIELD_PUBLIC(QByteArray, MacAddress)
+  VELMORA_FIELD_PUBLIC(QByteArray, Description)
+  VELMORA_FIELD_PUBLIC(QByteArray, EmailAddress)
+  VELMORA_FIELD_PUBLIC(QByteArray, EmailName)
+  VELMORA_FIELD_PUBLIC(QByteArray, Password)
+  VELMORA_FIELD_PUBLIC(THandshakeState, HandshakeState, HandshakeStateNone)
+  VELMORA_FIELD_PUBLIC(qint32, MessageCounter)
+  VELMORA_FIELD_PUBLIC(qint32, InputBytes)
+  VELMORA_FIELD_PUBLIC(qint32, OutputBytes)
+  VELMORA_FIELD_PUBLIC(double, ConnectBeginn)
+  VELMORA_FIELD_PUBLIC(bool, IsViewer)
+  VELMORA_FIELD_PUBLIC(bool, IsService)
 };
 
 class TTCPClients : public TVisibleCollection {

@@ -12,7 +12,7 @@ class TTagesProtokoll : public TStreamableClass {
   // Text := the whole current text of the debug log.
   void Update();
 
-  QByteArray Text;
+  VELMORA_FIELD_PUBLIC(QByteArray, Text)
 };
 
 extern TTagesProtokoll* TagesProtokoll;

@@ -12,25 +12,15 @@ class TServiceItem : public TStreamableCollectionItem {
  public:
   explicit TServiceItem(TCollection* Collection) : TStreamableCollectionItem(Collection) {}
 
-  const QByteArray& DisplayName() const { return FDisplayName; }
-  void SetDisplayName(const QByteArray& Value) { SetField(FDisplayName, Value); }
-  const QByteArray& ServiceName() const { return FServiceName; }
-  void SetServiceName(const QByteArray& Value) { SetField(FServiceName, Value); }
-  quint32 Status() const { return FStatus; }
-  void SetStatus(quint32 Value) { SetField(FStatus, Value); }
-  quint32 ServiceType() const { return FServiceType; }
-  void SetServiceType(quint32 Value) { SetField(FServiceType, Value); }
+  VELMORA_FIELD(QByteArray, DisplayName)
+  VELMORA_FIELD(QByteArray, ServiceName)
+  VELMORA_FIELD(quint32, Status)
+  VELMORA_FIELD(quint32, ServiceType)
 
   // "gestoppt", "wird gestartet", ... for the states 1 to 7; empty for others.
   QString DisplayState() const;
   // "Gerätetreiber", "Dateitreiber", "eigener Prozess", "teilt Prozess"; empty for others.
   QString DisplayType() const;
-
- private:
-  QByteArray FDisplayName;
-  QByteArray FServiceName;
-  quint32 FStatus = 0;
-  quint32 FServiceType = 0;
 };
 
 class TServiceItems : public TStreamableCollection {
@@ -62,7 +52,7 @@ class TServicesManager : public TStreamableClass {
   explicit TServicesManager(TPersistent* AOwner = nullptr)
       : TStreamableClass(AOwner), FServiceItems(std::make_unique<TServiceItems>()) {}
 
-  TServiceItems* ServiceItems() const { return FServiceItems.get(); }
+  VELMORA_FIELD_CHILD(TServiceItems, ServiceItems)
   // Whether ServiceItems holds a service of that name, ignoring case.
   bool LocalServiceExist(const QByteArray& Service) const;
   // One line per item: display name;service name;state text;type text, each ended by CR LF.
@@ -104,9 +94,6 @@ class TServicesManager : public TStreamableClass {
   QString SystemCtl = QStringLiteral("systemctl");
   // Folder of the user's unit files; empty means $XDG_CONFIG_HOME/systemd/user.
   QString UnitFolder;
-
- private:
-  std::unique_ptr<TServiceItems> FServiceItems;
 };
 
 class TSocket : public TVisibleCollectionItem {
@@ -114,48 +101,22 @@ class TSocket : public TVisibleCollectionItem {
  public:
   explicit TSocket(TCollection* Collection);
 
-#define VELMORA_SOCKET_FIELD(Type, Name) \
-  const Type& Name() const {             \
-    return F##Name;                      \
-  }                                      \
-  void Set##Name(const Type& Value) {    \
-    SetField(F##Name, Value);            \
-  }
-  VELMORA_SOCKET_FIELD(double, Created)
-  VELMORA_SOCKET_FIELD(QByteArray, RemoteIP)
-  VELMORA_SOCKET_FIELD(qint32, RemotePort)
-  VELMORA_SOCKET_FIELD(QByteArray, ComputerName)
-  VELMORA_SOCKET_FIELD(QByteArray, WindowsUser)
-  VELMORA_SOCKET_FIELD(double, ComputerDateTime)
-  VELMORA_SOCKET_FIELD(QByteArray, ArbeitsplatzName)
-  VELMORA_SOCKET_FIELD(QByteArray, MacAddress)
-  VELMORA_SOCKET_FIELD(QByteArray, IdentityID)
-  VELMORA_SOCKET_FIELD(QByteArray, EmailAdresse)
-  VELMORA_SOCKET_FIELD(QByteArray, EmailName)
-  VELMORA_SOCKET_FIELD(double, ConnectBegin)
-  VELMORA_SOCKET_FIELD(double, ConnectEnd)
-  VELMORA_SOCKET_FIELD(QByteArray, Password)
-#undef VELMORA_SOCKET_FIELD
+  VELMORA_FIELD(double, Created)
+  VELMORA_FIELD(QByteArray, RemoteIP)
+  VELMORA_FIELD(qint32, RemotePort)
+  VELMORA_FIELD(QByteArray, ComputerName)
+  VELMORA_FIELD(QByteArray, WindowsUser)
+  VELMORA_FIELD(double, ComputerDateTime)
+  VELMORA_FIELD(QByteArray, ArbeitsplatzName)
+  VELMORA_FIELD(QByteArray, MacAddress)
+  VELMORA_FIELD(QByteArray, IdentityID)
+  VELMORA_FIELD(QByteArray, EmailAdresse)
+  VELMORA_FIELD(QByteArray, EmailName)
+  VELMORA_FIELD(double, ConnectBegin)
+  VELMORA_FIELD(double, ConnectEnd)
+  VELMORA_FIELD(QByteArray, Password)
 
-  QByteArray DisplayString() const {
-    return FEmailAdresse;
-  }
-
- private:
-  double FCreated = 0;
-  QByteArray FRemoteIP;
-  qint32 FRemotePort = 0;
-  QByteArray FComputerName;
-  QByteArray FWindowsUser;
-  double FComputerDateTime = 0;
-  QByteArray FArbeitsplatzName;
-  QByteArray FMacAddress;
-  QByteArray FIdentityID;
-  QByteArray FEmailAdresse;
-  QByteArray FEmailName;
-  double FConnectBegin = 0;
-  double FConnectEnd = 0;
-  QByteArray FPassword;
+  QByteArray DisplayString() const { return FEmailAdresse; }
 };
 
 class TSockets : public TVisibleCollection {

@@ -15,12 +15,21 @@ class TBenchMail : public TVisibleCollectionItem {
   VELMORA_CLASS(TBenchMail, TVisibleCollectionItem)
  public:
   explicit TBenchMail(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  QByteArray Betreff, Absender, Empfaenger, MessageID, Ordner, KontoID;
-  QString AbsenderName;
-  qint32 Groesse = 0, Flags = 0, Prioritaet = 0;
-  double Datum = 0, Empfangen = 0;
-  bool Gelesen = false, Beantwortet = false;
-  qint64 UID = 0;
+  VELMORA_FIELD_PUBLIC(QByteArray, Betreff)
+  VELMORA_FIELD_PUBLIC(QByteArray, Absender)
+  VELMORA_FIELD_PUBLIC(QByteArray, Empfaenger)
+  VELMORA_FIELD_PUBLIC(QByteArray, MessageID)
+  VELMORA_FIELD_PUBLIC(QByteArray, Ordner)
+  VELMORA_FIELD_PUBLIC(QByteArray, KontoID)
+  VELMORA_FIELD_PUBLIC(QString, AbsenderName)
+  VELMORA_FIELD_PUBLIC(qint32, Groesse)
+  VELMORA_FIELD_PUBLIC(qint32, Flags)
+  VELMORA_FIELD_PUBLIC(qint32, Prioritaet)
+  VELMORA_FIELD_PUBLIC(double, Datum)
+  VELMORA_FIELD_PUBLIC(double, Empfangen)
+  VELMORA_FIELD_PUBLIC(bool, Gelesen)
+  VELMORA_FIELD_PUBLIC(bool, Beantwortet)
+  VELMORA_FIELD_PUBLIC(qint64, UID)
 };
 
 class TBenchMails : public TVisibleCollection {

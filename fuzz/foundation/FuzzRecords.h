@@ -10,8 +10,8 @@ enum TFuzzKind : qint32 { fkA, fkB, fkC };
 class TFuzzInner : public TStreamableClass {
   VELMORA_CLASS(TFuzzInner, TStreamableClass)
  public:
-  QString Text;
-  double Value = 0;
+  VELMORA_FIELD_PUBLIC(QString, Text)
+  VELMORA_FIELD_PUBLIC(double, Value)
 };
 
 class TFuzzNode;
@@ -25,15 +25,15 @@ class TFuzzNode : public TVisibleCollectionItem {
   VELMORA_CLASS(TFuzzNode, TVisibleCollectionItem)
  public:
   explicit TFuzzNode(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  QByteArray Name;
-  qint64 Big = 0;
-  TFuzzKind Kind = fkA;
-  TSet<TFuzzKind> Kinds;
-  bool Flag = false;
-  TFuzzInner Inner;
-  QStringList Lines;
-  TMemoryStream Data;
-  TFuzzNodes Children;
+  VELMORA_FIELD_PUBLIC(QByteArray, Name)
+  VELMORA_FIELD_PUBLIC(qint64, Big)
+  VELMORA_FIELD_PUBLIC(TFuzzKind, Kind, fkA)
+  VELMORA_FIELD_PUBLIC(TSet<TFuzzKind>, Kinds)
+  VELMORA_FIELD_PUBLIC(bool, Flag)
+  VELMORA_FIELD_PUBLIC(TFuzzInner, Inner)
+  VELMORA_FIELD_PUBLIC(QStringList, Lines)
+  VELMORA_FIELD_PUBLIC(TMemoryStream, Data)
+  VELMORA_FIELD_PUBLIC(TFuzzNodes, Children)
 };
 
 TFuzzNodes::TFuzzNodes() : TStreamableCollection(ItemClassOf<TFuzzNode>()) {}

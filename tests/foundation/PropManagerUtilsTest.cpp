@@ -17,22 +17,17 @@ class TMyOptions : public TStreamableClass {
   VELMORA_CLASS(TMyOptions, TStreamableClass)
  public:
   explicit TMyOptions(TPersistent* AOwner = nullptr) : TStreamableClass(AOwner) {}
-  qint32 Port() const { return FPort; }
-  void SetPort(qint32 Value) { SetField(FPort, Value); }
-  const QString& Name() const { return FName; }
-  TMemoryStream Bild;
-
-  QByteArray FHost;
-  TKontoTyp FTyp = ktPop3;
-  TSet<TKontoTyp> FArten;
-  std::unique_ptr<TMyOptions> FChild;
-  QStringList FLines;
-  double FDatum = 0;
-  qint64 FBig = 0;
-
- private:
-  qint32 FPort = 110;
-  QString FName;
+  VELMORA_FIELD(qint32, Port, 110)
+  VELMORA_FIELD(QString, Name)
+  VELMORA_FIELD(QByteArray, Host)
+  VELMORA_FIELD(TKontoTyp, Typ, ktPop3)
+  VELMORA_FIELD(TSet<TKontoTyp>, Arten)
+  VELMORA_FIELD_CHILD(TMyOptions, Child)
+  VELMORA_FIELD_PUBLIC(QStringList, Lines)
+  VELMORA_FIELD_PUBLIC(TMemoryStream, Bild)
+  VELMORA_FIELD(double, Datum)
+  VELMORA_FIELD(qint64, Big)
+  void CreateChild() { FChild = std::make_unique<TMyOptions>(); }
 };
 
 }  // namespace
@@ -45,7 +40,7 @@ VELMORA_PROPERTIES(TMyOptions,
     published<&Self::FTyp>("Typ"),
     published<&Self::FArten>("Arten"),
     published<&Self::FChild>("Child"),
-    published<&Self::FLines>("Lines"),
+    published<&Self::Lines>("Lines"),
     published<&Self::Bild>("Bild"),
     published<&Self::Port, &Self::SetPort>("Port2"),
     publishedPlain<&Self::FPort>("PortNoChange"),
@@ -56,9 +51,9 @@ VELMORA_PROPERTIES(TMyOptions,
 
 TEST(PropManager, ReadsByNameWithoutCase) {
   TMyOptions o;
-  o.FHost = "mail.example.org";
-  o.FDatum = 1.5;
-  o.FTyp = ktImap;
+  o.SetHost("mail.example.org");
+  o.SetDatum(1.5);
+  o.SetTyp(ktImap);
   EXPECT_TRUE(PropManager->PropertyExists(&o, "host"));
   EXPECT_FALSE(PropManager->PropertyExists(&o, "HostPublic"));
   EXPECT_EQ(PropManager->GetPropertyTypeKind(&o, "HOST"), tkLString);
@@ -75,8 +70,8 @@ TEST(PropManager, ReadsByNameWithoutCase) {
   EXPECT_EQ(PropManager->GetPropertyInt(&o, "Typ"), 1);
   EXPECT_TRUE(PropManager->GetPropertyBool(&o, "Typ"));
   EXPECT_EQ(PropManager->GetClass(&o, "Child"), nullptr);
-  o.FChild = std::make_unique<TMyOptions>();
-  EXPECT_EQ(PropManager->GetClass(&o, "child"), o.FChild.get());
+  o.CreateChild();
+  EXPECT_EQ(PropManager->GetClass(&o, "child"), o.Child());
 }
 
 TEST(PropManager, IndexesCountOwnPropertiesFirst) {
@@ -103,21 +98,21 @@ TEST(PropManager, NilObjectGivesNeutralResults) {
 TEST(PropManager, SetsEnumerationsByNameNumberOrFails) {
   TMyOptions o;
   EXPECT_TRUE(PropManager->SetProperty(&o, "Typ", "KTIMAP", 0, 0));
-  EXPECT_EQ(o.FTyp, ktImap);
+  EXPECT_EQ(o.Typ(), ktImap);
   EXPECT_TRUE(PropManager->SetProperty(&o, "Typ", "0", 0, 0));
-  EXPECT_EQ(o.FTyp, ktPop3);
+  EXPECT_EQ(o.Typ(), ktPop3);
   EXPECT_TRUE(PropManager->SetProperty(&o, "Typ", "", 1, 0));
-  EXPECT_EQ(o.FTyp, ktImap);
+  EXPECT_EQ(o.Typ(), ktImap);
   EXPECT_FALSE(PropManager->SetProperty(&o, "Typ", "ktSmtp", 0, 0));
-  EXPECT_EQ(o.FTyp, ktImap);
+  EXPECT_EQ(o.Typ(), ktImap);
 }
 
 TEST(PropManager, SettersTakeTextsNumbersAndPaths) {
   TMyOptions o;
-  o.FChild = std::make_unique<TMyOptions>();
+  o.CreateChild();
   o.Changed = false;
   EXPECT_TRUE(PropManager->SetPropertyStr(&o, "Child.Host", "innen"));
-  EXPECT_EQ(o.FChild->FHost, "innen");
+  EXPECT_EQ(o.Child()->Host(), "innen");
   EXPECT_FALSE(PropManager->SetPropertyStr(&o, "Nothing.Host", "x"));
   EXPECT_TRUE(PropManager->SetProperty(&o, "Port", "995", 0, 0));
   EXPECT_EQ(o.Port(), 995);
@@ -125,14 +120,14 @@ TEST(PropManager, SettersTakeTextsNumbersAndPaths) {
   EXPECT_FALSE(PropManager->SetProperty(&o, "Port", "abc", 0, 0));
   EXPECT_EQ(o.Port(), 995);
   EXPECT_TRUE(PropManager->SetProperty(&o, "Datum", "2,25", 0, 0));
-  EXPECT_EQ(o.FDatum, 2.25);
+  EXPECT_EQ(o.Datum(), 2.25);
   EXPECT_TRUE(PropManager->SetProperty(&o, "Big", "", 1LL << 40, 0));
-  EXPECT_EQ(o.FBig, 1LL << 40);
+  EXPECT_EQ(o.Big(), 1LL << 40);
   EXPECT_TRUE(PropManager->SetPropertyStr(&o, "Name", QStringLiteral("J\u00FCrgen")));
   EXPECT_EQ(o.Name(), QStringLiteral("J\u00FCrgen"));
   EXPECT_EQ(PropManager->GetPropertyStr(&o, "Name"), "J\xFCrgen");  // in the system code page
   EXPECT_TRUE(PropManager->SetPropertyBool(&o, "Typ", true));
-  EXPECT_EQ(o.FTyp, ktImap);
+  EXPECT_EQ(o.Typ(), ktImap);
 }
 
 TEST(PropManager, SetPropertyOfIndexReadsDatesAndTimes) {
@@ -140,21 +135,21 @@ TEST(PropManager, SetPropertyOfIndexReadsDatesAndTimes) {
   const int datum = 10;
   ASSERT_EQ(PropManager->GetPropertyName(&o, datum), "Datum");
   EXPECT_TRUE(PropManager->SetPropertyOfIndex(&o, datum, "01.01.1900", 0, 0));
-  EXPECT_EQ(o.FDatum, 2.0);
+  EXPECT_EQ(o.Datum(), 2.0);
   EXPECT_TRUE(PropManager->SetPropertyOfIndex(&o, datum, "12:00:00", 0, 0));
-  EXPECT_EQ(o.FDatum, 0.5);
+  EXPECT_EQ(o.Datum(), 0.5);
 }
 
 TEST(PropManager, SetPropertySetSwitchesOneElement) {
   TMyOptions o;
   EXPECT_TRUE(PropManager->SetPropertySet(&o, "Arten", "ktimap", "true"));
-  EXPECT_EQ(o.FArten.Bits, 2);
+  EXPECT_EQ(o.Arten().Bits, 2);
   EXPECT_TRUE(PropManager->SetPropertySet(&o, "Arten", "ktPop3", "TRUE"));
-  EXPECT_EQ(o.FArten.Bits, 3);
+  EXPECT_EQ(o.Arten().Bits, 3);
   EXPECT_TRUE(PropManager->SetPropertySet(&o, "Arten", "ktImap", "FALSE"));
-  EXPECT_EQ(o.FArten.Bits, 1);
+  EXPECT_EQ(o.Arten().Bits, 1);
   EXPECT_TRUE(PropManager->SetPropertySet(&o, "Arten", "ktPop3", "ja"));
-  EXPECT_EQ(o.FArten.Bits, 0);
+  EXPECT_EQ(o.Arten().Bits, 0);
   EXPECT_FALSE(PropManager->SetPropertySet(&o, "Arten", "ktSmtp", "TRUE"));
 }
 

@@ -21,16 +21,16 @@ namespace {
 class TSettings : public TStreamableClass {
   VELMORA_CLASS(TSettings, TStreamableClass)
  public:
-  QString Kennung = QStringLiteral("VelmoraSettings");
-  QByteArray Wert;
+  VELMORA_FIELD_PUBLIC(QString, Kennung, QStringLiteral("VelmoraSettings"))
+  VELMORA_FIELD_PUBLIC(QByteArray, Wert)
 };
 
 class TLine : public TIDCollectionItem {
   VELMORA_CLASS(TLine, TIDCollectionItem)
  public:
   explicit TLine(TCollection* Collection) : TIDCollectionItem(Collection) {}
-  QByteArray Text;
-  QByteArray Secret;
+  VELMORA_FIELD_PUBLIC(QByteArray, Text)
+  VELMORA_FIELD_PUBLIC(QByteArray, Secret)
 };
 
 class TLines : public TIDCollection {

@@ -30,15 +30,15 @@ class TInner : public TStreamableClass {
   VELMORA_CLASS(TInner, TStreamableClass)
  public:
   using TStreamableClass::TStreamableClass;
-  qint32 Value = 0;
+  VELMORA_FIELD_PUBLIC(qint32, Value)
 };
 
 class TRow : public TVisibleCollectionItem {
   VELMORA_CLASS(TRow, TVisibleCollectionItem)
  public:
   explicit TRow(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  QByteArray Text;
-  std::unique_ptr<TInner> Inner = std::make_unique<TInner>();
+  VELMORA_FIELD_PUBLIC(QByteArray, Text)
+  VELMORA_FIELD_PUBLIC(std::unique_ptr<TInner>, Inner, std::make_unique<TInner>())
 };
 
 class TRows : public TVisibleCollection {
@@ -52,41 +52,41 @@ class TAll : public TStreamableClass {
   VELMORA_CLASS(TAll, TStreamableClass)
  public:
   TAll() { Rows = std::make_unique<TRows>(); }
-  qint32 Int = 0;
-  bool Bool = false;
-  double Dbl = 0;
-  QByteArray Ansi;
-  QString Wide;
-  TSet<TFarbe> Farben;
-  qint64 Big = 0;
-  TInner Nested;
-  std::unique_ptr<TRows> Rows;
-  QStringList Lines;
-  TMemoryStream Stream;
-  float Single = 0;
-  TFarbe Farbe = fRot;
-  QByteArray Hidden;  // listed, never stored
+  VELMORA_FIELD_PUBLIC(qint32, Int)
+  VELMORA_FIELD_PUBLIC(bool, Bool)
+  VELMORA_FIELD_PUBLIC(double, Dbl)
+  VELMORA_FIELD_PUBLIC(QByteArray, Ansi)
+  VELMORA_FIELD_PUBLIC(QString, Wide)
+  VELMORA_FIELD_PUBLIC(TSet<TFarbe>, Farben)
+  VELMORA_FIELD_PUBLIC(qint64, Big)
+  VELMORA_FIELD_PUBLIC(TInner, Nested)
+  VELMORA_FIELD_PUBLIC(std::unique_ptr<TRows>, Rows)
+  VELMORA_FIELD_PUBLIC(QStringList, Lines)
+  VELMORA_FIELD_PUBLIC(TMemoryStream, Stream)
+  VELMORA_FIELD_PUBLIC(float, Single)
+  VELMORA_FIELD_PUBLIC(TFarbe, Farbe, fRot)
+  VELMORA_FIELD_PUBLIC(QByteArray, Hidden)  // listed, never stored
 };
 
 // A later version of TInner: one more property at the end.
 class TInnerV2 : public TStreamableClass {
   VELMORA_CLASS(TInnerV2, TStreamableClass)
  public:
-  qint32 Value = 0;
-  QByteArray Extra = "default";
+  VELMORA_FIELD_PUBLIC(qint32, Value)
+  VELMORA_FIELD_PUBLIC(QByteArray, Extra, "default")
 };
 
 class TBaseP : public TStreamableClass {
   VELMORA_CLASS(TBaseP, TStreamableClass)
  public:
-  qint32 X = 0;
+  VELMORA_FIELD_PUBLIC(qint32, X)
 };
 
 // Publishes X of its base again: stored once for each class that publishes it.
 class TDerivedP : public TBaseP {
   VELMORA_CLASS(TDerivedP, TBaseP)
  public:
-  qint32 Y = 0;
+  VELMORA_FIELD_PUBLIC(qint32, Y)
 };
 
 }  // namespace
@@ -474,7 +474,7 @@ class TNode : public TStreamableCollectionItem {
   VELMORA_CLASS(TNode, TStreamableCollectionItem)
  public:
   explicit TNode(TCollection* Collection) : TStreamableCollectionItem(Collection) {}
-  TNodes Children;
+  VELMORA_FIELD_PUBLIC(TNodes, Children)
 };
 TNodes::TNodes() : TStreamableCollection(ItemClassOf<TNode>()) {}
 
@@ -573,7 +573,7 @@ enum TLoose { lEins, lZwei };  // no fixed underlying type
 class TLooseRecord : public TStreamableClass {
   VELMORA_CLASS(TLooseRecord, TStreamableClass)
  public:
-  TLoose Wert = lZwei;
+  VELMORA_FIELD_PUBLIC(TLoose, Wert, lZwei)
 };
 }  // namespace
 VELMORA_ENUM_NAMES(TLoose, "lEins", "lZwei");
@@ -591,7 +591,7 @@ namespace {
 class TThrowing : public TStreamableClass {
   VELMORA_CLASS(TThrowing, TStreamableClass)
  public:
-  TInner Child;
+  VELMORA_FIELD_PUBLIC(TInner, Child)
   QByteArray Boom() const { throw std::runtime_error("boom"); }
 };
 }  // namespace

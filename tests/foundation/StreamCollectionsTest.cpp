@@ -13,13 +13,13 @@ class TEntry : public TVisibleCollectionItem {
   VELMORA_CLASS(TEntry, TVisibleCollectionItem)
  public:
   explicit TEntry(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  QByteArray Name;
-  QString Titel;
-  qint32 Nummer = 0;
-  double Wert = 0;
-  bool Aktiv = false;
-  qint64 Gross = 0;
-  TMemoryStream Daten;
+  VELMORA_FIELD_PUBLIC(QByteArray, Name)
+  VELMORA_FIELD_PUBLIC(QString, Titel)
+  VELMORA_FIELD_PUBLIC(qint32, Nummer)
+  VELMORA_FIELD_PUBLIC(double, Wert)
+  VELMORA_FIELD_PUBLIC(bool, Aktiv)
+  VELMORA_FIELD_PUBLIC(qint64, Gross)
+  VELMORA_FIELD_PUBLIC(TMemoryStream, Daten)
 };
 
 class TEntries : public TVisibleCollection {

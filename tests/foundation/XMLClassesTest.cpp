@@ -22,14 +22,14 @@ namespace {
 class TXInner : public TStreamableClass {
   VELMORA_CLASS(TXInner, TStreamableClass)
  public:
-  qint32 Value = 0;
+  VELMORA_FIELD_PUBLIC(qint32, Value)
 };
 
 class TXRow : public TVisibleCollectionItem {
   VELMORA_CLASS(TXRow, TVisibleCollectionItem)
  public:
   explicit TXRow(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  QByteArray Text = "neu";
+  VELMORA_FIELD_PUBLIC(QByteArray, Text, "neu")
 };
 
 class TXRows : public TVisibleCollection {
@@ -42,18 +42,18 @@ class TXRows : public TVisibleCollection {
 class TXAll : public TStreamableClass {
   VELMORA_CLASS(TXAll, TStreamableClass)
  public:
-  qint32 Int = 0;
-  bool Flag = false;
-  TXFarbe Farbe = xfRot;
-  TSet<TXFarbe> Farben;
-  double Dbl = 0;
-  qint64 Big = 0;
-  QByteArray Ansi;
-  QString Wide;
-  QStringList Lines;
-  TXInner XInner;  // read back: its class is "T" + the property name
-  TXInner Other;   // written, never read back
-  std::unique_ptr<TXRows> Rows = std::make_unique<TXRows>();
+  VELMORA_FIELD_PUBLIC(qint32, Int)
+  VELMORA_FIELD_PUBLIC(bool, Flag)
+  VELMORA_FIELD_PUBLIC(TXFarbe, Farbe, xfRot)
+  VELMORA_FIELD_PUBLIC(TSet<TXFarbe>, Farben)
+  VELMORA_FIELD_PUBLIC(double, Dbl)
+  VELMORA_FIELD_PUBLIC(qint64, Big)
+  VELMORA_FIELD_PUBLIC(QByteArray, Ansi)
+  VELMORA_FIELD_PUBLIC(QString, Wide)
+  VELMORA_FIELD_PUBLIC(QStringList, Lines)
+  VELMORA_FIELD_PUBLIC(TXInner, XInner)  // read back: its class is "T" + the property name
+  VELMORA_FIELD_PUBLIC(TXInner, Other)   // written, never read back
+  VELMORA_FIELD_PUBLIC(std::unique_ptr<TXRows>, Rows, std::make_unique<TXRows>())
 };
 
 }  // namespace
