@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <cmath>
+#include <utility>
 
 #include "CryptUtils.h"
 #include "SpeicherManagerUtils.h"
@@ -357,6 +359,74 @@ TEST(StreamClasses, SettersAndLoadsSignalChangesOnlyForNewValues) {
   ASSERT_TRUE(a.LoadFromString(hex("0C 00 00 00 05 00 00 00 09 00 00 00")));
   EXPECT_EQ(changes, 2);   // Integer1 unchanged, Value 0 -> 9
   EXPECT_TRUE(a.Changed);  // a load from a string keeps Changed
+}
+
+namespace {
+
+// One field of each shape of the stored-field family.
+class TFamily : public TStreamableClass {
+  VELMORA_CLASS(TFamily, TStreamableClass)
+ public:
+  VELMORA_FIELD(double, Wert, 1.5)
+  VELMORA_FIELD_OWN_SETTER(qint32, Stufe, 7)
+  void SetStufe(qint32 Value) { FStufe = Value; }
+  VELMORA_FIELD_PUBLIC(QByteArray, Text, "a")
+  VELMORA_FIELD_OBJECT(TInner, Inner, this)
+  VELMORA_FIELD_CHILD(TInner, Child)
+  void CreateChild() { FChild = std::make_unique<TInner>(this); }
+};
+
+}  // namespace
+
+// clang-format off
+VELMORA_PROPERTIES(TFamily,
+    published<&Self::FWert>("Wert"),
+    published<&Self::FStufe>("Stufe"),
+    published<&Self::Text>("Text"),
+    published<&Self::FInner>("Inner"),
+    published<&Self::FChild>("Child"))
+// clang-format on
+
+TEST(StreamClasses, FieldFamilyDefaultsChangesAndStoredForm) {
+  TFamily f;
+  EXPECT_EQ(f.Wert(), 1.5);
+  EXPECT_EQ(f.Stufe(), 7);
+  EXPECT_EQ(f.Text, "a");
+  EXPECT_EQ(f.Inner().Owner(), &f);
+  EXPECT_EQ(&std::as_const(f).Inner(), &f.Inner());
+  EXPECT_EQ(f.Child(), nullptr);
+
+  // The accessor setter: an equal value is no change, NaN never equals itself.
+  f.SetWert(1.5);
+  EXPECT_FALSE(f.Changed);
+  f.SetWert(std::nan(""));
+  EXPECT_TRUE(f.Changed);
+  f.Changed = false;
+  f.SetWert(std::nan(""));
+  EXPECT_TRUE(f.Changed);
+  // The class's own setter and a direct write change nothing.
+  f.Changed = false;
+  f.SetStufe(8);
+  f.Text = "b";
+  EXPECT_FALSE(f.Changed);
+
+  // Integer1, Wert, Stufe, Text, the nested record; a missing child stores nothing.
+  f.SetWert(2.0);
+  EXPECT_EQ(f.SaveToString(), hex("25 00 00 00  00 00 00 00  00 00 00 00 00 00 00 40  08 00 00 00"
+                                  "  01 00 00 00 62  25 00 00 00 00 00 00 00 00 00 00 00"));
+  f.CreateChild();
+  f.Child()->Value = 3;
+  const QByteArray withChild = f.SaveToString();
+  EXPECT_EQ(withChild, hex("31 00 00 00  00 00 00 00  00 00 00 00 00 00 00 40  08 00 00 00"
+                           "  01 00 00 00 62  25 00 00 00 00 00 00 00 00 00 00 00"
+                           "  31 00 00 00 00 00 00 00 03 00 00 00"));
+  TFamily g;
+  g.CreateChild();
+  ASSERT_TRUE(g.LoadFromString(withChild));
+  EXPECT_EQ(g.Wert(), 2.0);
+  EXPECT_EQ(g.Stufe(), 8);
+  EXPECT_EQ(g.Text, "b");
+  EXPECT_EQ(g.Child()->Value, 3);
 }
 
 TEST(StreamClasses, AssignCopiesSameNamedPropertiesByKind) {
