@@ -1256,8 +1256,8 @@ struct TRecordFile {
   void report(const char* Operation, const std::exception& e) const {
     protocol(ptException, line(Operation) + exceptionText(e));
   }
+  // False when the handler cancels; Key stays empty without a handler.
   bool key(QByteArray& Key, TCryptMethode& Methode) const {
-    Key.clear();
     return !OnGetCryptKey || askKey(*OnGetCryptKey, Obj, Key, Methode);
   }
 
