@@ -199,10 +199,7 @@ TMailBlob::TMailBlob(TMail* aMail)
       Mail(aMail),
       FHeaderLines(std::make_unique<THeaderLines>()),
       FPartInfos(std::make_unique<TPartInfos>()) {
-  FHeaderLines->Parent = this;
-  FPartInfos->Parent = this;
-  FHeaderLines->OnChange = [this](TPersistent*) { Change(); };
-  FPartInfos->OnChange = [this](TPersistent*) { Change(); };
+  AdoptMailParts(this, FHeaderLines.get(), FPartInfos.get());
 }
 
 TMailBlob::~TMailBlob() = default;

@@ -46,6 +46,13 @@ QByteArray cutToWholeUtf8(QByteArray bytes) {
 // ---------------------------------------------------------------------------------------
 // THeaderLines
 
+void AdoptMailParts(TStreamableClass* Owner, THeaderLines* HeaderLines, TPartInfos* PartInfos) {
+  HeaderLines->Parent = Owner;
+  PartInfos->Parent = Owner;
+  HeaderLines->OnChange = [Owner](TPersistent*) { Owner->Change(); };
+  PartInfos->OnChange = [Owner](TPersistent*) { Owner->Change(); };
+}
+
 QString THeaderLines::Text() const {
   QString out;
   for (int i = 0; i < Count(); ++i) {

@@ -82,3 +82,7 @@ class TPartInfos : public TVisibleCollection {
   // One-line preview of the first text/plain part.
   QString ParseErsteTextZeile() const;
 };
+
+// Header lines and parts owned by a mail body or a fetched mail: children of Owner whose
+// changes are Owner's changes.
+void AdoptMailParts(TStreamableClass* Owner, THeaderLines* HeaderLines, TPartInfos* PartInfos);

@@ -142,12 +142,10 @@ SmtpClient* TICSMailManager::NewSmtpClient(bool Tls) {
     cli->onTlsDone = [](int e) {
       Protocol(ptSocket, QStringLiteral("SMTP OnSslHandshakeDone, ") + QString::number(e));
     };
-    cli->onRequestDone = [this](SmtpRequest rq, int e) { OnSslSmtpClientRequestDone(rq, e); };
     WireSslMessageEvents(cli);
     EhloCount = 0;
-  } else {
-    cli->onRequestDone = [this](SmtpRequest rq, int e) { OnSmtpClientRequestDone(rq, e); };
   }
+  cli->onRequestDone = [this, Tls](SmtpRequest rq, int e) { OnSmtpRequestDone(Tls, rq, e); };
   cli->hooks.processHeader = [this](QList<QByteArray>& lines) { ProcessHeader(lines); };
   return cli;
 }
@@ -409,8 +407,12 @@ void TICSMailManager::SaveMailSSL() {
   SslHtmlSmtpCli->writeToFile(GlobalSaveFileName);
 }
 
-void TICSMailManager::OnSslSmtpClientRequestDone(SmtpRequest Rq, int Error) {
-  SmtpClient* cli = SslHtmlSmtpCli;
+void TICSMailManager::OnSmtpRequestDone(bool Tls, SmtpRequest Rq, int Error) {
+  // One client class serves both paths. They keep their own client and state and log their
+  // own texts; only a TLS send reports the accepted mail and may keep a copy of it.
+  SmtpClient* const& slot = Tls ? SslHtmlSmtpCli : HtmlSmtpCli;
+  TSmtpGlobalResult& result = Tls ? SmtpSSLGlobalResult : SmtpGlobalResult;
+  SmtpClient* cli = slot;
   if (!cli) return;
   const QByteArray name = SmtpRequestName(int(Rq));
   if (Rq == SmtpRequest::ToFile && Error != 0) {
@@ -421,24 +423,28 @@ void TICSMailManager::OnSslSmtpClientRequestDone(SmtpRequest Rq, int Error) {
   // Socket, TLS and time-out failures (10000 and above) end the send as failures too, so
   // that the outbox keeps the mail and the state leaves "started".
   if (Error != 0) {
-    SmtpSSLGlobalResult = SmtpGlobalResultError;
-    Protocol(ptError, QStringLiteral("TICSMailManager.OnSslSmtpClientRequestDone Rq = ") +
-                          QString::number(int(Rq)) + QStringLiteral(" Error = ") + cli->errorMessage());
+    result = SmtpGlobalResultError;
+    const QString rq = QString::number(int(Rq));
+    Protocol(ptError, Tls ? QStringLiteral("TICSMailManager.OnSslSmtpClientRequestDone Rq = ") + rq +
+                                QStringLiteral(" Error = ") + cli->errorMessage()
+                          : QStringLiteral("RequestDone Rq = ") + rq + QStringLiteral(", Error = ") +
+                                cli->errorMessage());
     SmtpState(name, Error);
     if (SmtpVerbindungsTest)
-      ShowTestMessage(QStringLiteral("SMTP-Verbindungstest ist fehlgeschlagen!\r\n") +
+      ShowTestMessage((Tls ? QStringLiteral("SMTP-Verbindungstest ist fehlgeschlagen!\r\n")
+                           : QStringLiteral("Smtp-Verbindungstest ist fehlgeschlagen!\r\n")) +
                           QString::number(Error) + QStringLiteral(" / ") + cli->errorMessage(),
                       false);
     SmtpVerbindungsTest = false;
-    if (SslHtmlSmtpCli == cli) cli->quit();
+    if (Tls && slot == cli) cli->quit();
     return;
   }
   Protocol(ptSocket, QStringLiteral("RequestDone Rq = ") + QString::fromLatin1(name));
   SmtpState(name, Error);
-  if (SslHtmlSmtpCli != cli) return;  // a handler started another send
+  if (slot != cli) return;  // a handler started another send
   switch (Rq) {
     case SmtpRequest::Connect:
-      SmtpSSLGlobalResult = SmtpGlobalResultStart;
+      result = SmtpGlobalResultStart;
       cli->ehlo();
       break;
     case SmtpRequest::Helo:
@@ -458,21 +464,28 @@ void TICSMailManager::OnSslSmtpClientRequestDone(SmtpRequest Rq, int Error) {
       cli->data();
       break;
     case SmtpRequest::Data:
+      if (!Tls) {
+        result = SmtpGlobalResultQuit;
+        cli->quit();
+        break;
+      }
       if (OnReadySMTP) OnReadySMTP(cli);
-      if (SslHtmlSmtpCli != cli) return;
+      if (slot != cli) return;
       if (!GlobalSaveFileName.isEmpty())
         SaveMailSSL();
       else
         cli->quit();
       break;
     case SmtpRequest::Quit:
-      SmtpSSLGlobalResult = SmtpGlobalResultQuit;
+      // A plain session ended by a connection test counts as done too, so that the next
+      // plain send is not held back.
+      if (Tls || result == SmtpGlobalResultStart) result = SmtpGlobalResultQuit;
       SmtpVerbindungsTest = false;
-      Protocol(ptSocket, QStringLiteral("SMTP done..."));
+      Protocol(ptSocket, Tls ? QStringLiteral("SMTP done...") : QStringLiteral("Smtp done..."));
       break;
     case SmtpRequest::Ehlo:
-      ++EhloCount;
-      if (cli->tlsMode == platform::SmtpTlsMode::Explicit && EhloCount == 1)
+      if (Tls) ++EhloCount;
+      if (Tls && cli->tlsMode == platform::SmtpTlsMode::Explicit && EhloCount == 1)
         cli->startTls();
       else
         cli->auth();
@@ -482,64 +495,6 @@ void TICSMailManager::OnSslSmtpClientRequestDone(SmtpRequest Rq, int Error) {
       break;
     case SmtpRequest::ToFile:
       cli->quit();
-      break;
-    default:
-      break;
-  }
-}
-
-void TICSMailManager::OnSmtpClientRequestDone(SmtpRequest Rq, int Error) {
-  SmtpClient* cli = HtmlSmtpCli;
-  if (!cli) return;
-  const QByteArray name = SmtpRequestName(int(Rq));
-  if (Error != 0) {
-    SmtpGlobalResult = SmtpGlobalResultError;
-    Protocol(ptError, QStringLiteral("RequestDone Rq = ") + QString::number(int(Rq)) +
-                          QStringLiteral(", Error = ") + cli->errorMessage());
-    SmtpState(name, Error);
-    if (SmtpVerbindungsTest)
-      ShowTestMessage(QStringLiteral("Smtp-Verbindungstest ist fehlgeschlagen!\r\n") +
-                          QString::number(Error) + QStringLiteral(" / ") + cli->errorMessage(),
-                      false);
-    SmtpVerbindungsTest = false;
-    return;
-  }
-  Protocol(ptSocket, QStringLiteral("RequestDone Rq = ") + QString::fromLatin1(name));
-  SmtpState(name, Error);
-  if (HtmlSmtpCli != cli) return;
-  switch (Rq) {
-    case SmtpRequest::Connect:
-      SmtpGlobalResult = SmtpGlobalResultStart;
-      cli->ehlo();
-      break;
-    case SmtpRequest::Helo:
-    case SmtpRequest::Auth:
-      cli->mailFrom();
-      break;
-    case SmtpRequest::MailFrom:
-      if (SmtpVerbindungsTest) {
-        SmtpVerbindungsTest = false;
-        ShowTestMessage(QStringLiteral("Smtp-Verbindungstest ist erfolgreich"), true);
-        cli->quit();
-      } else {
-        cli->rcptTo();
-      }
-      break;
-    case SmtpRequest::RcptTo:
-      cli->data();
-      break;
-    case SmtpRequest::Data:
-      SmtpGlobalResult = SmtpGlobalResultQuit;
-      cli->quit();
-      break;
-    case SmtpRequest::Quit:
-      // Also after a connection test, so that the next plain send is not held back.
-      if (SmtpGlobalResult == SmtpGlobalResultStart) SmtpGlobalResult = SmtpGlobalResultQuit;
-      SmtpVerbindungsTest = false;
-      Protocol(ptSocket, QStringLiteral("Smtp done..."));
-      break;
-    case SmtpRequest::Ehlo:
-      cli->auth();
       break;
     default:
       break;

@@ -179,8 +179,8 @@ class TICSMailManager {
   platform::SmtpClient* NewSmtpClient(bool Tls);
   void WireSslMessageEvents(platform::SmtpClient* Cli);
   void ProcessHeader(QList<QByteArray>& Lines);
-  void OnSslSmtpClientRequestDone(platform::SmtpRequest Rq, int Error);
-  void OnSmtpClientRequestDone(platform::SmtpRequest Rq, int Error);
+  // The end of a request of the TLS (Tls) or the plain send path.
+  void OnSmtpRequestDone(bool Tls, platform::SmtpRequest Rq, int Error);
   void ShowTestMessage(const QString& Text, bool Success);
   void SmtpState(const QByteArray& Name, int Error);
   QString TlsFolder() const;
@@ -188,15 +188,19 @@ class TICSMailManager {
   enum class TPop3Handler { Login, Fetch, Delete, PlainLogin, PlainFetch };
   platform::Pop3Client* NewPop3Client(bool Tls, TPop3Handler Handler);
   void SetPop3Handler(platform::Pop3Client* Cli, TPop3Handler Handler);
-  void OnSSLPop3CliRequestDone(platform::Pop3Request Rq, int Error);
+  // The end of a login-phase request of the TLS (Tls) or the plain download path.
+  void OnPop3RequestDone(bool Tls, platform::Pop3Request Rq, int Error);
+  // The fetch phases differ: the TLS path lists every UIDL at once, the plain one asks for
+  // each message's UIDL in turn.
   void OnSSLPop3CliGetAllRequestDone(platform::Pop3Request Rq, int Error);
-  void OnSSLPop3CliRequestDoneDelete(platform::Pop3Request Rq, int Error);
-  void OnPop3CliRequestDone(platform::Pop3Request Rq, int Error);
   void OnPop3CliGetAllRequestDone(platform::Pop3Request Rq, int Error);
+  void OnSSLPop3CliRequestDoneDelete(platform::Pop3Request Rq, int Error);
   void SSLPop3Scan();
-  void SSLPop3Finish();
   void Pop3PlainNext();
-  void Pop3PlainFinish();
+  // After the last message: deletes the server's mails when asked to, else ends the session.
+  void Pop3Finish(platform::Pop3Client* Cli);
+  // After a DELE of the fetch phase: the next one, or the end of the session.
+  void Pop3DeleteNext(platform::Pop3Client* Cli);
   void ClosePop3File(bool Discard);
   bool OpenPop3File();
   void StoreFetchedMail(platform::Pop3Client* Cli, bool Tls);

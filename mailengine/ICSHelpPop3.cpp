@@ -53,6 +53,34 @@ QString WithSuffix(const QString& File, const char* Suffix) {
   return base + QLatin1String(Suffix);
 }
 
+// The steps every session starts with: USER after the greeting, PASS after USER, STAT after
+// PASS. False for any other request.
+bool Pop3LoginStep(Pop3Client* Cli, Pop3Request Rq) {
+  switch (Rq) {
+    case Pop3Request::Connect:
+      Cli->user();
+      return true;
+    case Pop3Request::User:
+      Cli->pass();
+      return true;
+    case Pop3Request::Pass:
+      Cli->stat();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void LogStat(const Pop3Client* Cli) {
+  Protocol(ptSocket, QStringLiteral("Stat ok, ") + Num(Cli->msgCount()) + QStringLiteral(" Messages ") +
+                         Num(Cli->msgSize()) + QStringLiteral(" bytes"));
+}
+
+void LogList(const Pop3Client* Cli) {
+  Protocol(ptSocket, QStringLiteral("List ok, ") + Num(Cli->msgNum()) + QStringLiteral(" Message ") +
+                         Num(Cli->msgListSize()) + QStringLiteral(" bytes"));
+}
+
 bool CreateFolder(const QString& Folder) {
   if (Folder.isEmpty() || QDir().mkpath(Folder)) return true;
   Protocol(ptException, QStringLiteral("Ordner kann nicht angelegt werden: ") + Folder);
@@ -182,7 +210,7 @@ Pop3Client* TICSMailManager::NewPop3Client(bool Tls, TPop3Handler Handler) {
 void TICSMailManager::SetPop3Handler(Pop3Client* Cli, TPop3Handler Handler) {
   switch (Handler) {
     case TPop3Handler::Login:
-      Cli->onRequestDone = [this](Pop3Request rq, int e) { OnSSLPop3CliRequestDone(rq, e); };
+      Cli->onRequestDone = [this](Pop3Request rq, int e) { OnPop3RequestDone(true, rq, e); };
       break;
     case TPop3Handler::Fetch:
       Cli->onRequestDone = [this](Pop3Request rq, int e) { OnSSLPop3CliGetAllRequestDone(rq, e); };
@@ -191,7 +219,7 @@ void TICSMailManager::SetPop3Handler(Pop3Client* Cli, TPop3Handler Handler) {
       Cli->onRequestDone = [this](Pop3Request rq, int e) { OnSSLPop3CliRequestDoneDelete(rq, e); };
       break;
     case TPop3Handler::PlainLogin:
-      Cli->onRequestDone = [this](Pop3Request rq, int e) { OnPop3CliRequestDone(rq, e); };
+      Cli->onRequestDone = [this](Pop3Request rq, int e) { OnPop3RequestDone(false, rq, e); };
       break;
     case TPop3Handler::PlainFetch:
       Cli->onRequestDone = [this](Pop3Request rq, int e) { OnPop3CliGetAllRequestDone(rq, e); };
@@ -234,12 +262,17 @@ void TICSMailManager::VerbindungstestPop3(const QByteArray& UserName, const QByt
   cli->connectToServer();
 }
 
-void TICSMailManager::OnSSLPop3CliRequestDone(Pop3Request Rq, int Error) {
-  Pop3Client* cli = SSLPop3Cli;
+void TICSMailManager::OnPop3RequestDone(bool Tls, Pop3Request Rq, int Error) {
+  // One client class serves both paths; they keep their own client and log their own texts.
+  // Only the TLS path counts the mails for the progress display and runs connection tests.
+  Pop3Client* const& slot = Tls ? SSLPop3Cli : Pop3Cli;
+  Pop3Client* cli = slot;
   if (!cli) return;
   if (Error != 0) {
-    Protocol(ptError, QStringLiteral("OnSSLPop3CliRequestDone Error = ") + Num(Error));
-    if (Pop3VerbindungsTest) {
+    Protocol(ptError, (Tls ? QStringLiteral("OnSSLPop3CliRequestDone Error = ")
+                           : QStringLiteral("OnPop3CliRequestDone... Error ")) +
+                          Num(Error));
+    if (Tls && Pop3VerbindungsTest) {
       Pop3VerbindungsTest = false;
       ShowTestMessage(QStringLiteral("Pop3-Verbindungstest ist fehlgeschlagen!\r\n") + Num(Error) +
                           QStringLiteral(" / ") + cli->errorMessage(),
@@ -248,32 +281,39 @@ void TICSMailManager::OnSSLPop3CliRequestDone(Pop3Request Rq, int Error) {
     cli->quit();
     return;
   }
+  const QString name = QString::fromLatin1(Pop3RequestName(int(Rq)));
   Protocol(ptSocket,
-           QStringLiteral("OnSSLPop3CliRequestDone ") + QString::fromLatin1(Pop3RequestName(int(Rq))));
+           Tls ? QStringLiteral("OnSSLPop3CliRequestDone ") + name
+               : QStringLiteral("OnPop3CliRequestDone ") + name + QStringLiteral(", Error = ") + Num(Error));
+  if (Pop3LoginStep(cli, Rq)) return;
   switch (Rq) {
-    case Pop3Request::Connect:
-      cli->user();
-      break;
-    case Pop3Request::User:
-      cli->pass();
-      break;
-    case Pop3Request::Pass:
-      cli->stat();
-      break;
     case Pop3Request::Stat:
+      if (!Tls) {
+        Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone Stat, ") + Num(cli->msgCount()) +
+                               QStringLiteral(" messages ") + Num(cli->msgSize()) + QStringLiteral(" bytes"));
+        cli->list();
+        break;
+      }
       FPop3MsgCount = cli->msgCount();
-      Protocol(ptSocket, QStringLiteral("Stat ok, ") + Num(cli->msgCount()) + QStringLiteral(" Messages ") +
-                             Num(cli->msgSize()) + QStringLiteral(" bytes"));
+      LogStat(cli);
       if (OnDownloadMailsBegin) OnDownloadMailsBegin(this, cli->msgCount());
-      if (SSLPop3Cli == cli) cli->list();
+      if (slot == cli) cli->list();
       break;
     case Pop3Request::List:
-      Protocol(ptSocket, QStringLiteral("List ok, ") + Num(cli->msgNum()) + QStringLiteral(" Message ") +
-                             Num(cli->msgListSize()) + QStringLiteral(" bytes"));
-      SSLPop3GetAll();
+      if (Tls) {
+        LogList(cli);
+        SSLPop3GetAll();
+      } else {
+        Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone List, ") + Num(cli->msgNum()) +
+                               QStringLiteral(" message ") + Num(cli->msgListSize()) +
+                               QStringLiteral(" bytes"));
+        Pop3GetAll();
+      }
       break;
     case Pop3Request::Dele:
-      Protocol(ptSocket, QStringLiteral("Mail ") + Num(cli->msgNum()) + QStringLiteral(" wurde gelöscht..."));
+      if (Tls)
+        Protocol(ptSocket,
+                 QStringLiteral("Mail ") + Num(cli->msgNum()) + QStringLiteral(" wurde gelöscht..."));
       break;
     case Pop3Request::Quit:
       if (OnReadyDownloadMails) OnReadyDownloadMails(this);
@@ -343,7 +383,7 @@ void TICSMailManager::OnSSLPop3CliGetAllRequestDone(Pop3Request Rq, int Error) {
         if (SSLPop3Cli == cli) SSLPop3Scan();
       } else {
         Protocol(ptSocket, QStringLiteral("Finished"));
-        SSLPop3Finish();
+        Pop3Finish(SSLPop3Cli);
       }
       break;
     case 3:
@@ -352,14 +392,7 @@ void TICSMailManager::OnSSLPop3CliGetAllRequestDone(Pop3Request Rq, int Error) {
       Pop3VerbindungsTest = false;
       break;
     case 4:
-      Protocol(ptSocket, QStringLiteral("Mail ") + Num(FPop3MsgNum) + QStringLiteral(" wurde gelöscht..."));
-      if (FPop3MsgNum < FPop3MsgCount) {
-        GetAllState = 4;
-        cli->dele(++FPop3MsgNum);
-      } else {
-        GetAllState = 3;
-        cli->quit();
-      }
+      Pop3DeleteNext(cli);
       break;
     default:
       Protocol(ptSocket, QStringLiteral("Invalid state"));
@@ -415,19 +448,29 @@ void TICSMailManager::SSLPop3Scan() {
     if (SSLPop3Cli != cli) return;
   }
   Protocol(ptSocket, QStringLiteral("Finished"));
-  SSLPop3Finish();
+  Pop3Finish(SSLPop3Cli);
 }
 
-void TICSMailManager::SSLPop3Finish() {
-  Pop3Client* cli = SSLPop3Cli;
-  if (!cli) return;
+void TICSMailManager::Pop3Finish(Pop3Client* Cli) {
+  if (!Cli) return;
   GetAllState = 3;
   if (WantDeleteAfterPop3 && FPop3MsgCount > 0) {
     GetAllState = 4;
     FPop3MsgNum = 1;
-    cli->dele(1);
+    Cli->dele(1);
   } else {
-    cli->quit();
+    Cli->quit();
+  }
+}
+
+void TICSMailManager::Pop3DeleteNext(Pop3Client* Cli) {
+  Protocol(ptSocket, QStringLiteral("Mail ") + Num(FPop3MsgNum) + QStringLiteral(" wurde gelöscht..."));
+  if (FPop3MsgNum < FPop3MsgCount) {
+    GetAllState = 4;
+    Cli->dele(++FPop3MsgNum);
+  } else {
+    GetAllState = 3;
+    Cli->quit();
   }
 }
 
@@ -458,25 +501,15 @@ void TICSMailManager::OnSSLPop3CliRequestDoneDelete(Pop3Request Rq, int Error) {
   }
   Protocol(ptSocket,
            QStringLiteral("OnSSLPop3CliRequestDoneDelete ") + QString::fromLatin1(Pop3RequestName(int(Rq))));
+  if (Pop3LoginStep(cli, Rq)) return;
   switch (Rq) {
-    case Pop3Request::Connect:
-      cli->user();
-      break;
-    case Pop3Request::User:
-      cli->pass();
-      break;
-    case Pop3Request::Pass:
-      cli->stat();
-      break;
     case Pop3Request::Stat:
       FPop3MsgCount = cli->msgCount();
-      Protocol(ptSocket, QStringLiteral("Stat ok, ") + Num(cli->msgCount()) + QStringLiteral(" Messages ") +
-                             Num(cli->msgSize()) + QStringLiteral(" bytes"));
+      LogStat(cli);
       cli->list();
       break;
     case Pop3Request::List:
-      Protocol(ptSocket, QStringLiteral("List ok, ") + Num(cli->msgNum()) + QStringLiteral(" Message ") +
-                             Num(cli->msgListSize()) + QStringLiteral(" bytes"));
+      LogList(cli);
       if (FPop3MsgCount == 0) {
         cli->quit();
         if (OnAfterDeletePop3) OnAfterDeletePop3(this, DeleCount);
@@ -517,45 +550,6 @@ bool TICSMailManager::DownloadMails(const QString& Username, const QString& Pass
   cli->tlsMode = platform::Pop3TlsMode::None;
   cli->connectToServer();
   return true;
-}
-
-void TICSMailManager::OnPop3CliRequestDone(Pop3Request Rq, int Error) {
-  Pop3Client* cli = Pop3Cli;
-  if (!cli) return;
-  if (Error != 0) {
-    Protocol(ptError, QStringLiteral("OnPop3CliRequestDone... Error ") + Num(Error));
-    cli->quit();
-    return;
-  }
-  Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone ") + QString::fromLatin1(Pop3RequestName(int(Rq))) +
-                         QStringLiteral(", Error = ") + Num(Error));
-  switch (Rq) {
-    case Pop3Request::Connect:
-      cli->user();
-      break;
-    case Pop3Request::User:
-      cli->pass();
-      break;
-    case Pop3Request::Pass:
-      cli->stat();
-      break;
-    case Pop3Request::Stat:
-      Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone Stat, ") + Num(cli->msgCount()) +
-                             QStringLiteral(" messages ") + Num(cli->msgSize()) + QStringLiteral(" bytes"));
-      cli->list();
-      break;
-    case Pop3Request::List:
-      Protocol(ptSocket, QStringLiteral("OnPop3CliRequestDone List, ") + Num(cli->msgNum()) +
-                             QStringLiteral(" message ") + Num(cli->msgListSize()) +
-                             QStringLiteral(" bytes"));
-      Pop3GetAll();
-      break;
-    case Pop3Request::Quit:
-      if (OnReadyDownloadMails) OnReadyDownloadMails(this);
-      break;
-    default:
-      break;
-  }
 }
 
 void TICSMailManager::Pop3GetAll() {
@@ -613,13 +607,7 @@ void TICSMailManager::OnPop3CliGetAllRequestDone(Pop3Request, int Error) {
       Pop3VerbindungsTest = false;
       break;
     case 4:
-      Protocol(ptSocket, QStringLiteral("Mail ") + Num(FPop3MsgNum) + QStringLiteral(" wurde gelöscht..."));
-      if (FPop3MsgNum < FPop3MsgCount) {
-        cli->dele(++FPop3MsgNum);
-      } else {
-        GetAllState = 3;
-        cli->quit();
-      }
+      Pop3DeleteNext(cli);
       break;
     default:
       Protocol(ptError, QStringLiteral("Invalid state"));
@@ -635,18 +623,6 @@ void TICSMailManager::Pop3PlainNext() {
     cli->uidl(FPop3MsgNum);
   } else {
     Protocol(ptSocket, QStringLiteral("Finished"));
-    Pop3PlainFinish();
-  }
-}
-
-void TICSMailManager::Pop3PlainFinish() {
-  Pop3Client* cli = Pop3Cli;
-  GetAllState = 3;
-  if (WantDeleteAfterPop3 && FPop3MsgCount > 0) {
-    GetAllState = 4;
-    FPop3MsgNum = 1;
-    cli->dele(1);
-  } else {
-    cli->quit();
+    Pop3Finish(Pop3Cli);
   }
 }

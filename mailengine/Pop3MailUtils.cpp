@@ -62,10 +62,7 @@ TPop3Mail::TPop3Mail(TPersistent* AOwner)
     : TStreamableClass(AOwner),
       FHeaderLines(std::make_unique<THeaderLines>()),
       FPartInfos(std::make_unique<TPartInfos>()) {
-  FHeaderLines->Parent = this;
-  FPartInfos->Parent = this;
-  FHeaderLines->OnChange = [this](TPersistent*) { Change(); };
-  FPartInfos->OnChange = [this](TPersistent*) { Change(); };
+  AdoptMailParts(this, FHeaderLines.get(), FPartInfos.get());
 }
 
 TPop3Mail::~TPop3Mail() = default;

@@ -555,11 +555,20 @@ bool ImapClient::status(const QString& mailbox, ImapStatusInfo* out) {
   return ok;
 }
 
-bool ImapClient::uidSearch(const ImapArgs& criteria, QList<quint32>* uids) {
+bool ImapClient::canAddressMessages(const QByteArray* uidSet) {
   if (m_state != ImapState::Selected) {
     fail(QStringLiteral("Keine Mailbox ausgewählt"));
     return false;
   }
+  if (uidSet && !isUidSet(*uidSet)) {
+    fail(QStringLiteral("Ungültige UID-Menge"));
+    return false;
+  }
+  return true;
+}
+
+bool ImapClient::uidSearch(const ImapArgs& criteria, QList<quint32>* uids) {
+  if (!canAddressMessages()) return false;
   QList<quint32> found;
   const bool ok = run("UID", ImapArgs().atom("SEARCH").raw(criteria), [&](const ImapResponse& r) {
     if (r.name != "SEARCH") return;
@@ -574,14 +583,7 @@ bool ImapClient::uidSearch(const ImapArgs& criteria, QList<quint32>* uids) {
 }
 
 bool ImapClient::uidFetch(const QByteArray& uidSet, quint32 items, QList<ImapMessage>* out) {
-  if (m_state != ImapState::Selected) {
-    fail(QStringLiteral("Keine Mailbox ausgewählt"));
-    return false;
-  }
-  if (!isUidSet(uidSet)) {
-    fail(QStringLiteral("Ungültige UID-Menge"));
-    return false;
-  }
+  if (!canAddressMessages(&uidSet)) return false;
   QList<QByteArray> names{"UID"};
   if (items & ImapFetchFlags) names.append("FLAGS");
   if (items & ImapFetchSize) names.append("RFC822.SIZE");
@@ -654,14 +656,7 @@ bool ImapClient::uidFetch(const QByteArray& uidSet, quint32 items, QList<ImapMes
 }
 
 bool ImapClient::uidStore(const QByteArray& uidSet, ImapStoreMode mode, ImapFlags flags) {
-  if (m_state != ImapState::Selected) {
-    fail(QStringLiteral("Keine Mailbox ausgewählt"));
-    return false;
-  }
-  if (!isUidSet(uidSet)) {
-    fail(QStringLiteral("Ungültige UID-Menge"));
-    return false;
-  }
+  if (!canAddressMessages(&uidSet)) return false;
   const char* item = mode == ImapStoreMode::Replace ? "FLAGS.SILENT"
                      : mode == ImapStoreMode::Add   ? "+FLAGS.SILENT"
                                                     : "-FLAGS.SILENT";
@@ -669,14 +664,7 @@ bool ImapClient::uidStore(const QByteArray& uidSet, ImapStoreMode mode, ImapFlag
 }
 
 bool ImapClient::uidCopy(const QByteArray& uidSet, const QString& mailbox) {
-  if (m_state != ImapState::Selected) {
-    fail(QStringLiteral("Keine Mailbox ausgewählt"));
-    return false;
-  }
-  if (!isUidSet(uidSet)) {
-    fail(QStringLiteral("Ungültige UID-Menge"));
-    return false;
-  }
+  if (!canAddressMessages(&uidSet)) return false;
   return run("UID", ImapArgs().atom("COPY").atom(uidSet).mailbox(mailbox), nullptr);
 }
 
@@ -699,23 +687,13 @@ bool ImapClient::append(const QString& mailbox, const QByteArray& message, ImapF
 }
 
 bool ImapClient::expunge() {
-  if (m_state != ImapState::Selected) {
-    fail(QStringLiteral("Keine Mailbox ausgewählt"));
-    return false;
-  }
+  if (!canAddressMessages()) return false;
   return run("EXPUNGE", ImapArgs(), nullptr);
 }
 
 bool ImapClient::uidExpunge(const QByteArray& uidSet) {
   if (!hasCapability("UIDPLUS")) return expunge();
-  if (m_state != ImapState::Selected) {
-    fail(QStringLiteral("Keine Mailbox ausgewählt"));
-    return false;
-  }
-  if (!isUidSet(uidSet)) {
-    fail(QStringLiteral("Ungültige UID-Menge"));
-    return false;
-  }
+  if (!canAddressMessages(&uidSet)) return false;
   return run("UID", ImapArgs().atom("EXPUNGE").atom(uidSet), nullptr);
 }
 

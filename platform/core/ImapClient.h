@@ -200,6 +200,9 @@ class ImapClient {
   bool sendAll(const QList<ImapArgs::Part>& parts, const QByteArray& tag);
   void handleCommonUntagged(const ImapResponse& r);
   bool open(const std::function<bool(ImapSslIo&)>& connect);
+  // Commands on messages need a selected mailbox, and a well-formed UID set when they name
+  // messages; otherwise the call fails without sending anything.
+  bool canAddressMessages(const QByteArray* uidSet = nullptr);
   bool selectOrExamine(const QByteArray& command, const QString& mailbox, ImapSelectInfo* out);
   bool listOrLsub(const QByteArray& command, const QString& reference, const QString& pattern,
                   QList<ImapMailboxInfo>* out);
