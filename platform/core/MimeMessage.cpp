@@ -57,22 +57,22 @@ QByteArrayView MimeEntity::subType() const {
 
 MimeMessage MimeMessage::parse(const QByteArray& raw, const MimeLimits& limits) {
   MimeMessage m;
-  m.raw_ = raw;
-  m.limits_ = limits;
-  m.entities_.reserve(8);
+  m.m_raw = raw;
+  m.m_limits = limits;
+  m.m_entities.reserve(8);
   m.parseEntity(0, raw.size(), 0, -1, false);
   return m;
 }
 
 void MimeMessage::parseEntity(qsizetype begin, qsizetype end, int depth, int parent, bool digestChild) {
-  if (entityCount() >= limits_.maxEntities) {
-    ++dropped_;
+  if (entityCount() >= m_limits.maxEntities) {
+    ++m_dropped;
     return;
   }
   const int index = entityCount();
-  entities_.emplace_back();
+  m_entities.emplace_back();
   {
-    MimeEntity& e = entities_.back();
+    MimeEntity& e = m_entities.back();
     e.parent = parent;
     e.depth = depth;
     e.headerBegin = begin;
@@ -80,16 +80,16 @@ void MimeMessage::parseEntity(qsizetype begin, qsizetype end, int depth, int par
     e.bodyEnd = end;
     interpretFields(e, digestChild);
   }
-  if (parent >= 0) ++entities_[size_t(parent)].childCount;
+  if (parent >= 0) ++m_entities[size_t(parent)].childCount;
 
-  const MimeEntity& e = entities_[size_t(index)];
+  const MimeEntity& e = m_entities[size_t(index)];
   const bool multipart = e.isMultipart() && !e.boundary.isEmpty();
   const bool message =
       enclosesMessage(e.mediaType) && (e.transferEncoding.isEmpty() || e.transferEncoding == "7bit" ||
                                        e.transferEncoding == "8bit" || e.transferEncoding == "binary");
   if (!multipart && !message) return;
-  if (depth >= limits_.maxDepth) {
-    depthLimited_ = true;
+  if (depth >= m_limits.maxDepth) {
+    m_depthLimited = true;
     return;
   }
   if (multipart) {
@@ -101,7 +101,7 @@ void MimeMessage::parseEntity(qsizetype begin, qsizetype end, int depth, int par
 }
 
 qsizetype MimeMessage::parseHeader(qsizetype begin, qsizetype end, MimeEntity& e) {
-  const char* const base = raw_.constData();
+  const char* const base = m_raw.constData();
   qsizetype p = begin;
   // A mailbox separator line ("From sender date") before the first field.
   if (e.parent < 0 && end - p >= 5 && std::memcmp(base + p, "From ", 5) == 0) {
@@ -131,7 +131,7 @@ qsizetype MimeMessage::parseHeader(qsizetype begin, qsizetype end, MimeEntity& e
     qsizetype nameEnd = q;
     while (q < contentEnd && isBlank(base[q])) ++q;
     if (q >= contentEnd || base[q] != ':' || nameEnd == p) return p;  // no field: the body starts here
-    if (fieldCount < limits_.maxHeaderFields) {
+    if (fieldCount < m_limits.maxHeaderFields) {
       e.fields.append(MimeField{p, nameEnd, q + 1, contentEnd});
       haveField = true;
     } else {
@@ -186,8 +186,8 @@ void MimeMessage::interpretFields(MimeEntity& e, bool digestChild) {
 }
 
 void MimeMessage::splitMultipart(int index) {
-  const char* const base = raw_.constData();
-  const MimeEntity& e = entities_[size_t(index)];
+  const char* const base = m_raw.constData();
+  const MimeEntity& e = m_entities[size_t(index)];
   const qsizetype b = e.bodyBegin, end = e.bodyEnd;
   const int depth = e.depth;
   const bool digest = e.mediaType == "multipart/digest";
@@ -238,7 +238,7 @@ void MimeMessage::splitMultipart(int index) {
     qsizetype preambleEnd = s;
     if (preambleEnd > b && base[preambleEnd - 1] == '\n') --preambleEnd;
     if (preambleEnd > b && base[preambleEnd - 1] == '\r') --preambleEnd;
-    entities_[size_t(index)].bodyEnd = preambleEnd;
+    m_entities[size_t(index)].bodyEnd = preambleEnd;
     return;
   }
   while (!close) {
@@ -257,8 +257,8 @@ void MimeMessage::splitMultipart(int index) {
     }
     if (t >= 0 && t == partBegin) {
       // Two delimiter lines in a row enclose nothing: no part.
-    } else if (entityCount() >= limits_.maxEntities) {
-      ++dropped_;
+    } else if (entityCount() >= m_limits.maxEntities) {
+      ++m_dropped;
     } else {
       parseEntity(partBegin, partEnd, depth + 1, index, digest);
     }
@@ -271,34 +271,34 @@ void MimeMessage::splitMultipart(int index) {
 QList<int> MimeMessage::children(int index) const {
   QList<int> out;
   for (int i = index + 1; i < entityCount(); ++i) {
-    if (entities_[size_t(i)].depth <= entities_[size_t(index)].depth) break;
-    if (entities_[size_t(i)].parent == index) out.append(i);
+    if (m_entities[size_t(i)].depth <= m_entities[size_t(index)].depth) break;
+    if (m_entities[size_t(i)].parent == index) out.append(i);
   }
   return out;
 }
 
 QByteArrayView MimeMessage::fieldName(const MimeField& f) const {
-  return QByteArrayView(raw_).sliced(f.begin, f.nameEnd - f.begin);
+  return QByteArrayView(m_raw).sliced(f.begin, f.nameEnd - f.begin);
 }
 
 QByteArrayView MimeMessage::fieldValue(const MimeField& f) const {
-  return QByteArrayView(raw_).sliced(f.valueBegin, f.end - f.valueBegin);
+  return QByteArrayView(m_raw).sliced(f.valueBegin, f.end - f.valueBegin);
 }
 
 QByteArrayView MimeMessage::fieldText(const MimeField& f) const {
-  return QByteArrayView(raw_).sliced(f.begin, f.end - f.begin);
+  return QByteArrayView(m_raw).sliced(f.begin, f.end - f.begin);
 }
 
 QByteArrayView MimeMessage::headerValue(int entity, QByteArrayView name) const {
   if (entity < 0 || entity >= entityCount()) return {};
-  for (const MimeField& f : entities_[size_t(entity)].fields)
+  for (const MimeField& f : m_entities[size_t(entity)].fields)
     if (sameFieldName(fieldName(f), name)) return fieldValue(f);
   return {};
 }
 
 bool MimeMessage::hasHeader(int entity, QByteArrayView name) const {
   if (entity < 0 || entity >= entityCount()) return false;
-  for (const MimeField& f : entities_[size_t(entity)].fields)
+  for (const MimeField& f : m_entities[size_t(entity)].fields)
     if (sameFieldName(fieldName(f), name)) return true;
   return false;
 }
@@ -308,14 +308,14 @@ QString MimeMessage::headerText(int entity, QByteArrayView name, QByteArray* cha
 }
 
 QByteArrayView MimeMessage::rawBody(const MimeEntity& e) const {
-  return QByteArrayView(raw_).sliced(e.bodyBegin, e.bodyEnd - e.bodyBegin);
+  return QByteArrayView(m_raw).sliced(e.bodyBegin, e.bodyEnd - e.bodyBegin);
 }
 
 QByteArray MimeMessage::decodedBody(const MimeEntity& e) const {
   const QByteArrayView body = rawBody(e);
   if (e.transferEncoding == "base64") return decodeBase64(body);
   if (e.transferEncoding == "quoted-printable") return decodeQuotedPrintable(body);
-  if (e.bodyBegin == 0 && e.bodyEnd == raw_.size()) return raw_;  // shares the raw bytes
+  if (e.bodyBegin == 0 && e.bodyEnd == m_raw.size()) return m_raw;  // shares the raw bytes
   return body.toByteArray();
 }
 

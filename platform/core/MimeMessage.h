@@ -61,16 +61,16 @@ class MimeMessage {
   MimeMessage() = default;
   static MimeMessage parse(const QByteArray& raw, const MimeLimits& limits = {});
 
-  const QByteArray& raw() const { return raw_; }
+  const QByteArray& raw() const { return m_raw; }
   // Pre-order: [0] is the message itself, each container before its children.
-  const std::vector<MimeEntity>& entities() const { return entities_; }
-  const MimeEntity& entity(int index) const { return entities_[size_t(index)]; }
-  int entityCount() const { return int(entities_.size()); }
+  const std::vector<MimeEntity>& entities() const { return m_entities; }
+  const MimeEntity& entity(int index) const { return m_entities[size_t(index)]; }
+  int entityCount() const { return int(m_entities.size()); }
   QList<int> children(int index) const;
 
   // Entities not kept because of maxEntities, and whether a depth limit cut the tree.
-  int droppedEntities() const { return dropped_; }
-  bool depthLimited() const { return depthLimited_; }
+  int droppedEntities() const { return m_dropped; }
+  bool depthLimited() const { return m_depthLimited; }
 
   QByteArrayView fieldName(const MimeField& f) const;
   // Everything after the colon up to the end of the field, folding line breaks included.
@@ -96,11 +96,11 @@ class MimeMessage {
   void interpretFields(MimeEntity& e, bool digestChild);
   void splitMultipart(int index);
 
-  QByteArray raw_;
-  std::vector<MimeEntity> entities_;
-  MimeLimits limits_;
-  int dropped_ = 0;
-  bool depthLimited_ = false;
+  QByteArray m_raw;
+  std::vector<MimeEntity> m_entities;
+  MimeLimits m_limits;
+  int m_dropped = 0;
+  bool m_depthLimited = false;
 };
 
 }  // namespace platform::mime

@@ -5,15 +5,11 @@
 // socket, TLS, time-out and local failures.
 #include <QByteArray>
 #include <QList>
-#include <QObject>
-#include <QSslConfiguration>
 #include <QString>
-#include <QTimer>
 #include <functional>
-#include <memory>
 
+#include "MailClientBase.h"
 #include "Pop3ReplyParser.h"
-#include "TlsTransport.h"
 
 namespace platform {
 
@@ -45,27 +41,16 @@ enum class Pop3Request : int {
 };
 
 enum class Pop3TlsMode { None, Implicit };
-enum class Pop3ConnectionState { Disconnected, Connecting, Ready, Busy };
+using Pop3ConnectionState = MailConnectionState;
 
 constexpr int kPop3ErrNegative = 500;
 
-class Pop3Client : public QObject {
+class Pop3Client : public MailClientBase {
   Q_OBJECT
  public:
-  using TransportFactory = std::function<std::unique_ptr<MailTransport>()>;
-
   explicit Pop3Client(QObject* parent = nullptr);
-  ~Pop3Client() override;
 
-  QString host;
-  quint16 port = 110;
-  QString userName;
-  QString password;
   Pop3TlsMode tlsMode = Pop3TlsMode::None;
-  QSslConfiguration tlsConfiguration = QSslConfiguration::defaultConfiguration();
-  int timeoutMs = 60000;
-
-  void setTransportFactory(TransportFactory factory) { factory_ = std::move(factory); }
 
   void connectToServer();
   void user();
@@ -80,57 +65,44 @@ class Pop3Client : public QObject {
   void quit();
 
   std::function<void(Pop3Request request, int error)> onRequestDone;
-  std::function<void(const QByteArray& line)> onCommand;  // sent lines, password masked
-  std::function<void(int error)> onSessionConnected;
-  std::function<void(int error)> onSessionClosed;
-  std::function<void(int error)> onTlsDone;
   std::function<void(int msgNum, qint64 size)> onListLine;
   std::function<void(int msgNum, const QByteArray& uidl)> onUidlLine;
   std::function<void(int msgNum)> onMessageBegin;
   std::function<void(const QByteArray& line)> onMessageLine;
   std::function<void(int msgNum)> onMessageEnd;
 
-  Pop3ConnectionState state() const { return state_; }
-  QString errorMessage() const { return errorMessage_; }
-  QByteArray lastResponse() const { return lastResponse_; }
+  QByteArray lastResponse() const { return m_lastResponse; }
   // STAT results.
-  int msgCount() const { return msgCount_; }
-  qint64 msgSize() const { return msgSize_; }
+  int msgCount() const { return m_msgCount; }
+  qint64 msgSize() const { return m_msgSize; }
   // The message of the last LIST/UIDL/RETR/DELE with one number, and its values.
-  int msgNum() const { return msgNum_; }
-  qint64 msgListSize() const { return msgListSize_; }
-  QByteArray msgUidl() const { return msgUidl_; }
+  int msgNum() const { return m_msgNum; }
+  qint64 msgListSize() const { return m_msgListSize; }
+  QByteArray msgUidl() const { return m_msgUidl; }
   // The Message-ID header of the last RETR (unfolded, trimmed).
-  QByteArray messageId() const { return messageId_; }
+  QByteArray messageId() const { return m_messageId; }
 
  private:
+  void requestDone(int request, int error) override;
+  void received(const QByteArray& data) override;
+  void clearParser() override { m_parser.clear(); }
+  bool implicitTls() const override { return tlsMode == Pop3TlsMode::Implicit; }
+
+  Pop3Request current() const { return Pop3Request(m_current); }
   bool begin(Pop3Request rq, bool multiline);
-  void send(const QByteArray& line, const QByteArray& logLine = QByteArray());
-  void finish(int error);
-  void finishLater(Pop3Request rq, int error, const QString& text);
-  void fail(int error, const QString& text);
-  void onData(const QByteArray& data);
   void handleStatus(const QByteArray& line, bool positive);
   void handleLine(const QByteArray& line);
-  void dropTransport();
 
-  TransportFactory factory_;
-  std::unique_ptr<MailTransport> transport_;
-  Pop3ReplyParser parser_;
-  QTimer timer_;
-  Pop3ConnectionState state_ = Pop3ConnectionState::Disconnected;
-  bool pending_ = false;
-  Pop3Request current_ = Pop3Request::Connect;
-  QString errorMessage_;
-  QByteArray lastResponse_;
-  int msgCount_ = 0;
-  qint64 msgSize_ = 0;
-  int msgNum_ = 0;
-  qint64 msgListSize_ = 0;
-  QByteArray msgUidl_;
-  QByteArray messageId_;
-  bool inHeader_ = false;
-  bool inMessageId_ = false;
+  Pop3ReplyParser m_parser;
+  QByteArray m_lastResponse;
+  int m_msgCount = 0;
+  qint64 m_msgSize = 0;
+  int m_msgNum = 0;
+  qint64 m_msgListSize = 0;
+  QByteArray m_msgUidl;
+  QByteArray m_messageId;
+  bool m_inHeader = false;
+  bool m_inMessageId = false;
 };
 
 }  // namespace platform

@@ -3,37 +3,37 @@
 namespace platform {
 
 void Pop3ReplyParser::feed(const QByteArray& data) {
-  if (failed_) return;
-  if (pos_ > 0) {
-    buffer_.remove(0, pos_);
-    pos_ = 0;
+  if (m_failed) return;
+  if (m_pos > 0) {
+    m_buffer.remove(0, m_pos);
+    m_pos = 0;
   }
-  buffer_ += data;
+  m_buffer += data;
 }
 
 bool Pop3ReplyParser::takeLine(QByteArray& line) {
-  const qsizetype nl = buffer_.indexOf('\n', pos_);
+  const qsizetype nl = m_buffer.indexOf('\n', m_pos);
   if (nl < 0) {
-    if (buffer_.size() - pos_ > kMaxLineLength) failed_ = true;
+    if (m_buffer.size() - m_pos > kMaxLineLength) m_failed = true;
     return false;
   }
-  line = buffer_.mid(pos_, nl - pos_);
-  pos_ = nl + 1;
+  line = m_buffer.mid(m_pos, nl - m_pos);
+  m_pos = nl + 1;
   if (line.endsWith('\r')) line.chop(1);
   if (line.size() > kMaxLineLength) {
-    failed_ = true;
+    m_failed = true;
     return false;
   }
   return true;
 }
 
 Pop3ReplyParser::Event Pop3ReplyParser::next(QByteArray& text) {
-  if (failed_) return Event::None;
+  if (m_failed) return Event::None;
   QByteArray line;
   if (!takeLine(line)) return Event::None;
-  if (inBody_) {
+  if (m_inBody) {
     if (line == ".") {
-      inBody_ = false;
+      m_inBody = false;
       return Event::End;
     }
     if (line.startsWith('.')) line.remove(0, 1);
@@ -41,26 +41,26 @@ Pop3ReplyParser::Event Pop3ReplyParser::next(QByteArray& text) {
     return Event::Line;
   }
   if (line.startsWith("+OK"))
-    positive_ = true;
+    m_positive = true;
   else if (line.startsWith("-ERR"))
-    positive_ = false;
+    m_positive = false;
   else if (line.startsWith("+ ") || line == "+")
-    positive_ = true;  // SASL continuation
+    m_positive = true;  // SASL continuation
   else {
-    failed_ = true;
+    m_failed = true;
     return Event::None;
   }
-  inBody_ = positive_ && multiline_;
-  multiline_ = false;
+  m_inBody = m_positive && m_multiline;
+  m_multiline = false;
   text = line;
   return Event::Status;
 }
 
 void Pop3ReplyParser::clear() {
-  buffer_.clear();
-  pos_ = 0;
-  inBody_ = false;
-  multiline_ = false;
+  m_buffer.clear();
+  m_pos = 0;
+  m_inBody = false;
+  m_multiline = false;
 }
 
 }  // namespace platform

@@ -14,24 +14,24 @@ class Pop3ReplyParser {
 
   void feed(const QByteArray& data);
   // Set before the response of the next command is read.
-  void expectMultiline(bool multiline) { multiline_ = multiline; }
+  void expectMultiline(bool multiline) { m_multiline = multiline; }
   // The next event: Status (text = the status line, positive() tells +OK), then for a
   // positive multi-line response Line events and End. None when more bytes are needed.
   Event next(QByteArray& text);
-  bool positive() const { return positive_; }
-  bool inBody() const { return inBody_; }
-  bool failed() const { return failed_; }
+  bool positive() const { return m_positive; }
+  bool inBody() const { return m_inBody; }
+  bool failed() const { return m_failed; }
   void clear();
 
  private:
   bool takeLine(QByteArray& line);
 
-  QByteArray buffer_;
-  qsizetype pos_ = 0;
-  bool multiline_ = false;
-  bool inBody_ = false;
-  bool positive_ = false;
-  bool failed_ = false;
+  QByteArray m_buffer;
+  qsizetype m_pos = 0;
+  bool m_multiline = false;
+  bool m_inBody = false;
+  bool m_positive = false;
+  bool m_failed = false;
 };
 
 }  // namespace platform

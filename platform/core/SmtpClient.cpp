@@ -21,19 +21,10 @@ SmtpAuthMethod chooseSmtpAuth(const QStringList& serverMechanisms, bool encrypte
   return SmtpAuthMethod::None;
 }
 
-SmtpClient::SmtpClient(QObject* parent) : QObject(parent) {
-  timer_.setSingleShot(true);
-  QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-    if (pending_) fail(kErrTimeout, QStringLiteral("Zeitüberschreitung: keine Antwort vom Server"));
-  });
-}
+SmtpClient::SmtpClient(QObject* parent) : MailClientBase("SMTP", int(SmtpRequest::Quit), 25, parent) {}
 
-SmtpClient::~SmtpClient() {
-  dropTransport();
-}
-
-void SmtpClient::dropTransport() {
-  releaseTransport(transport_);
+void SmtpClient::requestDone(int request, int error) {
+  if (onRequestDone) onRequestDone(SmtpRequest(request), error);
 }
 
 QByteArray SmtpClient::localName() const {
@@ -48,98 +39,30 @@ QByteArray SmtpClient::localName() const {
 }
 
 bool SmtpClient::begin(SmtpRequest rq) {
-  if (pending_) {
-    // A request while another one runs is a caller fault; it fails without touching the
-    // running one.
-    finishLater(rq, kErrLocal, QStringLiteral("SMTP-Client ist beschäftigt"));
+  if (!MailClientBase::begin(
+          int(rq), rq != SmtpRequest::Connect && rq != SmtpRequest::ToFile && rq != SmtpRequest::Quit))
     return false;
-  }
-  if (rq != SmtpRequest::Connect && rq != SmtpRequest::ToFile && rq != SmtpRequest::Quit &&
-      (!transport_ || state_ != SmtpConnectionState::Ready)) {
-    finishLater(rq, kErrConnectionClosed, QStringLiteral("Keine Verbindung zum SMTP-Server"));
-    return false;
-  }
-  pending_ = true;
-  current_ = rq;
-  step_ = 0;
-  errorMessage_.clear();
-  if (state_ == SmtpConnectionState::Ready) state_ = SmtpConnectionState::Busy;
-  timer_.start(timeoutMs);
+  m_step = 0;
   return true;
 }
 
-void SmtpClient::send(const QByteArray& line, const QByteArray& logLine) {
-  if (onCommand) onCommand(logLine.isEmpty() ? line : logLine);
-  if (transport_) transport_->write(line + "\r\n");
-  timer_.start(timeoutMs);
-}
-
-void SmtpClient::finish(int error) {
-  if (!pending_) return;
-  pending_ = false;
-  timer_.stop();
-  if (state_ == SmtpConnectionState::Busy) state_ = SmtpConnectionState::Ready;
-  const SmtpRequest rq = current_;
-  if (onRequestDone) onRequestDone(rq, error);
-}
-
-void SmtpClient::finishLater(SmtpRequest rq, int error, const QString& text) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, rq, error, text] {
-        if (!text.isEmpty()) errorMessage_ = text;
-        if (onRequestDone) onRequestDone(rq, error);
-      },
-      Qt::QueuedConnection);
-}
-
-void SmtpClient::fail(int error, const QString& text) {
-  errorMessage_ = text;
-  const bool wasConnected = state_ != SmtpConnectionState::Disconnected;
-  state_ = SmtpConnectionState::Disconnected;
-  dropTransport();
-  parser_.clear();
-  if (wasConnected && onSessionClosed) onSessionClosed(error);
-  if (pending_ && current_ == SmtpRequest::Quit) error = 0;  // the session ends either way
-  finish(error);
-}
-
 void SmtpClient::connectToServer() {
-  if (state_ != SmtpConnectionState::Disconnected) dropTransport();
-  state_ = SmtpConnectionState::Disconnected;
+  resetLink();
   if (!begin(SmtpRequest::Connect)) return;
-  state_ = SmtpConnectionState::Connecting;
-  parser_ = SmtpReplyParser();
-  authMechs_.clear();
-  offersStartTls_ = false;
-  built_.clear();
-  if (factory_)
-    transport_ = factory_();
-  else
-    transport_ = std::make_unique<SslSocketTransport>(tlsConfiguration);
-  MailTransport* t = transport_.get();
-  t->onConnected = [this] {
-    if (onSessionConnected) onSessionConnected(0);
-    if (tlsMode == SmtpTlsMode::Implicit && onTlsDone) onTlsDone(0);
-  };
+  m_parser = SmtpReplyParser();
+  m_authMechs.clear();
+  m_offersStartTls = false;
+  m_built.clear();
+  MailTransport* t = createTransport();
   t->onEncrypted = [this] {
     if (onTlsDone) onTlsDone(0);
-    if (pending_ && current_ == SmtpRequest::StartTls) {
-      authMechs_.clear();
-      offersStartTls_ = false;
+    if (m_pending && current() == SmtpRequest::StartTls) {
+      m_authMechs.clear();
+      m_offersStartTls = false;
       finish(0);
     }
   };
-  t->onData = [this](const QByteArray& d) { onData(d); };
-  t->onError = [this](int code, const QString& text) {
-    if (code == kErrTlsHandshake && onTlsDone) onTlsDone(code);
-    fail(code, text);
-  };
-  t->onClosed = [this] {
-    if (state_ == SmtpConnectionState::Disconnected) return;
-    fail(kErrConnectionClosed, QStringLiteral("Verbindung vom Server geschlossen"));
-  };
-  t->connectToHost(host, port, tlsMode == SmtpTlsMode::Implicit);
+  t->connectToHost(host, port, implicitTls());
 }
 
 void SmtpClient::helo() {
@@ -152,7 +75,7 @@ void SmtpClient::ehlo() {
 
 void SmtpClient::startTls() {
   if (!begin(SmtpRequest::StartTls)) return;
-  if (transport_->isEncrypted()) {
+  if (m_transport->isEncrypted()) {
     fail(kErrProtocol, QStringLiteral("Verbindung ist bereits verschlüsselt"));
     return;
   }
@@ -162,21 +85,21 @@ void SmtpClient::startTls() {
 void SmtpClient::auth() {
   if (!begin(SmtpRequest::Auth)) return;
   // With STARTTLS asked for, credentials never leave before the upgrade.
-  if (tlsMode == SmtpTlsMode::Explicit && !transport_->isEncrypted()) {
-    errorMessage_ = QStringLiteral("Anmeldung ohne TLS verweigert");
+  if (tlsMode == SmtpTlsMode::Explicit && !m_transport->isEncrypted()) {
+    m_errorMessage = QStringLiteral("Anmeldung ohne TLS verweigert");
     finish(kErrLocal);
     return;
   }
-  chosenAuth_ = authMethod;
-  if (chosenAuth_ == SmtpAuthMethod::Auto)
-    chosenAuth_ =
-        authMechs_.isEmpty() ? SmtpAuthMethod::None : chooseSmtpAuth(authMechs_, transport_->isEncrypted());
+  m_chosenAuth = authMethod;
+  if (m_chosenAuth == SmtpAuthMethod::Auto)
+    m_chosenAuth = m_authMechs.isEmpty() ? SmtpAuthMethod::None
+                                         : chooseSmtpAuth(m_authMechs, m_transport->isEncrypted());
   if (userName.isEmpty() || authMethod == SmtpAuthMethod::None ||
-      (authMethod == SmtpAuthMethod::Auto && authMechs_.isEmpty())) {
+      (authMethod == SmtpAuthMethod::Auto && m_authMechs.isEmpty())) {
     finish(0);  // nothing to log in with, or a server that wants no login
     return;
   }
-  switch (chosenAuth_) {
+  switch (m_chosenAuth) {
     case SmtpAuthMethod::Plain: {
       const QByteArray token = ('\0' + userName.toUtf8() + '\0' + password.toUtf8()).toBase64();
       send("AUTH PLAIN " + token, "AUTH PLAIN ****");
@@ -189,7 +112,7 @@ void SmtpClient::auth() {
       send("AUTH CRAM-MD5");
       break;
     default:
-      errorMessage_ = QStringLiteral("Der Server bietet kein unterstütztes Anmeldeverfahren an");
+      m_errorMessage = QStringLiteral("Der Server bietet kein unterstütztes Anmeldeverfahren an");
       finish(504);
       return;
   }
@@ -199,7 +122,7 @@ void SmtpClient::mailFrom() {
   if (!begin(SmtpRequest::MailFrom)) return;
   const QByteArray addr = sender.trimmed().isEmpty() ? QByteArray() : bareAddress(sender);
   if (addr.isEmpty() && !sender.trimmed().isEmpty()) {
-    errorMessage_ = QStringLiteral("Ungültige Absenderadresse");
+    m_errorMessage = QStringLiteral("Ungültige Absenderadresse");
     finish(kErrLocal);
     return;
   }
@@ -212,39 +135,39 @@ void SmtpClient::addRecipients(const QString& list) {
 
 void SmtpClient::rcptTo() {
   if (!begin(SmtpRequest::RcptTo)) return;
-  rcptAddresses_.clear();
+  m_rcptAddresses.clear();
   for (const QString& r : recipients) {
     const QByteArray a = bareAddress(r);
     if (a.isEmpty()) {
-      errorMessage_ = QStringLiteral("Ungültige Empfängeradresse: ") + r;
+      m_errorMessage = QStringLiteral("Ungültige Empfängeradresse: ") + r;
       finish(kErrLocal);
       return;
     }
-    rcptAddresses_.append(a);
+    m_rcptAddresses.append(a);
   }
-  if (rcptAddresses_.isEmpty()) {
-    errorMessage_ = QStringLiteral("Keine Empfänger");
+  if (m_rcptAddresses.isEmpty()) {
+    m_errorMessage = QStringLiteral("Keine Empfänger");
     finish(kErrLocal);
     return;
   }
-  rcptIndex_ = 0;
+  m_rcptIndex = 0;
   nextRecipient();
 }
 
 void SmtpClient::nextRecipient() {
-  send("RCPT TO:<" + rcptAddresses_[rcptIndex_] + ">");
+  send("RCPT TO:<" + m_rcptAddresses[m_rcptIndex] + ">");
 }
 
 bool SmtpClient::ensureBuilt() {
-  if (!built_.isEmpty()) return true;
+  if (!m_built.isEmpty()) return true;
   QString err;
   if (message.messageIdDomain.isEmpty()) {
     const QByteArray addr = bareAddress(sender);
     message.messageIdDomain = addr.mid(addr.lastIndexOf('@') + 1);
   }
-  if (!buildSmtpMessage(message, hooks, built_, err)) {
-    built_.clear();
-    errorMessage_ = err;
+  if (!buildSmtpMessage(message, hooks, m_built, err)) {
+    m_built.clear();
+    m_errorMessage = err;
     return false;
   }
   return true;
@@ -260,8 +183,8 @@ void SmtpClient::data() {
 }
 
 void SmtpClient::quit() {
-  if (!transport_ || state_ == SmtpConnectionState::Disconnected) {
-    finishLater(SmtpRequest::Quit, 0);
+  if (!m_transport || m_state == MailConnectionState::Disconnected) {
+    finishLater(int(SmtpRequest::Quit), 0);
     return;
   }
   if (begin(SmtpRequest::Quit)) send("QUIT");
@@ -270,54 +193,54 @@ void SmtpClient::quit() {
 void SmtpClient::writeToFile(const QString& path) {
   QString error;
   bool ok = ensureBuilt();
-  if (ok && !writeFileAtomic(path, built_)) {
+  if (ok && !writeFileAtomic(path, m_built)) {
     ok = false;
     error = QStringLiteral("Datei kann nicht geschrieben werden: ") + path;
   }
-  finishLater(SmtpRequest::ToFile, ok ? 0 : kErrLocal,
-              ok ? QString() : (error.isEmpty() ? errorMessage_ : error));
+  finishLater(int(SmtpRequest::ToFile), ok ? 0 : kErrLocal,
+              ok ? QString() : (error.isEmpty() ? m_errorMessage : error));
 }
 
-void SmtpClient::onData(const QByteArray& data) {
+void SmtpClient::received(const QByteArray& data) {
   QPointer<SmtpClient> self(this);
-  parser_.feed(data);
+  m_parser.feed(data);
   SmtpReply reply;
-  while (self && parser_.next(reply)) {
+  while (self && m_parser.next(reply)) {
     for (const QByteArray& l : reply.lines)
       if (onResponse) onResponse(QByteArray::number(reply.code) + ' ' + l);
     if (!self) return;
     handleReply(reply);
   }
-  if (self && parser_.failed()) fail(kErrProtocol, QStringLiteral("Ungültige Antwort des SMTP-Servers"));
+  if (self && m_parser.failed()) fail(kErrProtocol, QStringLiteral("Ungültige Antwort des SMTP-Servers"));
 }
 
 void SmtpClient::handleReply(const SmtpReply& reply) {
-  if (!pending_) return;  // an answer nobody asked for
-  lastReplyCode_ = reply.code;
+  if (!m_pending) return;  // an answer nobody asked for
+  m_lastReplyCode = reply.code;
   const int code = reply.code;
   auto refuse = [&] {
-    errorMessage_ = QString::number(code) + u' ' + QString::fromUtf8(reply.text());
+    m_errorMessage = QString::number(code) + u' ' + QString::fromUtf8(reply.text());
     finish(code);
   };
-  switch (current_) {
+  switch (current()) {
     case SmtpRequest::Connect:
       if (code != 220) return refuse();
-      state_ = SmtpConnectionState::Busy;
+      m_state = MailConnectionState::Busy;
       finish(0);
       return;
     case SmtpRequest::Helo:
     case SmtpRequest::Ehlo:
       if (code != 250) return refuse();
-      if (current_ == SmtpRequest::Ehlo) {
-        authMechs_.clear();
-        offersStartTls_ = false;
+      if (current() == SmtpRequest::Ehlo) {
+        m_authMechs.clear();
+        m_offersStartTls = false;
         for (qsizetype i = 1; i < reply.lines.size(); ++i) {
           const QByteArray l = reply.lines[i].trimmed().toUpper();
-          if (l == "STARTTLS") offersStartTls_ = true;
+          if (l == "STARTTLS") m_offersStartTls = true;
           if (l.startsWith("AUTH ") || l.startsWith("AUTH="))
             for (const QByteArray& m : l.mid(5).split(' '))
-              if (!m.isEmpty() && !authMechs_.contains(QString::fromLatin1(m)))
-                authMechs_.append(QString::fromLatin1(m));
+              if (!m.isEmpty() && !m_authMechs.contains(QString::fromLatin1(m)))
+                m_authMechs.append(QString::fromLatin1(m));
         }
       }
       finish(0);
@@ -325,8 +248,8 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
     case SmtpRequest::StartTls:
       if (code != 220) return refuse();
       // Anything the server sent before the handshake must not be read as if protected.
-      parser_.clear();
-      transport_->startTls();
+      m_parser.clear();
+      m_transport->startTls();
       return;  // completes on onEncrypted
     case SmtpRequest::Auth:
       handleAuthReply(reply);
@@ -337,29 +260,26 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
       return;
     case SmtpRequest::RcptTo:
       if (code != 250 && code != 251) return refuse();
-      if (++rcptIndex_ < rcptAddresses_.size()) {
+      if (++m_rcptIndex < m_rcptAddresses.size()) {
         nextRecipient();
         return;
       }
       finish(0);
       return;
     case SmtpRequest::Data:
-      if (step_ == 0) {
+      if (m_step == 0) {
         if (code != 354) return refuse();
-        step_ = 1;
+        m_step = 1;
         if (onCommand) onCommand("<message>");
-        transport_->write(dotStuff(built_));
-        timer_.start(timeoutMs);
+        m_transport->write(dotStuff(m_built));
+        m_timer.start(timeoutMs);
         return;
       }
       if (code != 250) return refuse();
       finish(0);
       return;
     case SmtpRequest::Quit:
-      state_ = SmtpConnectionState::Disconnected;
-      dropTransport();
-      if (onSessionClosed) onSessionClosed(0);
-      finish(0);
+      endSession();
       return;
     default:
       if (code >= 400) return refuse();
@@ -371,7 +291,7 @@ void SmtpClient::handleReply(const SmtpReply& reply) {
 void SmtpClient::handleAuthReply(const SmtpReply& reply) {
   const int code = reply.code;
   auto refuse = [&] {
-    errorMessage_ = QString::number(code) + u' ' + QString::fromUtf8(reply.text());
+    m_errorMessage = QString::number(code) + u' ' + QString::fromUtf8(reply.text());
     finish(code);
   };
   if (code == 235) {
@@ -380,14 +300,14 @@ void SmtpClient::handleAuthReply(const SmtpReply& reply) {
   }
   if (code != 334) return refuse();
   const QByteArray challenge = QByteArray::fromBase64(reply.text().trimmed());
-  if (chosenAuth_ == SmtpAuthMethod::Login && step_ < 2) {
-    const bool user = step_ == 0;
-    ++step_;
+  if (m_chosenAuth == SmtpAuthMethod::Login && m_step < 2) {
+    const bool user = m_step == 0;
+    ++m_step;
     send((user ? userName : password).toUtf8().toBase64(), user ? QByteArray() : QByteArray("****"));
     return;
   }
-  if (chosenAuth_ == SmtpAuthMethod::CramMd5 && step_ == 0) {
-    ++step_;
+  if (m_chosenAuth == SmtpAuthMethod::CramMd5 && m_step == 0) {
+    ++m_step;
     const QByteArray digest =
         QMessageAuthenticationCode::hash(challenge, password.toUtf8(), QCryptographicHash::Md5).toHex();
     send((userName.toUtf8() + ' ' + digest).toBase64(), "****");
@@ -395,7 +315,7 @@ void SmtpClient::handleAuthReply(const SmtpReply& reply) {
   }
   // More challenges than the mechanism has: stop the exchange.
   send("*");
-  errorMessage_ = QStringLiteral("Unerwartete Anmeldeaufforderung des Servers");
+  m_errorMessage = QStringLiteral("Unerwartete Anmeldeaufforderung des Servers");
   finish(kErrProtocol);
 }
 

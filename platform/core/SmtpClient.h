@@ -4,17 +4,13 @@
 // request and an error code: 0 for success, the server's reply code (1..999) for a
 // refusal, a TransportError (>= 10000) for socket, TLS, time-out and local failures.
 #include <QByteArray>
-#include <QObject>
-#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <functional>
-#include <memory>
 
+#include "MailClientBase.h"
 #include "SmtpMessage.h"
 #include "SmtpReplyParser.h"
-#include "TlsTransport.h"
 
 namespace platform {
 
@@ -41,35 +37,23 @@ enum class SmtpRequest : int {
 
 enum class SmtpTlsMode { None, Implicit, Explicit };
 enum class SmtpAuthMethod { None, Auto, Plain, Login, CramMd5 };
-enum class SmtpConnectionState { Disconnected, Connecting, Ready, Busy };
+using SmtpConnectionState = MailConnectionState;
 
-class SmtpClient : public QObject {
+class SmtpClient : public MailClientBase {
   Q_OBJECT
  public:
-  using TransportFactory = std::function<std::unique_ptr<MailTransport>()>;
-
   explicit SmtpClient(QObject* parent = nullptr);
-  ~SmtpClient() override;
 
-  // Connection settings.
-  QString host;
-  quint16 port = 25;
-  QString userName;
-  QString password;
+  // Connection settings beside those of every mail client.
   QString heloName;  // empty: this machine's host name
   SmtpAuthMethod authMethod = SmtpAuthMethod::Auto;
   SmtpTlsMode tlsMode = SmtpTlsMode::None;
-  QSslConfiguration tlsConfiguration = QSslConfiguration::defaultConfiguration();
-  int timeoutMs = 60000;  // per server answer
 
   // Envelope and content.
   QString sender;          // envelope sender (an address, optionally in "<>")
   QStringList recipients;  // envelope recipients (entries as in address lists)
   SmtpMessage message;
   SmtpMessageHooks hooks;
-
-  // Replaces the socket (tests replay transcripts through a fake).
-  void setTransportFactory(TransportFactory factory) { factory_ = std::move(factory); }
 
   // Requests; each one ends with exactly one onRequestDone.
   void connectToServer();
@@ -87,50 +71,37 @@ class SmtpClient : public QObject {
   void addRecipients(const QString& list);
 
   std::function<void(SmtpRequest request, int error)> onRequestDone;
-  std::function<void(const QByteArray& line)> onCommand;  // sent lines, secrets masked
   std::function<void(const QByteArray& line)> onResponse;
-  std::function<void(int error)> onSessionConnected;
-  std::function<void(int error)> onSessionClosed;
-  std::function<void(int error)> onTlsDone;
 
-  SmtpConnectionState state() const { return state_; }
-  int lastReplyCode() const { return lastReplyCode_; }
-  QString errorMessage() const { return errorMessage_; }
-  QStringList serverAuthMechanisms() const { return authMechs_; }
-  bool serverOffersStartTls() const { return offersStartTls_; }
-  bool isEncrypted() const { return transport_ && transport_->isEncrypted(); }
-  QByteArray builtMessage() const { return built_; }
+  int lastReplyCode() const { return m_lastReplyCode; }
+  QStringList serverAuthMechanisms() const { return m_authMechs; }
+  bool serverOffersStartTls() const { return m_offersStartTls; }
+  bool isEncrypted() const { return m_transport && m_transport->isEncrypted(); }
+  QByteArray builtMessage() const { return m_built; }
 
  private:
+  void requestDone(int request, int error) override;
+  void received(const QByteArray& data) override;
+  void clearParser() override { m_parser.clear(); }
+  bool implicitTls() const override { return tlsMode == SmtpTlsMode::Implicit; }
+
+  SmtpRequest current() const { return SmtpRequest(m_current); }
   bool begin(SmtpRequest rq);
-  void send(const QByteArray& line, const QByteArray& logLine = QByteArray());
-  void finish(int error);
-  void finishLater(SmtpRequest rq, int error, const QString& text = QString());
-  void fail(int error, const QString& text);
-  void onData(const QByteArray& data);
   void handleReply(const SmtpReply& reply);
   void handleAuthReply(const SmtpReply& reply);
   void nextRecipient();
   bool ensureBuilt();
-  void dropTransport();
   QByteArray localName() const;
 
-  TransportFactory factory_;
-  std::unique_ptr<MailTransport> transport_;
-  SmtpReplyParser parser_;
-  QTimer timer_;
-  SmtpConnectionState state_ = SmtpConnectionState::Disconnected;
-  bool pending_ = false;
-  SmtpRequest current_ = SmtpRequest::Connect;
-  int step_ = 0;
-  int rcptIndex_ = 0;
-  QList<QByteArray> rcptAddresses_;
-  SmtpAuthMethod chosenAuth_ = SmtpAuthMethod::None;
-  QStringList authMechs_;
-  bool offersStartTls_ = false;
-  int lastReplyCode_ = 0;
-  QString errorMessage_;
-  QByteArray built_;
+  SmtpReplyParser m_parser;
+  int m_step = 0;
+  int m_rcptIndex = 0;
+  QList<QByteArray> m_rcptAddresses;
+  SmtpAuthMethod m_chosenAuth = SmtpAuthMethod::None;
+  QStringList m_authMechs;
+  bool m_offersStartTls = false;
+  int m_lastReplyCode = 0;
+  QByteArray m_built;
 };
 
 // The mechanism Auto picks from the server's list; None when nothing fits.

@@ -7,49 +7,49 @@ QByteArray SmtpReply::text() const {
 }
 
 void SmtpReplyParser::feed(const QByteArray& data) {
-  if (failed_) return;
-  buffer_ += data;
+  if (m_failed) return;
+  m_buffer += data;
   qsizetype start = 0;
   for (;;) {
-    const qsizetype nl = buffer_.indexOf('\n', start);
+    const qsizetype nl = m_buffer.indexOf('\n', start);
     if (nl < 0) break;
-    QByteArray line = buffer_.mid(start, nl - start);
+    QByteArray line = m_buffer.mid(start, nl - start);
     start = nl + 1;
     if (line.endsWith('\r')) line.chop(1);
     if (line.size() < 3 || line.size() > kMaxLineLength) {
-      failed_ = true;
+      m_failed = true;
       break;
     }
     bool ok = false;
     const int code = line.left(3).toInt(&ok);
     const char sep = line.size() > 3 ? line[3] : ' ';
     if (!ok || code < 100 || code > 599 || (sep != ' ' && sep != '-') ||
-        (!current_.lines.isEmpty() && code != current_.code) || current_.lines.size() >= kMaxLines) {
-      failed_ = true;
+        (!m_current.lines.isEmpty() && code != m_current.code) || m_current.lines.size() >= kMaxLines) {
+      m_failed = true;
       break;
     }
-    current_.code = code;
-    current_.lines.append(line.mid(4));
+    m_current.code = code;
+    m_current.lines.append(line.mid(4));
     if (sep == ' ') {
-      ready_.append(current_);
-      current_ = SmtpReply();
+      m_ready.append(m_current);
+      m_current = SmtpReply();
     }
   }
-  buffer_.remove(0, start);
-  if (buffer_.size() > kMaxLineLength) failed_ = true;
-  if (failed_) buffer_.clear();
+  m_buffer.remove(0, start);
+  if (m_buffer.size() > kMaxLineLength) m_failed = true;
+  if (m_failed) m_buffer.clear();
 }
 
 bool SmtpReplyParser::next(SmtpReply& reply) {
-  if (ready_.isEmpty()) return false;
-  reply = ready_.takeFirst();
+  if (m_ready.isEmpty()) return false;
+  reply = m_ready.takeFirst();
   return true;
 }
 
 void SmtpReplyParser::clear() {
-  buffer_.clear();
-  ready_.clear();
-  current_ = SmtpReply();
+  m_buffer.clear();
+  m_ready.clear();
+  m_current = SmtpReply();
 }
 
 }  // namespace platform

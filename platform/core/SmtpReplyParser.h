@@ -21,15 +21,15 @@ class SmtpReplyParser {
   // Takes the next complete reply; false when none is complete yet.
   bool next(SmtpReply& reply);
   // The server broke the reply syntax or a limit; nothing more is returned after that.
-  bool failed() const { return failed_; }
+  bool failed() const { return m_failed; }
   // Drops everything buffered (after STARTTLS nothing sent in the clear may count).
   void clear();
 
  private:
-  QByteArray buffer_;
-  QList<SmtpReply> ready_;
-  SmtpReply current_;
-  bool failed_ = false;
+  QByteArray m_buffer;
+  QList<SmtpReply> m_ready;
+  SmtpReply m_current;
+  bool m_failed = false;
 };
 
 }  // namespace platform

@@ -84,7 +84,7 @@ QStringList TlsContext::prepare() {
     for (const QString& f : files) cas += QSslCertificate::fromPath(store + u'/' + f, QSsl::Pem);
   }
   cfg.setCaCertificates(cas);
-  config_ = cfg;
+  m_config = cfg;
   return problems;
 }
 

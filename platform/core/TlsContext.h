@@ -26,13 +26,13 @@ class TlsContext {
   QStringList prepare();
 
   // The configuration built by the last prepare().
-  QSslConfiguration configuration() const { return config_; }
-  bool hasClientCertificate() const { return !config_.localCertificate().isNull(); }
+  QSslConfiguration configuration() const { return m_config; }
+  bool hasClientCertificate() const { return !m_config.localCertificate().isNull(); }
 
   static QList<QSslCipher> defaultCiphers();
 
  private:
-  QSslConfiguration config_ = QSslConfiguration::defaultConfiguration();
+  QSslConfiguration m_config = QSslConfiguration::defaultConfiguration();
 };
 
 }  // namespace platform

@@ -5,29 +5,29 @@
 namespace platform {
 
 SslSocketTransport::SslSocketTransport(const QSslConfiguration& config, QObject* parent)
-    : QObject(parent), socket_(new QSslSocket(this)) {
-  socket_->setSslConfiguration(config);
-  QObject::connect(socket_, &QSslSocket::connected, this, [this] {
-    if (!implicitTls_ && onConnected) onConnected();
+    : QObject(parent), m_socket(new QSslSocket(this)) {
+  m_socket->setSslConfiguration(config);
+  QObject::connect(m_socket, &QSslSocket::connected, this, [this] {
+    if (!m_implicitTls && onConnected) onConnected();
   });
-  QObject::connect(socket_, &QSslSocket::encrypted, this, [this] {
-    if (implicitTls_) {
-      implicitTls_ = false;  // later encryptions can only come from STARTTLS
+  QObject::connect(m_socket, &QSslSocket::encrypted, this, [this] {
+    if (m_implicitTls) {
+      m_implicitTls = false;  // later encryptions can only come from STARTTLS
       if (onConnected) onConnected();
     } else if (onEncrypted) {
       onEncrypted();
     }
   });
-  QObject::connect(socket_, &QSslSocket::readyRead, this, [this] {
-    const QByteArray data = socket_->readAll();
+  QObject::connect(m_socket, &QSslSocket::readyRead, this, [this] {
+    const QByteArray data = m_socket->readAll();
     if (!data.isEmpty() && onData) onData(data);
   });
-  QObject::connect(socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+  QObject::connect(m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
     QStringList texts;
     for (const QSslError& e : errors) texts << e.errorString();
     fail(kErrTlsHandshake, texts.join(QStringLiteral("; ")));
   });
-  QObject::connect(socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+  QObject::connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
     int code = kErrSocket;
     switch (e) {
       case QAbstractSocket::ConnectionRefusedError:
@@ -50,10 +50,10 @@ SslSocketTransport::SslSocketTransport(const QSslConfiguration& config, QObject*
       default:
         break;
     }
-    fail(code, socket_->errorString());
+    fail(code, m_socket->errorString());
   });
-  QObject::connect(socket_, &QSslSocket::disconnected, this, [this] {
-    if (!failed_ && onClosed) onClosed();
+  QObject::connect(m_socket, &QSslSocket::disconnected, this, [this] {
+    if (!m_failed && onClosed) onClosed();
   });
 }
 
@@ -63,45 +63,45 @@ SslSocketTransport::~SslSocketTransport() {
   onData = nullptr;
   onError = nullptr;
   onClosed = nullptr;
-  socket_->abort();
+  m_socket->abort();
 }
 
 void SslSocketTransport::fail(int code, const QString& text) {
-  if (failed_) return;  // sslErrors and errorOccurred both fire for one failed handshake
-  failed_ = true;
+  if (m_failed) return;  // sslErrors and errorOccurred both fire for one failed handshake
+  m_failed = true;
   // The cause goes out first; the abort's own "closed" must not hide it.
   if (onError) onError(code, text);
-  socket_->abort();
+  m_socket->abort();
 }
 
 void SslSocketTransport::connectToHost(const QString& host, quint16 port, bool implicitTls) {
-  host_ = host;
-  implicitTls_ = implicitTls;
-  failed_ = false;
+  m_host = host;
+  m_implicitTls = implicitTls;
+  m_failed = false;
   if (implicitTls)
-    socket_->connectToHostEncrypted(host, port);
+    m_socket->connectToHostEncrypted(host, port);
   else
-    socket_->connectToHost(host, port);
+    m_socket->connectToHost(host, port);
 }
 
 void SslSocketTransport::startTls() {
-  socket_->startClientEncryption();
+  m_socket->startClientEncryption();
 }
 
 void SslSocketTransport::write(const QByteArray& data) {
-  socket_->write(data);
+  m_socket->write(data);
 }
 
 void SslSocketTransport::disconnectFromHost() {
-  socket_->disconnectFromHost();
+  m_socket->disconnectFromHost();
 }
 
 bool SslSocketTransport::isConnected() const {
-  return socket_->state() == QAbstractSocket::ConnectedState;
+  return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool SslSocketTransport::isEncrypted() const {
-  return socket_->isEncrypted();
+  return m_socket->isEncrypted();
 }
 
 void releaseTransport(std::unique_ptr<MailTransport>& transport) {

@@ -61,10 +61,10 @@ class SslSocketTransport : public QObject, public MailTransport {
  private:
   void fail(int code, const QString& text);
 
-  QSslSocket* socket_;
-  QString host_;
-  bool implicitTls_ = false;
-  bool failed_ = false;
+  QSslSocket* m_socket;
+  QString m_host;
+  bool m_implicitTls = false;
+  bool m_failed = false;
 };
 
 // Unhooks a transport and disposes of it; a transport that is a QObject may be inside one
