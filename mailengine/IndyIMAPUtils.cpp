@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <optional>
 
 #include "ApplicationUtils.h"
 #include "AtomicFile.h"
@@ -21,15 +22,6 @@ constexpr int kLogoutTimeoutMs = 5000;
 void Protocol(TProtocolType Type, const QString& Text) {
   if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
 }
-
-class OperationScope {
- public:
-  explicit OperationScope(int& depth) : m_depth(depth) { ++m_depth; }
-  ~OperationScope() { --m_depth; }
-
- private:
-  int& m_depth;
-};
 
 bool AdminModus() {
   return ApplicationManager && ApplicationManager->IsAdminModus();
@@ -60,10 +52,48 @@ QByteArray IMAPFlagsText(TIMAPFlags aFlags) {
   return parts.join(',');
 }
 
+TIndyIMAPManager::TState TIndyIMAPManager::WithFreeAsked(TState State) {
+  switch (State) {
+    case TState::Idle:
+      return TState::FreeDue;
+    case TState::Operating:
+      return TState::FreePending;
+    case TState::Connecting:
+      return TState::FreePendingConnecting;
+    default:
+      return State;
+  }
+}
+
+// Marks the manager in use for one operation (or, with Connecting, for a connection set-up)
+// and puts the state it found back when the operation returns.
+class TIndyIMAPManager::TOperationScope {
+ public:
+  explicit TOperationScope(TIndyIMAPManager* Manager, bool Connecting = false)
+      : m_manager(Manager), m_found(Manager->FState) {
+    TState& state = m_manager->FState;
+    if (Connecting)
+      state = state == TState::Operating     ? TState::Connecting
+              : state == TState::FreePending ? TState::FreePendingConnecting
+                                             : state;
+    else if (state == TState::Idle)
+      state = TState::Operating;
+    else if (state == TState::FreeDue)
+      state = TState::FreePending;
+  }
+  ~TOperationScope() { m_manager->FState = m_manager->FreeAsked() ? WithFreeAsked(m_found) : m_found; }
+  TOperationScope(const TOperationScope&) = delete;
+  TOperationScope& operator=(const TOperationScope&) = delete;
+
+ private:
+  TIndyIMAPManager* m_manager;
+  TState m_found;
+};
+
 void FreeIndyIMAPManager(TIndyIMAPManager* Manager) {
   // A second call, from an event that ran while the first one waits, changes nothing.
-  if (!Manager || Manager->FFreePending || Manager->FFreeing) return;
-  Manager->FFreePending = true;
+  if (!Manager || Manager->FreeAsked()) return;
+  Manager->FState = TIndyIMAPManager::WithFreeAsked(Manager->FState);
   Manager->MailKonto = nullptr;
   TIndyIMAPManager::FreeWhenIdle(Manager);
 }
@@ -75,9 +105,38 @@ void TIndyIMAPManager::FreeWhenIdle(TIndyIMAPManager* Manager) {
     QTimer::singleShot(100, [Manager] { FreeWhenIdle(Manager); });
     return;
   }
-  Manager->FFreeing = true;
+  Manager->FState = TState::Freeing;
   Manager->DoDisconnect();
   delete Manager;
+}
+
+bool TIndyIMAPManager::FreeAsked() const {
+  return FState == TState::FreePending || FState == TState::FreePendingConnecting ||
+         FState == TState::FreeDue || FState == TState::Freeing;
+}
+
+bool TIndyIMAPManager::InUse() const {
+  return FState == TState::Operating || FState == TState::Connecting || FState == TState::FreePending ||
+         FState == TState::FreePendingConnecting || Busy();
+}
+
+template <class Body>
+bool TIndyIMAPManager::Operation(const QString& StartLog, Body&& body,
+                                 const std::function<bool()>& Precheck) {
+  TOperationScope scope(this);
+  if (!StartLog.isEmpty()) Protocol(ptSocket, StartLog);
+  if (Precheck && !Precheck()) return false;
+  if (!IsIdIMAP4Ready()) return false;
+  const std::optional<bool> result = body();
+  if (!result) return false;
+  ResetDisconnectTimer();
+  return *result;
+}
+
+void TIndyIMAPManager::ReportLinkFailure(const char* Name) const {
+  if (LinkFailed())
+    Protocol(ptException, QStringLiteral("TIndyIMAPManager.") + QLatin1String(Name) + QStringLiteral("... ") +
+                              LastError());
 }
 
 TIndyIMAPManager::TIndyIMAPManager() : FContext(std::make_unique<QObject>()) {
@@ -123,15 +182,14 @@ QSslConfiguration TIndyIMAPManager::CreateIdOpenSSL() {
 }
 
 void TIndyIMAPManager::CreateIdIMAP4() {
-  OperationScope scope(FInOperation);
+  TOperationScope scope(this);
   Protocol(ptSocket, QStringLiteral("IMAP4 für ") + EMailAdresse + QStringLiteral(" wird initialisiert..."));
-  if (Busy() || FCreating) {
+  if (Busy() || FState == TState::Connecting || FState == TState::FreePendingConnecting) {
     // The running command or connection set-up up the stack still uses this client.
     Protocol(ptException, QStringLiteral("TIndyIMAPManager.CreateIdIMAP4... IMAP-Verbindung ist belegt"));
     return;
   }
-  FCreating = true;
-  const std::unique_ptr<bool, void (*)(bool*)> creating(&FCreating, [](bool* flag) { *flag = false; });
+  TOperationScope connecting(this, true);
   if (IdIMAP4) {
     IdIMAP4->onDisconnected = nullptr;
     IdIMAP4->disconnectFromServer();
@@ -152,7 +210,7 @@ void TIndyIMAPManager::CreateIdIMAP4() {
   client->onDisconnected = [this] {
     Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.OnDisconnected"));
     TimerDisconnect->stop();
-    if (OnDisconnected && !FFreePending) OnDisconnected(this, MailKonto);
+    if (OnDisconnected && !FreeAsked()) OnDisconnected(this, MailKonto);
   };
 
   bool ok = IMAP4Port > 0 && IMAP4Port <= 65535 && !IMAP4Server.isEmpty();
@@ -169,7 +227,7 @@ void TIndyIMAPManager::CreateIdIMAP4() {
     ok = client->connectToServer(IMAP4Server, quint16(IMAP4Port), false, platform::ImapTlsOptions());
   if (ok) {
     Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.IdIMAP4OnConnected"));
-    if (OnConnected && !FFreePending) OnConnected(this, MailKonto);
+    if (OnConnected && !FreeAsked()) OnConnected(this, MailKonto);
     ResetDisconnectTimer();
     ok = client->state() != platform::ImapState::NotAuthenticated || client->login(EMailKonto, EMailPasswort);
   }
@@ -177,7 +235,7 @@ void TIndyIMAPManager::CreateIdIMAP4() {
     const QString text = client->lastError();
     client->disconnectFromServer();
     Protocol(ptException, QStringLiteral("TIndyIMAPManager.CreateIdIMAP4... ") + text);
-    if (OnError && !FFreePending) OnError(this, text);
+    if (OnError && !FreeAsked()) OnError(this, text);
     return;
   }
   ReadCapability();
@@ -215,7 +273,7 @@ void TIndyIMAPManager::OnTimerDisconnect() {
 }
 
 void TIndyIMAPManager::DoDisconnect() {
-  OperationScope scope(FInOperation);
+  TOperationScope scope(this);
   if (!Connected()) return;
   if (Busy()) {
     // Never pull the link from under a running command; try again shortly.
@@ -233,88 +291,87 @@ bool TIndyIMAPManager::SelectMailBox(const QString& aMailBox) {
 }
 
 void TIndyIMAPManager::SynchronisizeMailBoxes() {
-  OperationScope scope(FInOperation);
-  if (!IsIdIMAP4Ready()) return;
-  QList<platform::ImapMailboxInfo> boxes;
-  if (!IdIMAP4->list(QString(), QStringLiteral("*"), &boxes)) {
-    if (LinkFailed())
-      Protocol(ptException, QStringLiteral("TIndyIMAPManager.SynchronisizeMailBoxes... ") + LastError());
-    return;
-  }
-  QStringList list;
-  for (const platform::ImapMailboxInfo& box : boxes) {
-    list.append(box.name);
-    if (!box.delimiter.isEmpty()) HierarchyDelimiter = box.delimiter;
-  }
-  if (OnSynchronisizeMailBoxes && !FFreePending)
-    OnSynchronisizeMailBoxes(this, EMailAdresse, list, MailKonto);
-  ResetDisconnectTimer();
+  Operation(QString(), [&]() -> std::optional<bool> {
+    QList<platform::ImapMailboxInfo> boxes;
+    if (!IdIMAP4->list(QString(), QStringLiteral("*"), &boxes)) {
+      ReportLinkFailure("SynchronisizeMailBoxes");
+      return std::nullopt;
+    }
+    QStringList list;
+    for (const platform::ImapMailboxInfo& box : boxes) {
+      list.append(box.name);
+      if (!box.delimiter.isEmpty()) HierarchyDelimiter = box.delimiter;
+    }
+    if (OnSynchronisizeMailBoxes && !FreeAsked())
+      OnSynchronisizeMailBoxes(this, EMailAdresse, list, MailKonto);
+    return true;
+  });
 }
 
 void TIndyIMAPManager::DownloadMails(const QString& Mailbox) {
-  OperationScope scope(FInOperation);
-  if (!IsIdIMAP4Ready()) return;
-  if (!SelectMailBox(Mailbox)) {
-    Protocol(ptError, QStringLiteral("TIndyIMAPManager.DownloadMails... IdIMAP4.SelectMailBox ") + Mailbox +
-                          QStringLiteral(" Fehler!"));
-    if (LinkFailed())
-      Protocol(ptException, QStringLiteral("TIndyIMAPManager.DownloadMails... ") + LastError());
-    return;
-  }
-  const int total = int(qMin<qint64>(IdIMAP4->selectInfo().exists, INT_MAX));
-  Protocol(ptSocket, QStringLiteral("Anzahl Mails = ") + QString::number(total));
-  if (OnDownloadMailsBegin) OnDownloadMailsBegin(this, total, MailKonto);
-
-  TIdMessageCollection list;
-  if (total > 0) {
-    const quint32 items = platform::ImapFetchFlags | platform::ImapFetchSize |
-                          platform::ImapFetchInternalDate | platform::ImapFetchEnvelope;
-    if (!IdIMAP4->uidFetch("1:*", items, &list)) {
-      Protocol(ptError, QStringLiteral("Fehler bei IdIMAP4.UIDRetrieveAllEnvelopes!"));
-      if (LinkFailed())
-        Protocol(ptException, QStringLiteral("TIndyIMAPManager.DownloadMails... ") + LastError());
-      list.clear();
+  Operation(QString(), [&]() -> std::optional<bool> {
+    if (!SelectMailBox(Mailbox)) {
+      Protocol(ptError, QStringLiteral("TIndyIMAPManager.DownloadMails... IdIMAP4.SelectMailBox ") + Mailbox +
+                            QStringLiteral(" Fehler!"));
+      ReportLinkFailure("DownloadMails");
+      return std::nullopt;
     }
-    std::sort(list.begin(), list.end(), [](const platform::ImapMessage& a, const platform::ImapMessage& b) {
-      return a.sequence < b.sequence;
-    });
-  }
-  const bool admin = AdminModus();
-  // The handlers let pending events run; `this` may be asked to do other work meanwhile,
-  // but the listing is our own copy.
-  for (int i = 1; i <= list.size() && !FFreePending; ++i) {
-    const platform::ImapMessage& m = list[i - 1];
-    if (admin)
-      Protocol(ptSocket, QString::number(i) + QStringLiteral(" ") + QString::fromUtf8(m.envelope.messageId) +
-                             QStringLiteral(" / ") + QString::number(m.uid) + QStringLiteral(" / ") +
-                             platform::mime::decodeHeaderText(m.envelope.date) + QStringLiteral(" / ") +
-                             QString::fromLatin1(IMAPFlagsText(m.flags)) + QStringLiteral(" / ") +
-                             platform::mime::decodeHeaderText(m.envelope.subject));
-    if (OnDownloadMailsNext) OnDownloadMailsNext(this, i, total, MailKonto);
-    if (OnDownloadMail && !FFreePending) OnDownloadMail(this, i - 1, list, Mailbox, MailKonto);
-  }
-  if (OnDownloadMailsEnd && !FFreePending) OnDownloadMailsEnd(this, total, MailKonto);
-  Protocol(ptSocket, QStringLiteral("---"));
-  ResetDisconnectTimer();
+    const int total = int(qMin<qint64>(IdIMAP4->selectInfo().exists, INT_MAX));
+    Protocol(ptSocket, QStringLiteral("Anzahl Mails = ") + QString::number(total));
+    if (OnDownloadMailsBegin) OnDownloadMailsBegin(this, total, MailKonto);
+
+    TIdMessageCollection list;
+    if (total > 0) {
+      const quint32 items = platform::ImapFetchFlags | platform::ImapFetchSize |
+                            platform::ImapFetchInternalDate | platform::ImapFetchEnvelope;
+      if (!IdIMAP4->uidFetch("1:*", items, &list)) {
+        Protocol(ptError, QStringLiteral("Fehler bei IdIMAP4.UIDRetrieveAllEnvelopes!"));
+        ReportLinkFailure("DownloadMails");
+        list.clear();
+      }
+      std::sort(list.begin(), list.end(), [](const platform::ImapMessage& a, const platform::ImapMessage& b) {
+        return a.sequence < b.sequence;
+      });
+    }
+    const bool admin = AdminModus();
+    // The handlers let pending events run; `this` may be asked to do other work meanwhile,
+    // but the listing is our own copy.
+    for (int i = 1; i <= list.size() && !FreeAsked(); ++i) {
+      const platform::ImapMessage& m = list[i - 1];
+      if (admin)
+        Protocol(ptSocket, QString::number(i) + QStringLiteral(" ") +
+                               QString::fromUtf8(m.envelope.messageId) + QStringLiteral(" / ") +
+                               QString::number(m.uid) + QStringLiteral(" / ") +
+                               platform::mime::decodeHeaderText(m.envelope.date) + QStringLiteral(" / ") +
+                               QString::fromLatin1(IMAPFlagsText(m.flags)) + QStringLiteral(" / ") +
+                               platform::mime::decodeHeaderText(m.envelope.subject));
+      if (OnDownloadMailsNext) OnDownloadMailsNext(this, i, total, MailKonto);
+      if (OnDownloadMail && !FreeAsked()) OnDownloadMail(this, i - 1, list, Mailbox, MailKonto);
+    }
+    if (OnDownloadMailsEnd && !FreeAsked()) OnDownloadMailsEnd(this, total, MailKonto);
+    Protocol(ptSocket, QStringLiteral("---"));
+    return true;
+  });
 }
 
 bool TIndyIMAPManager::RetrieveMessage(const QString& aMailBox, quint32 aUID, QByteArray& aMessage) {
-  OperationScope scope(FInOperation);
   aMessage.clear();
-  if (aUID == 0 || !IsIdIMAP4Ready()) return false;
-  if ((IdIMAP4->state() != platform::ImapState::Selected || IdIMAP4->selectedMailbox() != aMailBox) &&
-      !SelectMailBox(aMailBox))
-    return false;
-  QList<platform::ImapMessage> found;
-  const bool ok = IdIMAP4->uidFetch(QByteArray::number(aUID), platform::ImapFetchMessage, &found);
-  ResetDisconnectTimer();
-  if (!ok || found.isEmpty()) {
-    if (LinkFailed())
-      Protocol(ptException, QStringLiteral("TIndyIMAPManager.RetrieveMessage... ") + LastError());
-    return false;
-  }
-  aMessage = found.first().message;
-  return true;
+  return Operation(
+      QString(),
+      [&]() -> std::optional<bool> {
+        if ((IdIMAP4->state() != platform::ImapState::Selected || IdIMAP4->selectedMailbox() != aMailBox) &&
+            !SelectMailBox(aMailBox))
+          return std::nullopt;
+        QList<platform::ImapMessage> found;
+        if (!IdIMAP4->uidFetch(QByteArray::number(aUID), platform::ImapFetchMessage, &found) ||
+            found.isEmpty()) {
+          ReportLinkFailure("RetrieveMessage");
+          return false;
+        }
+        aMessage = found.first().message;
+        return true;
+      },
+      [&] { return aUID != 0; });
 }
 
 bool TIndyIMAPManager::SendMail(TMailKonto* aMailKonto, const QString& aMailBox, const QString& aMsgID,
@@ -325,207 +382,215 @@ bool TIndyIMAPManager::SendMail(TMailKonto* aMailKonto, const QString& aMailBox,
                                 const QString& HtmlText, const QString& Attachments, bool aUseSSL,
                                 bool /*IsVCalendar*/, int Priority, const TOnIMAPReadySend& aOnReadySend,
                                 const QString& SaveFileName, bool MailMessage) {
-  OperationScope scope(FInOperation);
-  Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.SendMail... from ") + SenderName +
-                         QStringLiteral(" to ") + Recipients + QStringLiteral(" (") + aMailBox +
-                         QStringLiteral(")"));
-  OnReadySend = aOnReadySend;
-
-  platform::SmtpMessage msg;
-  msg.from = SenderEmail;
-  msg.to = Recipients;
-  msg.cc = CCs;
-  msg.subject = Subject;
-  msg.xMailer = MailMessage ? QStringLiteral("Velmora Mail / MailMessage") : QStringLiteral("Velmora Mail");
-  msg.priority = Priority == 1 ? platform::SmtpPriority::High : platform::SmtpPriority::Normal;
-  msg.contentType = HtmlText.isEmpty() ? platform::SmtpContentType::Plain : platform::SmtpContentType::Html;
-  msg.plainText = PlainText;
-  msg.htmlText = HtmlText;
-  for (const QString& token : Attachments.split(u';', Qt::SkipEmptyParts))
-    if (!token.trimmed().isEmpty()) msg.attachments.append(token.trimmed());
-
-  QByteArray msgId = aMsgID.toUtf8();
-  msgId.replace('\r', "").replace('\n', "");
-  msgId = msgId.trimmed();
-  if (!msgId.isEmpty() && !msgId.startsWith('<')) msgId = '<' + msgId + '>';
-  platform::SmtpMessageHooks hooks;
-  hooks.processHeader = [&](QList<QByteArray>& lines) {
-    lines.append("Reply-To: " + platform::encodeAddressList(SenderEmail));
-    if (!platform::splitAddressList(BCCs).isEmpty())
-      lines.append("Bcc: " + platform::encodeAddressList(BCCs));
-  };
-  bool idDone = msgId.isEmpty();
-  hooks.getData = [&](int, QByteArray& line, bool inHeader) {
-    if (!idDone && inHeader && line.startsWith("Message-ID: ")) {
-      line = "Message-ID: " + msgId;
-      idDone = true;
-    }
-  };
   QByteArray built;
-  QString error;
-  if (!platform::buildSmtpMessage(msg, hooks, built, error)) {
-    Protocol(ptException, QStringLiteral("TIndyIMAPManager.SendMail... ") + error);
-    return false;
-  }
-  if (!SaveFileName.isEmpty() && !platform::writeFileAtomic(SaveFileName, built))
-    Protocol(ptException, QStringLiteral("TIndyIMAPManager.SendMail... ") + SaveFileName +
-                              QStringLiteral(" kann nicht gespeichert werden"));
+  // The mail is built (and its copy saved) and the account's settings taken over before the
+  // connection is opened with them.
+  auto prepare = [&] {
+    OnReadySend = aOnReadySend;
+    platform::SmtpMessage msg;
+    msg.from = SenderEmail;
+    msg.to = Recipients;
+    msg.cc = CCs;
+    msg.subject = Subject;
+    msg.xMailer = MailMessage ? QStringLiteral("Velmora Mail / MailMessage") : QStringLiteral("Velmora Mail");
+    msg.priority = Priority == 1 ? platform::SmtpPriority::High : platform::SmtpPriority::Normal;
+    msg.contentType = HtmlText.isEmpty() ? platform::SmtpContentType::Plain : platform::SmtpContentType::Html;
+    msg.plainText = PlainText;
+    msg.htmlText = HtmlText;
+    for (const QString& token : Attachments.split(u';', Qt::SkipEmptyParts))
+      if (!token.trimmed().isEmpty()) msg.attachments.append(token.trimmed());
 
-  MailKonto = aMailKonto;
-  EMailKonto = aUserName;
-  EMailAdresse = SenderEmail;
-  EMailPasswort = aUserPassword;
-  IMAP4Server = aIMAPHost;
-  bool portOk = false;
-  const int port = aIMAPPort.trimmed().toInt(&portOk);
-  IMAP4Port = portOk ? port : 0;
-  UseSSL = aUseSSL;
+    QByteArray msgId = aMsgID.toUtf8();
+    msgId.replace('\r', "").replace('\n', "");
+    msgId = msgId.trimmed();
+    if (!msgId.isEmpty() && !msgId.startsWith('<')) msgId = '<' + msgId + '>';
+    platform::SmtpMessageHooks hooks;
+    hooks.processHeader = [&](QList<QByteArray>& lines) {
+      lines.append("Reply-To: " + platform::encodeAddressList(SenderEmail));
+      if (!platform::splitAddressList(BCCs).isEmpty())
+        lines.append("Bcc: " + platform::encodeAddressList(BCCs));
+    };
+    bool idDone = msgId.isEmpty();
+    hooks.getData = [&](int, QByteArray& line, bool inHeader) {
+      if (!idDone && inHeader && line.startsWith("Message-ID: ")) {
+        line = "Message-ID: " + msgId;
+        idDone = true;
+      }
+    };
+    QString error;
+    if (!platform::buildSmtpMessage(msg, hooks, built, error)) {
+      Protocol(ptException, QStringLiteral("TIndyIMAPManager.SendMail... ") + error);
+      return false;
+    }
+    if (!SaveFileName.isEmpty() && !platform::writeFileAtomic(SaveFileName, built))
+      Protocol(ptException, QStringLiteral("TIndyIMAPManager.SendMail... ") + SaveFileName +
+                                QStringLiteral(" kann nicht gespeichert werden"));
 
-  if (!IsIdIMAP4Ready()) return false;
-  if (!SelectMailBox(aMailBox)) {
-    if (LinkFailed()) Protocol(ptException, QStringLiteral("TIndyIMAPManager.SendMail... ") + LastError());
-    return false;
-  }
-  const bool result = IdIMAP4->append(aMailBox, built, aFlags);
-  if (!result && LinkFailed())
-    Protocol(ptException, QStringLiteral("TIndyIMAPManager.SendMail... ") + LastError());
-  if (OnReadySend && !FFreePending) OnReadySend(this, MailKonto);
-  ResetDisconnectTimer();
-  return result;
+    MailKonto = aMailKonto;
+    EMailKonto = aUserName;
+    EMailAdresse = SenderEmail;
+    EMailPasswort = aUserPassword;
+    IMAP4Server = aIMAPHost;
+    bool portOk = false;
+    const int port = aIMAPPort.trimmed().toInt(&portOk);
+    IMAP4Port = portOk ? port : 0;
+    UseSSL = aUseSSL;
+    return true;
+  };
+  return Operation(
+      QStringLiteral("TIndyIMAPManager.SendMail... from ") + SenderName + QStringLiteral(" to ") +
+          Recipients + QStringLiteral(" (") + aMailBox + QStringLiteral(")"),
+      [&]() -> std::optional<bool> {
+        if (!SelectMailBox(aMailBox)) {
+          ReportLinkFailure("SendMail");
+          return std::nullopt;
+        }
+        const bool result = IdIMAP4->append(aMailBox, built, aFlags);
+        if (!result) ReportLinkFailure("SendMail");
+        if (OnReadySend && !FreeAsked()) OnReadySend(this, MailKonto);
+        return result;
+      },
+      prepare);
 }
 
 bool TIndyIMAPManager::CopyMail(const QString& FromMailbox, const QString& ToMailbox, const QString& aUID) {
-  OperationScope scope(FInOperation);
-  Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.CopyMail... from ") + FromMailbox +
-                         QStringLiteral(" to ") + ToMailbox + QStringLiteral(" / ") + aUID);
   const quint32 uid = UidOf(aUID);
-  if (uid == 0 || !IsIdIMAP4Ready() || !SelectMailBox(FromMailbox)) return false;
-  const QByteArray set = QByteArray::number(uid);
-  const bool result = IdIMAP4->uidCopy(set, ToMailbox);
-  if (result) {
-    if (!IdIMAP4->uidStore(set, platform::ImapStoreMode::Add, platform::ImapFlagDeleted))
-      Protocol(ptError, QStringLiteral("TIndyIMAPManager.CopyMail... IdIMAP4.DeleteMsgs = false!"));
-    else if (!IdIMAP4->uidExpunge(set))
-      Protocol(ptError, QStringLiteral("TIndyIMAPManager.CopyMail... IdIMAP4.ExpungeMailBox = false!"));
-  }
-  if (LinkFailed()) Protocol(ptException, QStringLiteral("TIndyIMAPManager.CopyMail... ") + LastError());
-  ResetDisconnectTimer();
-  return result;
+  return Operation(
+      QStringLiteral("TIndyIMAPManager.CopyMail... from ") + FromMailbox + QStringLiteral(" to ") +
+          ToMailbox + QStringLiteral(" / ") + aUID,
+      [&]() -> std::optional<bool> {
+        if (!SelectMailBox(FromMailbox)) return std::nullopt;
+        const QByteArray set = QByteArray::number(uid);
+        const bool result = IdIMAP4->uidCopy(set, ToMailbox);
+        if (result) {
+          if (!IdIMAP4->uidStore(set, platform::ImapStoreMode::Add, platform::ImapFlagDeleted))
+            Protocol(ptError, QStringLiteral("TIndyIMAPManager.CopyMail... IdIMAP4.DeleteMsgs = false!"));
+          else if (!IdIMAP4->uidExpunge(set))
+            Protocol(ptError, QStringLiteral("TIndyIMAPManager.CopyMail... IdIMAP4.ExpungeMailBox = false!"));
+        }
+        ReportLinkFailure("CopyMail");
+        return result;
+      },
+      [&] { return uid != 0; });
 }
 
 bool TIndyIMAPManager::DeleteMail(TMailKonto* /*aMailKonto*/, const QString& aMailBox, const QString& aUID,
                                   const QString& OrMessageID, bool TryDelete) {
-  OperationScope scope(FInOperation);
-  Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.DeleteMail... from ") + aMailBox +
-                         QStringLiteral(" / ") + aUID + QStringLiteral(" / ") + OrMessageID);
-  if (!IsIdIMAP4Ready()) return false;
-  if (!SelectMailBox(aMailBox)) {
-    if (LinkFailed() && !TryDelete)
-      Protocol(ptException, QStringLiteral("TIndyIMAPManager.DeleteMail... ") + LastError());
-    return false;
-  }
-  quint32 uid = 0;
-  if (!OrMessageID.isEmpty()) {
-    const QByteArray wanted = BareMessageID(OrMessageID.toUtf8());
-    TIdMessageCollection list;
-    if (IdIMAP4->selectInfo().exists > 0 && IdIMAP4->uidFetch("1:*", platform::ImapFetchEnvelope, &list)) {
-      std::sort(list.begin(), list.end(), [](const platform::ImapMessage& a, const platform::ImapMessage& b) {
-        return a.sequence < b.sequence;
-      });
-      for (const platform::ImapMessage& m : list)
-        if (BareMessageID(m.envelope.messageId) == wanted) {
-          uid = m.uid;
-          break;
+  return Operation(
+      QStringLiteral("TIndyIMAPManager.DeleteMail... from ") + aMailBox + QStringLiteral(" / ") + aUID +
+          QStringLiteral(" / ") + OrMessageID,
+      [&]() -> std::optional<bool> {
+        // A tentative delete's broken link is no news.
+        if (!SelectMailBox(aMailBox)) {
+          if (!TryDelete) ReportLinkFailure("DeleteMail");
+          return std::nullopt;
         }
-    }
-  } else {
-    uid = UidOf(aUID);
-  }
-  const QByteArray set = QByteArray::number(uid);
-  bool result = uid != 0 && IdIMAP4->uidStore(set, platform::ImapStoreMode::Add, platform::ImapFlagDeleted);
-  if (!result)
-    Protocol(ptError, QStringLiteral("TIndyIMAPManager.DeleteMail... IdIMAP4.DeleteMsgs = false!"));
-  else if (!IdIMAP4->uidExpunge(set))
-    Protocol(ptError, QStringLiteral("TIndyIMAPManager.DeleteMail... IdIMAP4.ExpungeMailBox = false!"));
-  if (LinkFailed()) {
-    if (!TryDelete) Protocol(ptException, QStringLiteral("TIndyIMAPManager.DeleteMail... ") + LastError());
-    result = false;
-  }
-  ResetDisconnectTimer();
-  return result;
+        quint32 uid = 0;
+        if (!OrMessageID.isEmpty()) {
+          const QByteArray wanted = BareMessageID(OrMessageID.toUtf8());
+          TIdMessageCollection list;
+          if (IdIMAP4->selectInfo().exists > 0 &&
+              IdIMAP4->uidFetch("1:*", platform::ImapFetchEnvelope, &list)) {
+            std::sort(list.begin(), list.end(),
+                      [](const platform::ImapMessage& a, const platform::ImapMessage& b) {
+                        return a.sequence < b.sequence;
+                      });
+            for (const platform::ImapMessage& m : list)
+              if (BareMessageID(m.envelope.messageId) == wanted) {
+                uid = m.uid;
+                break;
+              }
+          }
+        } else {
+          uid = UidOf(aUID);
+        }
+        const QByteArray set = QByteArray::number(uid);
+        bool result =
+            uid != 0 && IdIMAP4->uidStore(set, platform::ImapStoreMode::Add, platform::ImapFlagDeleted);
+        if (!result)
+          Protocol(ptError, QStringLiteral("TIndyIMAPManager.DeleteMail... IdIMAP4.DeleteMsgs = false!"));
+        else if (!IdIMAP4->uidExpunge(set))
+          Protocol(ptError, QStringLiteral("TIndyIMAPManager.DeleteMail... IdIMAP4.ExpungeMailBox = false!"));
+        if (LinkFailed()) {
+          if (!TryDelete) ReportLinkFailure("DeleteMail");
+          result = false;
+        }
+        return result;
+      });
 }
 
 bool TIndyIMAPManager::StoreFlags(TMailKonto* /*aMailKonto*/, const QString& aMailBox, const QString& aUID,
                                   const QString& /*OrMessageID*/, TIMAPFlags aFlags) {
-  OperationScope scope(FInOperation);
-  Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.StoreFlags... ") + aMailBox + QStringLiteral(" / ") +
-                         aUID + QStringLiteral(" / ") + QString::fromLatin1(IMAPFlagsText(aFlags)));
+  const QString start = QStringLiteral("TIndyIMAPManager.StoreFlags... ") + aMailBox + QStringLiteral(" / ") +
+                        aUID + QStringLiteral(" / ") + QString::fromLatin1(IMAPFlagsText(aFlags));
   const quint32 uid = UidOf(aUID);
-  if (!IsIdIMAP4Ready() || !SelectMailBox(aMailBox)) return false;
-  const bool result =
-      uid != 0 && IdIMAP4->uidStore(QByteArray::number(uid), platform::ImapStoreMode::Replace, aFlags);
-  if (!result) Protocol(ptError, QStringLiteral("TIndyIMAPManager.StoreFlags... set = false!"));
-  if (LinkFailed()) Protocol(ptException, QStringLiteral("TIndyIMAPManager.StoreFlags... ") + LastError());
-  ResetDisconnectTimer();
-  return result;
+  return Operation(start, [&]() -> std::optional<bool> {
+    if (!SelectMailBox(aMailBox)) return std::nullopt;
+    const bool result =
+        uid != 0 && IdIMAP4->uidStore(QByteArray::number(uid), platform::ImapStoreMode::Replace, aFlags);
+    if (!result) Protocol(ptError, QStringLiteral("TIndyIMAPManager.StoreFlags... set = false!"));
+    ReportLinkFailure("StoreFlags");
+    return result;
+  });
 }
 
 bool TIndyIMAPManager::RetrieveFlags(TMailKonto* /*aMailKonto*/, const QString& aMailBox, const QString& aUID,
                                      TIMAPFlags& aFlags) {
-  OperationScope scope(FInOperation);
-  Protocol(ptSocket,
-           QStringLiteral("TIndyIMAPManager.RetrieveFlags... ") + aMailBox + QStringLiteral(" / ") + aUID);
   const quint32 uid = UidOf(aUID);
-  if (!IsIdIMAP4Ready() || !SelectMailBox(aMailBox)) return false;
-  QList<platform::ImapMessage> found;
-  const bool result = uid != 0 &&
-                      IdIMAP4->uidFetch(QByteArray::number(uid), platform::ImapFetchFlags, &found) &&
-                      !found.isEmpty();
-  if (result) {
-    aFlags = found.first().flags;
-    Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.RetrieveFlags... Flags = ") +
-                           QString::fromLatin1(IMAPFlagsText(aFlags)));
-  } else {
-    Protocol(ptError, QStringLiteral("TIndyIMAPManager.RetrieveFlags... get = false!"));
-  }
-  if (LinkFailed()) Protocol(ptException, QStringLiteral("TIndyIMAPManager.RetrieveFlags... ") + LastError());
-  ResetDisconnectTimer();
-  return result;
+  return Operation(
+      QStringLiteral("TIndyIMAPManager.RetrieveFlags... ") + aMailBox + QStringLiteral(" / ") + aUID,
+      [&]() -> std::optional<bool> {
+        if (!SelectMailBox(aMailBox)) return std::nullopt;
+        QList<platform::ImapMessage> found;
+        const bool result = uid != 0 &&
+                            IdIMAP4->uidFetch(QByteArray::number(uid), platform::ImapFetchFlags, &found) &&
+                            !found.isEmpty();
+        if (result) {
+          aFlags = found.first().flags;
+          Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.RetrieveFlags... Flags = ") +
+                                 QString::fromLatin1(IMAPFlagsText(aFlags)));
+        } else {
+          Protocol(ptError, QStringLiteral("TIndyIMAPManager.RetrieveFlags... get = false!"));
+        }
+        ReportLinkFailure("RetrieveFlags");
+        return result;
+      });
 }
 
 bool TIndyIMAPManager::NewMailBox(TMailKonto* /*aMailKonto*/, const QString& aMailBox) {
-  OperationScope scope(FInOperation);
-  Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.NewMailBox... ") + aMailBox);
-  if (!IsIdIMAP4Ready()) return false;
-  const bool result = IdIMAP4->create(aMailBox);
-  if (!result) Protocol(ptError, QStringLiteral("TIndyIMAPManager.NewMailBox... NewMailBox = false!"));
-  if (LinkFailed()) Protocol(ptException, QStringLiteral("TIndyIMAPManager.NewMailBox... ") + LastError());
-  ResetDisconnectTimer();
-  return result;
+  return Operation(
+      QStringLiteral("TIndyIMAPManager.NewMailBox... ") + aMailBox, [&]() -> std::optional<bool> {
+        const bool result = IdIMAP4->create(aMailBox);
+        if (!result) Protocol(ptError, QStringLiteral("TIndyIMAPManager.NewMailBox... NewMailBox = false!"));
+        ReportLinkFailure("NewMailBox");
+        return result;
+      });
 }
 
 bool TIndyIMAPManager::RenameMailBox(TMailKonto* /*aMailKonto*/, const QString& aMailBox,
                                      const QString& aTargetMailBox) {
-  OperationScope scope(FInOperation);
-  Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.RenameMailBox... from ") + aMailBox +
-                         QStringLiteral(" to ") + aTargetMailBox);
-  if (!IsIdIMAP4Ready()) return false;
-  const bool result = IdIMAP4->rename(aMailBox, aTargetMailBox);
-  if (!result)
-    Protocol(ptError, QStringLiteral("TIndyIMAPManager.RenameMailBox... IdIMAP4.ExpungeMailBox = false!"));
-  if (LinkFailed()) Protocol(ptException, QStringLiteral("TIndyIMAPManager.RenameMailBox... ") + LastError());
-  ResetDisconnectTimer();
-  return result;
+  return Operation(
+      QStringLiteral("TIndyIMAPManager.RenameMailBox... from ") + aMailBox + QStringLiteral(" to ") +
+          aTargetMailBox,
+      [&]() -> std::optional<bool> {
+        const bool result = IdIMAP4->rename(aMailBox, aTargetMailBox);
+        if (!result)
+          Protocol(ptError,
+                   QStringLiteral("TIndyIMAPManager.RenameMailBox... IdIMAP4.ExpungeMailBox = false!"));
+        ReportLinkFailure("RenameMailBox");
+        return result;
+      });
 }
 
 bool TIndyIMAPManager::DeleteMailBox(TMailKonto* /*aMailKonto*/, const QString& aMailBox) {
-  OperationScope scope(FInOperation);
-  Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.DeleteMailBox... ") + aMailBox);
-  if (!IsIdIMAP4Ready()) return false;
-  const bool result = IdIMAP4->deleteMailbox(aMailBox);
-  if (!result)
-    Protocol(ptError, QStringLiteral("TIndyIMAPManager.DeleteMailBox... IdIMAP4.ExpungeMailBox = false!"));
-  if (LinkFailed()) Protocol(ptException, QStringLiteral("TIndyIMAPManager.DeleteMail... ") + LastError());
-  ResetDisconnectTimer();
-  return result;
+  return Operation(
+      QStringLiteral("TIndyIMAPManager.DeleteMailBox... ") + aMailBox, [&]() -> std::optional<bool> {
+        const bool result = IdIMAP4->deleteMailbox(aMailBox);
+        if (!result)
+          Protocol(ptError,
+                   QStringLiteral("TIndyIMAPManager.DeleteMailBox... IdIMAP4.ExpungeMailBox = false!"));
+        // Logged under the name of the mail delete, as it always was.
+        ReportLinkFailure("DeleteMail");
+        return result;
+      });
 }

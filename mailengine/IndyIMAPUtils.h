@@ -97,7 +97,7 @@ class TIndyIMAPManager {
   bool Busy() const;
   // An operation of this manager is on the call stack (its events may run user code that
   // wants to free the manager).
-  bool InUse() const { return FInOperation > 0 || Busy(); }
+  bool InUse() const;
   void DoDisconnect();
   void ReadCapability();
   void ResetDisconnectTimer();
@@ -134,11 +134,34 @@ class TIndyIMAPManager {
   QString LastError() const;
   void OnTimerDisconnect();
 
+  // Where the manager stands. Operations nest (an event of one may start another): each one
+  // keeps the state it found and puts it back when it returns, in its free-asked form when a
+  // free was asked for meanwhile.
+  enum class TState {
+    Idle,                   // nothing runs: operations may start; a free deletes the manager now
+    Operating,              // an operation runs: its events are raised; a free waits for its end
+    Connecting,             // a connection is set up: a second set-up is refused; a free waits
+    FreePending,            // a free was asked while operating: operations end, raising no events
+    FreePendingConnecting,  // as FreePending, during a set-up: a second set-up is still refused
+    FreeDue,                // a free was asked and nothing runs: the next check deletes the manager
+    Freeing,                // the free is under way: the link closes quietly, then the delete
+  };
+  class TOperationScope;
+  bool FreeAsked() const;
+  // The same stage once a free has been asked for.
+  static TState WithFreeAsked(TState State);
+
+  // One operation on the connection: the manager is in use meanwhile, StartLog (when not
+  // empty) goes to the protocol, Precheck (when given) may refuse before the connection is
+  // opened, then the connection is made ready and Body runs. Body returns nothing when it
+  // stopped early (false); otherwise its result, and the idle timer starts anew.
+  template <class Body>
+  bool Operation(const QString& StartLog, Body&& body, const std::function<bool()>& Precheck = {});
+  // A broken link after a command is an unexpected failure: logged under the operation's name.
+  void ReportLinkFailure(const char* Name) const;
+
   std::unique_ptr<QObject> FContext;  // owns the timer; target of deferred calls
-  int FInOperation = 0;
-  bool FFreePending = false;  // a free was asked for: raise no more events
-  bool FFreeing = false;      // the free is under way
-  bool FCreating = false;     // CreateIdIMAP4 is on the call stack
+  TState FState = TState::Idle;
   static void FreeWhenIdle(TIndyIMAPManager* Manager);
   friend void FreeIndyIMAPManager(TIndyIMAPManager* Manager);
 };

@@ -395,3 +395,26 @@ TEST_F(IndyIMAP, ReconnectFromTheConnectedEventIsRefused) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(messagesIn("Verschachtelt"), -1);
 }
+
+// Freed from the connected event, the manager still refuses a second set-up while the first
+// one runs up the stack, and is deleted only after that set-up has returned.
+TEST_F(IndyIMAP, FreedFromTheConnectedEventStillRefusesAReconnect) {
+  ProtocolCapture log;
+  auto* m = new TIndyIMAPManager;
+  bind(*m);
+  int calls = 0;
+  bool nested = true;
+  m->OnConnected = [&](TIndyIMAPManager* sender, TMailKonto*) {
+    ++calls;
+    FreeIndyIMAPManager(sender);
+    sender->DoDisconnect();
+    nested = sender->NewMailBox(account(), "NachFreigabe");
+  };
+  EXPECT_FALSE(m->IsIdIMAP4Ready());
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(nested);
+  EXPECT_GE(log.count(ptException, "TIndyIMAPManager.CreateIdIMAP4... "), 1);
+  // The deferred free runs now (AddressSanitizer sees any misstep).
+  testsupport::waitFor([] { return false; }, 300);
+  EXPECT_EQ(messagesIn("NachFreigabe"), -1);
+}
