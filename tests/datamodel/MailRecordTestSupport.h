@@ -3,26 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <cstring>
 #include <vector>
 
+#include "TestSupport.h"
+
 namespace mailrecords {
 
-// Hex text: "#" starts a comment that runs to the end of the line; blanks are ignored.
+// A fixture of tests/datamodel/data/mail.
 inline QByteArray hexFixture(const char* name) {
-  QFile f(QStringLiteral(VELMORA_TEST_DATA_DIR "/mail/") + QLatin1String(name));
-  if (!f.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "missing fixture " << name;
-    return {};
-  }
-  QByteArray digits;
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    const qsizetype hash = line.indexOf('#');
-    digits += (hash < 0 ? line : line.left(hash)).simplified().replace(' ', "");
-  }
-  return QByteArray::fromHex(digits);
+  return testsupport::hexFile(QStringLiteral(VELMORA_TEST_DATA_DIR "/mail/") + QLatin1String(name));
 }
 
 // Writes values in the binary record form, field by field; Begin/End patch a record's end

@@ -17,17 +17,7 @@ QByteArray cp(const char* utf8) {
 }
 
 QByteArray fixture(const char* name) {
-  QFile f(QStringLiteral(VELMORA_TEST_DATA_DIR "/search/") + QLatin1String(name));
-  if (!f.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "missing fixture " << name;
-    return {};
-  }
-  QByteArray digits;
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    const qsizetype hash = line.indexOf('#');
-    digits += (hash < 0 ? line : line.left(hash)).simplified().replace(' ', "");
-  }
-  return QByteArray::fromHex(digits);
+  return testsupport::hexFile(QStringLiteral(VELMORA_TEST_DATA_DIR "/search/") + QLatin1String(name));
 }
 
 QList<QByteArray> words(const TSearchManager& m) {

@@ -12,6 +12,7 @@
 #include "ICSHelp.h"
 #include "Pop3MailUtils.h"
 #include "ProtocolCapture.h"
+#include "SuiteServer.h"
 #include "TestSupport.h"
 
 namespace {
@@ -28,19 +29,8 @@ QByteArray mail(int n, const QByteArray& extraHeader = QByteArray()) {
 
 class ICSHelpPop3 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!DovecotServer::isAvailable()) return;
-    server = new DovecotServer();
-    if (!server->start()) {
-      ADD_FAILURE() << server->errorString().toStdString() << server->log().constData();
-      delete server;
-      server = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
+  static void SetUpTestSuite() { server.start(); }
+  static void TearDownTestSuite() { server.stop(); }
 
   void SetUp() override {
     if (!server) GTEST_SKIP() << "dovecot missing";
@@ -73,7 +63,7 @@ class ICSHelpPop3 : public ::testing::Test {
     QString messageId;
     int priority;
   };
-  static DovecotServer* server;
+  static testsupport::SuiteServer<DovecotServer> server;
   const QString user = QStringLiteral("anna@example.test");
   TICSMailManager mm;
   QTemporaryDir programDir, saveDir;
@@ -82,7 +72,7 @@ class ICSHelpPop3 : public ::testing::Test {
   int ready = 0;
 };
 
-DovecotServer* ICSHelpPop3::server = nullptr;
+testsupport::SuiteServer<DovecotServer> ICSHelpPop3::server;
 
 }  // namespace
 

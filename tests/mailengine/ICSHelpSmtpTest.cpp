@@ -12,6 +12,7 @@
 #include "ICSHelp.h"
 #include "ProtocolCapture.h"
 #include "SmtpTestServer.h"
+#include "SuiteServer.h"
 #include "TestSupport.h"
 
 namespace {
@@ -32,19 +33,8 @@ struct StateEvent {
 
 class ICSHelpSmtp : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!SmtpTestServer::isAvailable()) return;
-    server = new SmtpTestServer();
-    if (!server->start()) {
-      ADD_FAILURE() << server->errorString().toStdString();
-      delete server;
-      server = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
+  static void SetUpTestSuite() { server.start(); }
+  static void TearDownTestSuite() { server.stop(); }
 
   void SetUp() override {
     if (!server) GTEST_SKIP() << "python3-aiosmtpd or openssl missing";
@@ -91,7 +81,7 @@ class ICSHelpSmtp : public ::testing::Test {
                                false, true, false, 0, QString(), recorder(), nullptr, false);
   }
 
-  static SmtpTestServer* server;
+  static testsupport::SuiteServer<SmtpTestServer> server;
   TICSMailManager mm;
   QTemporaryDir programDir, dataDir;
   QList<StateEvent> events;
@@ -99,7 +89,7 @@ class ICSHelpSmtp : public ::testing::Test {
   int before = 0;
 };
 
-SmtpTestServer* ICSHelpSmtp::server = nullptr;
+testsupport::SuiteServer<SmtpTestServer> ICSHelpSmtp::server;
 
 QJsonObject partOfType(const QJsonArray& parts, const QString& type, int nth = 0) {
   for (const QJsonValue& v : parts)

@@ -14,6 +14,7 @@
 #include "MailKontenTblUtils.h"
 #include "MailManagerTestSupport.h"
 #include "MailManagerUtils.h"
+#include "SuiteServer.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"
 
@@ -32,18 +33,9 @@ QByteArray message(const QByteArray& subject) {
 class MailManagerIMAPJobs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!DovecotServer::isAvailable()) return;
-    server = new DovecotServer({{kUser, QStringLiteral("jobs-secret")}});
-    if (!server->start()) {
-      ADD_FAILURE() << server->errorString().toStdString();
-      delete server;
-      server = nullptr;
-    }
+    server.start(QList<DovecotServer::User>{{kUser, QStringLiteral("jobs-secret")}});
   }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
+  static void TearDownTestSuite() { server.stop(); }
 
   void SetUp() override {
     if (!server) GTEST_SKIP() << "dovecot missing";
@@ -119,11 +111,11 @@ class MailManagerIMAPJobs : public ::testing::Test {
     return job;
   }
 
-  static DovecotServer* server;
+  static testsupport::SuiteServer<DovecotServer> server;
   QTemporaryDir programDir;
 };
 
-DovecotServer* MailManagerIMAPJobs::server = nullptr;
+testsupport::SuiteServer<DovecotServer> MailManagerIMAPJobs::server;
 
 TEST_F(MailManagerIMAPJobs, JobsRunInQueueOrderAgainstTheServer) {
   TMailKonto* konto = addAccount();

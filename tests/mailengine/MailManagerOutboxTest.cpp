@@ -19,6 +19,7 @@
 #include "MailServerTblUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "SmtpTestServer.h"
+#include "SuiteServer.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"
 
@@ -44,19 +45,8 @@ QString header(const QJsonObject& d, const char* name) {
 
 class MailManagerOutbox : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!SmtpTestServer::isAvailable()) return;
-    server = new SmtpTestServer();
-    if (!server->start()) {
-      ADD_FAILURE() << server->errorString().toStdString();
-      delete server;
-      server = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
+  static void SetUpTestSuite() { server.start(); }
+  static void TearDownTestSuite() { server.stop(); }
 
   void SetUp() override {
     if (!server) GTEST_SKIP() << "python3-aiosmtpd or openssl missing";
@@ -135,7 +125,7 @@ class MailManagerOutbox : public ::testing::Test {
     bool isNew, isDelete;
   };
 
-  static SmtpTestServer* server;
+  static testsupport::SuiteServer<SmtpTestServer> server;
   QTemporaryDir programDir;
   QList<State> states;
   QList<TMail*> readyMails;
@@ -143,7 +133,7 @@ class MailManagerOutbox : public ::testing::Test {
   int before = 0;
 };
 
-SmtpTestServer* MailManagerOutbox::server = nullptr;
+testsupport::SuiteServer<SmtpTestServer> MailManagerOutbox::server;
 
 TEST_F(MailManagerOutbox, OutboxMailIsSentWithInlineImagesAndBecomesSent) {
   const QByteArray html = "<p>Gr\xC3\xBC\xC3\x9F\x65 <img src=\"data:image/png;base64," +

@@ -18,6 +18,7 @@
 #include "MailManagerUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
+#include "SuiteServer.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"
 
@@ -49,24 +50,17 @@ struct Recorded {
 class MailManagerCycle : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!DovecotServer::isAvailable()) return;
     const QList<DovecotServer::User> users = {{kPopUser, QStringLiteral("pop-secret")},
                                               {kImapUser, QStringLiteral("imap-secret")},
                                               {kOtherUser, QStringLiteral("other-secret")}};
-    server = new DovecotServer(users);
+    server.start(users);
     // A second server whose certificate nobody trusts.
-    untrusted = new DovecotServer(users);
-    if (!server->start() || !untrusted->start()) {
-      ADD_FAILURE() << server->errorString().toStdString() << untrusted->errorString().toStdString();
-      delete server;
-      delete untrusted;
-      server = untrusted = nullptr;
-    }
+    untrusted.start(users);
+    if (!server || !untrusted) TearDownTestSuite();
   }
   static void TearDownTestSuite() {
-    delete server;
-    delete untrusted;
-    server = untrusted = nullptr;
+    server.stop();
+    untrusted.stop();
   }
 
   void SetUp() override {
@@ -158,15 +152,15 @@ class MailManagerCycle : public ::testing::Test {
     return nullptr;
   }
 
-  static DovecotServer* server;
-  static DovecotServer* untrusted;
+  static testsupport::SuiteServer<DovecotServer> server;
+  static testsupport::SuiteServer<DovecotServer> untrusted;
   QTemporaryDir programDir;
   Recorded rec;
   QTimer watchTimer;
 };
 
-DovecotServer* MailManagerCycle::server = nullptr;
-DovecotServer* MailManagerCycle::untrusted = nullptr;
+testsupport::SuiteServer<DovecotServer> MailManagerCycle::server;
+testsupport::SuiteServer<DovecotServer> MailManagerCycle::untrusted;
 
 TEST_F(MailManagerCycle, FetchesPop3AndImapAccountsMarksTheMailsAndRaisesTheEvents) {
   TJunkItem* domainRule = JunkItems->Add();

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -33,6 +35,20 @@ bool writeFile(const QString& path, const QByteArray& data) {
 QByteArray hex(const char* text) {
   QByteArray digits(text);
   digits.replace(' ', "").replace('\n', "");
+  return QByteArray::fromHex(digits);
+}
+
+QByteArray hexFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "missing fixture " << path.toStdString();
+    return {};
+  }
+  QByteArray digits;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const qsizetype hash = line.indexOf('#');
+    digits += (hash < 0 ? line : line.left(hash)).simplified().replace(' ', "");
+  }
   return QByteArray::fromHex(digits);
 }
 

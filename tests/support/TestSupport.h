@@ -15,6 +15,9 @@ bool writeFile(const QString& path, const QByteArray& data);
 
 // Bytes from a hex string such as "01 00 00 00" (spaces ignored).
 QByteArray hex(const char* text);
+// Bytes of a golden fixture file kept as hex text: "#" starts a comment that runs to the end
+// of the line; blanks and line breaks are ignored. A missing file fails the test.
+QByteArray hexFile(const QString& path);
 
 // A free TCP port on 127.0.0.1 (the port is released again before returning).
 quint16 freePort();
