@@ -22,10 +22,7 @@ VELMORA_PROPERTIES(TDocumentItem, published<&Self::FCreated>("Created"),
                    published<&Self::FSize>("Size"), published<&Self::FDocumentTypeID>("DocumentTypeID"))
 VELMORA_PROPERTIES(TDocumentItems)
 
-namespace {
-TDocumentTypes gDocumentTypes;
-}
-TDocumentTypes* DocumentTypes = &gDocumentTypes;
+TDocumentTypes* DocumentTypes = nullptr;
 
 // ---------------------------------------------------------------------------------------
 // Typed lists

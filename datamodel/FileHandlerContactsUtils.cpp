@@ -21,5 +21,5 @@ TPersistent* FileHandlerKalender() {
 }
 
 void FileHandlerKalenderDefaults() {
-  if (Kalender && Kalender->DateItemsGroups().Count() == 0) Kalender->DateItemsGroups().Initialisize();
+  if (Kalender->DateItemsGroups().Count() == 0) Kalender->DateItemsGroups().Initialisize();
 }

@@ -100,7 +100,7 @@ bool saveTable(TPersistent* Obj, const QString& FileName) {
 }
 
 void report(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 }  // namespace
@@ -175,12 +175,12 @@ QString TFileHandler::GetColorItemsMainBinFile() const {
 
 bool TFileHandler::asService() const {
   if (RunningAsService) return RunningAsService();
-  return MailDataHooks().RunningAsService && MailDataHooks().RunningAsService();
+  return MailDataHooks->RunningAsService && MailDataHooks->RunningAsService();
 }
 
 bool TFileHandler::clientRunning() const {
   if (ClientRunning) return ClientRunning();
-  return AppHandler && AppHandler->AppRunning();
+  return AppHandler->AppRunning();
 }
 
 TTableWriter TFileHandler::WriterOfFile(const QString& FileName) {
@@ -229,7 +229,7 @@ void TFileHandler::LoadClasses() {
   };
 
   load(MailKonten, MailKontenBin);
-  if (MailKonten && MailKonten->Count() == 1) MailKonten->SetDefaultKonto(MailKonten->GetItem(0), true);
+  if (MailKonten->Count() == 1) MailKonten->SetDefaultKonto(MailKonten->GetItem(0), true);
   load(ViewMailProps, ViewMailPropsBin);
   load(MailServers, MailServerBin);
   if (OnMailServersLoaded) OnMailServersLoaded();
@@ -244,15 +244,14 @@ void TFileHandler::LoadClasses() {
   load(CalendarManager, CalendarManagerBin);
   load(JunkItems, JunkItemsBin);
   load(LetterColors, LetterColorsBin);
-  if (LetterColors && LetterColors->Count() == 0) LetterColors->Initialisize();
-  TOptions* options = Options();
-  load(options, OptionsBin);
-  if (options && options->Arbeitsplatzname().isEmpty())
-    options->SetArbeitsplatzname(platform::toCp1252(GetCachedComputerName()));
+  if (LetterColors->Count() == 0) LetterColors->Initialisize();
+  load(Options, OptionsBin);
+  if (Options->Arbeitsplatzname().isEmpty())
+    Options->SetArbeitsplatzname(platform::toCp1252(GetCachedComputerName()));
   load(ServiceOptionsTable, ServiceOptionsBin);
   load(DailyRestarter, DailyRestarterBin);
   load(ColorRows, ColorItemsBin);
-  if (ColorRows && ColorRows->Count() == 0) ColorRows->Initialisize();
+  if (ColorRows->Count() == 0) ColorRows->Initialisize();
 }
 
 bool TFileHandler::IsClassesChanged() const {
@@ -260,7 +259,7 @@ bool TFileHandler::IsClassesChanged() const {
                                  Kategorien, kontakte(),     kontaktGruppen(),      SearchManager,
                                  ColorRows,  ColorItemsMain, FileHandlerKalender(), CalendarManager,
                                  JunkItems,  IMAPJobs,       LetterColors,          DailyRestarter,
-                                 Options()};
+                                 Options};
   for (const TPersistent* table : tables)
     if (table && tableChanged(table)) return true;
   return false;
@@ -309,14 +308,10 @@ void TFileHandler::SaveClasses() {
     save(CalendarManager, CalendarManagerBin);
     save(JunkItems, JunkItemsBin);
     save(LetterColors, LetterColorsBin);
-    save(Options(), OptionsBin);
+    save(Options, OptionsBin);
     save(ColorRows, ColorItemsBin);
   }
-  if (Logger && Logger->Active()) Logger->SaveToFile();
+  if (Logger->Active()) Logger->SaveToFile();
 }
 
-namespace {
-TFileHandler gFileHandler;
-}  // namespace
-
-TFileHandler* FileHandler = &gFileHandler;
+TFileHandler* FileHandler = nullptr;

@@ -26,11 +26,7 @@ VELMORA_PROPERTIES(TIMAPJob,
 VELMORA_PROPERTIES(TIMAPJobs)
 // clang-format on
 
-namespace {
-TIMAPJobs gIMAPJobs;
-}
-
-TIMAPJobs* IMAPJobs = &gIMAPJobs;
+TIMAPJobs* IMAPJobs = nullptr;
 
 QString IMAPJobTypeToString(qint32 IMAPJobType) {
   static const char* const names[] = {"none",           "Sent",       "Synchronisieren", "Delete",

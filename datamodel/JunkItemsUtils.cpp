@@ -14,7 +14,6 @@ VELMORA_PROPERTIES(TJunkItems)
 // clang-format on
 
 namespace {
-TJunkItems gJunkItems;
 
 // Every text between "[" and "]" of a header value.
 QStringList bracketedTexts(const QString& value) {
@@ -32,7 +31,7 @@ QStringList bracketedTexts(const QString& value) {
 }
 }  // namespace
 
-TJunkItems* JunkItems = &gJunkItems;
+TJunkItems* JunkItems = nullptr;
 
 QString JunkItemTypeToString(qint32 JunkItemType) {
   switch (JunkItemType) {

@@ -18,10 +18,7 @@ VELMORA_PROPERTIES(TCalendarManager, published<&Self::FBadenWuerttemberg>("Baden
                    published<&Self::FSchleswigHolstein>("SchleswigHolstein"),
                    published<&Self::FThueringen>("Thueringen"))
 
-namespace {
-TCalendarManager gCalendarManager;
-}
-TCalendarManager* CalendarManager = &gCalendarManager;
+TCalendarManager* CalendarManager = nullptr;
 TFeiertagTabelle Feiertage{};
 
 namespace {
@@ -79,10 +76,8 @@ double deltaTSeconds(double y) {
   return -20 + 32 * u * u;
 }
 
-// The selection a missing manager stands for (a new record's).
 const TCalendarManager& selection() {
-  static const TCalendarManager defaults;
-  return CalendarManager ? *CalendarManager : defaults;
+  return *CalendarManager;
 }
 
 }  // namespace

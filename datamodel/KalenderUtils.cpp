@@ -51,7 +51,7 @@ VELMORA_PROPERTIES(TKalender, published<&Self::FKalenderShowMode>("KalenderShowM
 namespace {
 
 void report(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 TCellDesign* designs(TColorPool* p, int i) {
@@ -200,7 +200,7 @@ void TKalender::ClearMerkFlag() {
   forEachDateItem(FDateItemsGroups, [&](TDateItemsGroup* g, TDateItem* d) {
     if (!d->Merken()) return;
     d->SetMerken(false);
-    if (MyEventHandler) MyEventHandler->SendDateItemToService(g, d, false);
+    MyEventHandler->SendDateItemToService(g, d, false);
   });
 }
 
@@ -209,9 +209,9 @@ void TKalender::ClearFoundFlag() {
 }
 
 void TKalender::CheckTerminErinnerungen() {
-  if (ApplicationManager && ApplicationManager->WantShutDown()) return;
+  if (ApplicationManager->WantShutDown()) return;
   report(ptInfo, QStringLiteral("TKalender.CheckTerminErinnerungen..."));
-  const bool service = MailDataHooks().RunningAsService && MailDataHooks().RunningAsService();
+  const bool service = MailDataHooks->RunningAsService && MailDataHooks->RunningAsService();
   try {
     for (int g = 0; g < FDateItemsGroups.Count(); ++g) {
       TDateItemsGroup* group = FDateItemsGroups.GetItem(g);
@@ -228,15 +228,15 @@ void TKalender::CheckTerminErinnerungen() {
           r.SetErinnertAm(t);
         if (!service && !r.SoundFile().isEmpty()) {
           report(ptInfo, QStringLiteral("TKalender.CheckTerminErinnerungen... Beep"));
-          if (MyEventHandler) MyEventHandler->ShellExecuteSimple(this, r.SoundFile(), QString());
+          MyEventHandler->ShellExecuteSimple(this, r.SoundFile(), QString());
         }
         if (!service && !r.ProgramFile().isEmpty()) {
           report(ptInfo, QStringLiteral("TKalender.CheckTerminErinnerungen... starte ") + r.ProgramFile());
-          if (MyEventHandler) MyEventHandler->ShellExecuteSimple(this, r.ProgramFile(), QString());
+          MyEventHandler->ShellExecuteSimple(this, r.ProgramFile(), QString());
         }
         if (r.ShowMessageBox()) {
           report(ptInfo, QStringLiteral("TKalender.CheckTerminErinnerungen... Balloon"));
-          if (MyEventHandler) MyEventHandler->ShowErinnerung(this, item);
+          MyEventHandler->ShowErinnerung(this, item);
         }
       }
     }
@@ -285,11 +285,9 @@ void TKalender::CreateVCalendarTermin(TVCalendar* VCalendar, const TDateItem* Da
   lines.AddAndValues("UID", VCalendarEscapeText(DateItem->ID()));
 
   TMailKonto* konto = nullptr;
-  if (MailKonten) {
-    if (!DateItem->ModeratorID().isEmpty()) konto = MailKonten->MailKontoOfID(DateItem->ModeratorID());
-    if (!konto && !DateItem->CreatorGUID().isEmpty())
-      konto = MailKonten->MailKontoOfID(DateItem->CreatorGUID());
-  }
+  if (!DateItem->ModeratorID().isEmpty()) konto = MailKonten->MailKontoOfID(DateItem->ModeratorID());
+  if (!konto && !DateItem->CreatorGUID().isEmpty())
+    konto = MailKonten->MailKontoOfID(DateItem->CreatorGUID());
   // An organiser or attendee without an address is no calendar user address: left out.
   if (konto && !konto->MailAdresse().isEmpty()) {
     TVBlockItem* line = lines.AddAndValues("ORGANIZER", "mailto:" + konto->MailAdresse());
@@ -338,14 +336,3 @@ void TKalender::CreateVCalendarTermin(TVCalendar* VCalendar, const TDateItem* Da
 // ---------------------------------------------------------------------------------------
 
 TKalender* Kalender = nullptr;
-
-namespace {
-void createKalender() {
-  if (!Kalender) Kalender = new TKalender();
-  qAddPostRoutine([] {
-    delete Kalender;
-    Kalender = nullptr;
-  });
-}
-}  // namespace
-Q_COREAPP_STARTUP_FUNCTION(createKalender)

@@ -11,11 +11,7 @@ VELMORA_PROPERTIES(TKategorien)
 VELMORA_PROPERTIES(TUseKategorie, published<&Self::FKategorieID>("KategorieID"))
 VELMORA_PROPERTIES(TUseKategorien)
 
-namespace {
-TKategorien gKategorien;
-}
-
-TKategorien* Kategorien = &gKategorien;
+TKategorien* Kategorien = nullptr;
 
 // ---------------------------------------------------------------------------------------
 // Sender addresses
@@ -84,7 +80,7 @@ TUseKategorie* TUseKategorien::UseKategorieOfKategorieID(const QByteArray& aID) 
 }
 
 TKategorie* TUseKategorien::KategorieOfID(const QByteArray& aID) const {
-  if (!UseKategorieOfKategorieID(aID) || !Kategorien) return nullptr;
+  if (!UseKategorieOfKategorieID(aID)) return nullptr;
   return Kategorien->KategorieOfID(aID);
 }
 
@@ -97,7 +93,6 @@ void TUseKategorien::DeleteKategorie(const QByteArray& aID) {
 }
 
 void AddAutoKategorien(TUseKategorien& UseKategorien, const QString& FromAddress) {
-  if (!Kategorien) return;
   for (const QByteArray& id : Kategorien->IDListOfEmailAddress(FromAddress).split(';')) {
     if (id.isEmpty()) continue;
     if (!UseKategorien.UseKategorieOfKategorieID(id)) UseKategorien.AddObject(id);

@@ -1,7 +1,5 @@
 #include "KontakteTblUtils.h"
 
-#include <QCoreApplication>
-
 #include "ApplicationUtils.h"
 #include "Cp1252.h"
 #include "DateUtils.h"
@@ -187,7 +185,7 @@ void TUseKontaktGruppen::DeleteKontaktGruppe(const QByteArray& aID) {
 }
 
 TKontaktGruppe* TUseKontaktGruppen::KontaktGruppeOfID(const QByteArray& aID) const {
-  if (!UseKontaktGruppeOfKontaktGruppeID(aID) || !KontaktGruppen) return nullptr;
+  if (!UseKontaktGruppeOfKontaktGruppeID(aID)) return nullptr;
   return KontaktGruppen->KontaktGruppOfID(aID);
 }
 
@@ -248,8 +246,7 @@ QString TKontakt::DisplayUseKontaktGruppen() const {
 
 QString TKontakt::CreateFotoFileName() const {
   const QString id = QString::fromLatin1(ID());
-  if (!platform::isGuid(id) || !MyApplicationManager || MyApplicationManager->FotosFolder.isEmpty())
-    return QString();
+  if (!platform::isGuid(id) || MyApplicationManager->FotosFolder.isEmpty()) return QString();
   return MyApplicationManager->FotosFolder + u'/' + id + QStringLiteral(".png");
 }
 
@@ -318,7 +315,7 @@ int TKontakte::CheckedCount() const {
 }
 
 int TKontakte::KontaktGruppeInUse(const QByteArray& aKontaktGruppenID) const {
-  if (!KontaktGruppen || !KontaktGruppen->KontaktGruppOfID(aKontaktGruppenID)) return 0;
+  if (!KontaktGruppen->KontaktGruppOfID(aKontaktGruppenID)) return 0;
   int n = 0;
   for (int i = 0; i < Count(); ++i)
     if (GetItem(i)->UseKontaktGruppen.UseKontaktGruppeOfKontaktGruppeID(aKontaktGruppenID)) ++n;
@@ -326,7 +323,7 @@ int TKontakte::KontaktGruppeInUse(const QByteArray& aKontaktGruppenID) const {
 }
 
 QString TKontakte::DisplayKontaktGruppeInUse(const QByteArray& KontaktGruppeID) const {
-  if (!KontaktGruppen || !KontaktGruppen->KontaktGruppOfID(KontaktGruppeID)) return QString();
+  if (!KontaktGruppen->KontaktGruppOfID(KontaktGruppeID)) return QString();
   QString s;
   for (int i = 0; i < Count(); ++i)
     if (GetItem(i)->UseKontaktGruppen.UseKontaktGruppeOfKontaktGruppeID(KontaktGruppeID))
@@ -459,24 +456,3 @@ VELMORA_PROPERTIES(TViewKontakteProps, published<&Self::SortColumn, &Self::SetSo
 TKontakte* Kontakte = nullptr;
 TKontaktGruppen* KontaktGruppen = nullptr;
 TViewKontakteProps* ViewKontakteProps = nullptr;
-
-namespace {
-
-// Created once the application object exists (the record layer's globals are ready then),
-// in this order, and freed in the reverse order.
-void createContactTables() {
-  Kontakte = new TKontakte();
-  KontaktGruppen = new TKontaktGruppen();
-  ViewKontakteProps = new TViewKontakteProps();
-  qAddPostRoutine([] {
-    delete ViewKontakteProps;
-    ViewKontakteProps = nullptr;
-    delete KontaktGruppen;
-    KontaktGruppen = nullptr;
-    delete Kontakte;
-    Kontakte = nullptr;
-  });
-}
-Q_COREAPP_STARTUP_FUNCTION(createContactTables)
-
-}  // namespace

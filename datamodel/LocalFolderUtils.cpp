@@ -1,6 +1,7 @@
 #include "LocalFolderUtils.h"
 
 #include "LangUtils.h"
+#include "MailKontenTblUtils.h"
 
 VELMORA_PROPERTIES(TLocalFolder, published<&Self::FName>("Name"),
                    published<&Self::FAlternateName>("AlternateName"), published<&Self::FAlias>("Alias"),
@@ -79,14 +80,9 @@ QString FolderTypeIconFile(qint32 FolderType) {
   }
 }
 
-std::function<int(const QString&)>& LocalFolderIconIndex() {
-  static std::function<int(const QString&)> hook;
-  return hook;
-}
-
 namespace {
 int iconIndex(qint32 type) {
-  const auto& hook = LocalFolderIconIndex();
+  const auto& hook = MailDataHooks->LocalFolderIconIndex;
   return hook ? hook(FolderTypeIconFile(type)) : -1;
 }
 }  // namespace

@@ -26,9 +26,6 @@ enum TFolderType : qint32 {
 QString FolderTypeToString(TFolderType FolderType);
 // The icon file of a folder type ("folder.png" for the default).
 QString FolderTypeIconFile(qint32 FolderType);
-// Index of an icon file in the client's image list; the client sets it when it loads the
-// icons. Unset (the service) every folder gets -1.
-std::function<int(const QString& IconFile)>& LocalFolderIconIndex();
 
 class TLocalFolders;
 

@@ -23,7 +23,7 @@ std::map<QByteArray, std::unique_ptr<TVCalendar>>& replyCalendars() {
 }
 
 void reportError(const QString& text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(ptError, text);
+  ProtocolManager->SendToMainThread(ptError, text);
 }
 
 // The entry that stands for the sender: the second one when the first holds no address and
@@ -54,7 +54,7 @@ void removeOwnAddress(TEMailAddressList* List, const QString& Own) {
 }
 
 QString attachmentFolder(const TMail* Entwurf) {
-  const QString archive = MyApplicationManager ? MyApplicationManager->ArchivMailsSMTPFolder : QString();
+  const QString archive = MyApplicationManager->ArchivMailsSMTPFolder;
   if (archive.isEmpty()) return QString();
   return archive + QStringLiteral("/Att_") + QString::fromLatin1(Entwurf->ID());
 }
@@ -250,7 +250,7 @@ TMail* AnswhereMail(TMails* Mails, TMail* Mail, TAnswhereMode AnswhereMode, TTer
   entwurf->MailBlob()->SetRawText(QByteArray());
 
   const double now = Now();
-  if (const auto& write = MailDataHooks().ConvertDateToMailDate)
+  if (const auto& write = MailDataHooks->ConvertDateToMailDate)
     entwurf->SetCreatedAt(platform::toCp1252(write(now)));
   entwurf->SetInternCreated(now);
   entwurf->SetIndyDate(now);
@@ -313,16 +313,14 @@ TMail* AnswhereMail(TMails* Mails, TMail* Mail, TAnswhereMode AnswhereMode, TTer
 
   Mail->SetAnswhered(true);
   Mail->SetAnswheredMailID(entwurf->ID());
-  if (MyEventHandler) MyEventHandler->IMAPAnswheredMailState(Mails, Mail);
+  MyEventHandler->IMAPAnswheredMailState(Mails, Mail);
   Mail->SetTerminAntwort(TerminAntwort);
 
   if (TerminAntwort != tiNone) CreateVCalendarAntwort(Mail, entwurf, TerminAntwort);
   entwurf->SetTerminAntwort(TerminAntwort);
 
   Mail->UnloadBlob();
-  if (MyEventHandler) {
-    MyEventHandler->UpdateMail(konto, entwurf, false);
-    MyEventHandler->AnswhereMail(Mails, entwurf, formStateOf(AnswhereMode), TerminAntwort);
-  }
+  MyEventHandler->UpdateMail(konto, entwurf, false);
+  MyEventHandler->AnswhereMail(Mails, entwurf, formStateOf(AnswhereMode), TerminAntwort);
   return entwurf;
 }

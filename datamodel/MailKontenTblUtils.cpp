@@ -120,21 +120,16 @@ VELMORA_PROPERTIES(TMailKonten)
 
 namespace {
 
-// Defined before the account table, so the hooks outlive it at program end (an account that
-// still holds an IMAP connection frees it through them).
-TMailDataHooks gMailDataHooks;
-TMailKonten gMailKonten;
-
 QString exceptionText(const std::exception& e) {
   return QString::fromLocal8Bit(e.what());
 }
 
 void report(TProtocolType type, const QString& text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(type, text);
+  ProtocolManager->SendToMainThread(type, text);
 }
 
 void logLine(const QString& text) {
-  if (Logger) Logger->Write(text);
+  Logger->Write(text);
 }
 
 bool sameBytes(const QByteArray& a, const char* b) {
@@ -169,7 +164,7 @@ QString partText(const TPartInfo* p) {
 }
 
 QString htmlToText(const QString& html) {
-  const auto& hook = MailDataHooks().HtmlToText;
+  const auto& hook = MailDataHooks->HtmlToText;
   return hook ? hook(html) : QString();
 }
 
@@ -180,16 +175,13 @@ QByteArray removeQuotesAndBrackets(QByteArray s) {
 }
 
 QString appFolder(QString TMyApplicationManager::*folder) {
-  return MyApplicationManager ? MyApplicationManager->*folder : QString();
+  return MyApplicationManager->*folder;
 }
 
 }  // namespace
 
-TMailDataHooks& MailDataHooks() {
-  return gMailDataHooks;
-}
-
-TMailKonten* MailKonten = &gMailKonten;
+TMailDataHooks* MailDataHooks = nullptr;
+TMailKonten* MailKonten = nullptr;
 
 // ---------------------------------------------------------------------------------------
 // TMailBlob
@@ -211,7 +203,7 @@ void TMailBlob::ResetPartInfos() {
     Mail->SetAttachmentsCountDirect(FPartInfos->AttachmentCount());
     Mail->SetHasCalendar(FPartInfos->HasCalendar());
     Mail->SetSizeTotal(Size() + FPartInfos->Size());
-    const auto& service = MailDataHooks().RunningAsService;
+    const auto& service = MailDataHooks->RunningAsService;
     if (!(service && service())) Mail->SetErsteTextZeile(platform::fromCp1252(ParseErsteTextZeile()));
   } catch (const std::exception& e) {
     report(ptException, QStringLiteral("TMailBlob.ResetPartInfos... ") + exceptionText(e));
@@ -391,7 +383,7 @@ double TMail::DateTimeDouble() {
   double value = 0;
   if (FIndyDate > 1) {
     value = FIndyDate;
-  } else if (const auto& parse = MailDataHooks().ConvertMailDateToDate) {
+  } else if (const auto& parse = MailDataHooks->ConvertMailDateToDate) {
     value = parse(QString::fromLatin1(FCreatedAt));
   }
   memDateTime = value;
@@ -532,9 +524,9 @@ TMailKonto::TMailKonto(TCollection* Collection)
 }
 
 TMailKonto::~TMailKonto() {
-  if (!IndyIMAPManager || !MailDataHooks().FreeIMAPManager) return;
+  if (!IndyIMAPManager || !MailDataHooks->FreeIMAPManager) return;
   try {
-    MailDataHooks().FreeIMAPManager(IndyIMAPManager);
+    MailDataHooks->FreeIMAPManager(IndyIMAPManager);
   } catch (const std::exception& e) {
     report(ptException, QStringLiteral("TMailKonto.Destroy... ") + exceptionText(e));
   }
@@ -674,9 +666,9 @@ void TMailKonto::DeleteDoubleGesendete() {
     report(ptInfo, QStringLiteral("Lösche interne doppelte Mail ") + QString::fromLatin1(mail->MessageID()) +
                        QStringLiteral(" / ") + mail->Subject());
     --counts[mail->MessageID()];
-    if (MyEventHandler) MyEventHandler->UpdateMail(this, mail, true);
+    MyEventHandler->UpdateMail(this, mail, true);
     FMails->Delete(i);
-    if (MyEventHandler) MyEventHandler->UpdateMainView(this);
+    MyEventHandler->UpdateMainView(this);
   }
 }
 
@@ -855,7 +847,7 @@ TMail* TMailKonten::DoNewMail(TMailKonto* SelectedMailKonto, const QByteArray& a
   mail->Loaded = true;
   mail->SetMailState(MailStateEntwurf);
   const double now = Now();
-  if (const auto& write = MailDataHooks().ConvertDateToMailDate)
+  if (const auto& write = MailDataHooks->ConvertDateToMailDate)
     mail->SetCreatedAt(platform::toCp1252(write(now)));
   mail->SetInternCreated(now);
   mail->SetIndyDate(now);
@@ -870,12 +862,12 @@ TMail* TMailKonten::DoNewMail(TMailKonto* SelectedMailKonto, const QByteArray& a
     mail->SetAufIMAPServerExist(true);
     mail->SetMessageID(konto->CreateIMAPMessageID(mail).toLatin1());
   }
-  if (MyEventHandler) MyEventHandler->NewMail(this, mail, fsNeu);
+  MyEventHandler->NewMail(this, mail, fsNeu);
   return mail;
 }
 
 void TMailKonten::CloseIMAPConnections() {
-  const auto& freeManager = MailDataHooks().FreeIMAPManager;
+  const auto& freeManager = MailDataHooks->FreeIMAPManager;
   for (TCollectionItem* item : *this) {
     auto* konto = static_cast<TMailKonto*>(item);
     if (!konto->IsIMAPKonto() || !konto->IndyIMAPManager || !freeManager) continue;

@@ -62,8 +62,11 @@ struct TMailDataHooks {
   std::function<bool()> RunningAsService;
   // Disconnects and frees an account's IMAP connection (its client first).
   std::function<void(TIndyIMAPManager* Manager)> FreeIMAPManager;
+  // Index of an icon file in the client's image list; the client sets it when it loads the
+  // icons. Unset (the service) every folder gets -1.
+  std::function<int(const QString& IconFile)> LocalFolderIconIndex;
 };
-TMailDataHooks& MailDataHooks();
+extern TMailDataHooks* MailDataHooks;
 
 class TMailBlob : public TStreamableClass {
   VELMORA_CLASS(TMailBlob, TStreamableClass)

@@ -118,14 +118,12 @@ VELMORA_PROPERTIES(TMailServerVisitenKarte,
 
 namespace {
 
-TMailServers gMailServers;
-
 void report(TProtocolType type, const QString& text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(type, text);
+  ProtocolManager->SendToMainThread(type, text);
 }
 
 bool runningAsService() {
-  return MailDataHooks().RunningAsService && MailDataHooks().RunningAsService();
+  return MailDataHooks->RunningAsService && MailDataHooks->RunningAsService();
 }
 
 // Shortest deciphered text that can be a transfer record at all.
@@ -133,7 +131,7 @@ constexpr int kMinDecipheredLength = 10;
 
 }  // namespace
 
-TMailServers* MailServers = &gMailServers;
+TMailServers* MailServers = nullptr;
 
 QString EventTypeName(qint32 EventType) {
   switch (EventType) {
@@ -239,7 +237,7 @@ qint32 TMailMessages::OpenCount() const {
 
 qint32 TMailMessages::GetNextOpenMailMessage(qint32 Offset) const {
   const double now = Now();
-  const QByteArray& own = Options()->IdentityID();
+  const QByteArray& own = Options->IdentityID();
   for (int i = qMax(Offset + 1, 0); i < Count(); ++i) {
     const TMailMessage* m = GetItem(i);
     if (m->FromIdentityID() != own && m->TransferedAt() < 1 && m->ExpiryDate() > now) return i;
@@ -420,8 +418,7 @@ bool ImportMailMessage(TMail* Self, TMail* Mail, const QByteArray& Bytes) {
     server->SetKey(transfer.MailServerKey());
     server->SetID(transfer.MailServerID());
     server->SetActive(true);
-    if (isNew && !runningAsService() && MyEventHandler)
-      MyEventHandler->SendMailServerToService(server, false);
+    if (isNew && !runningAsService()) MyEventHandler->SendMailServerToService(server, false);
 
     TMailMessage* message = server->MailMessages()->Add();
     message->SetCreated(transfer.MailMessageCreated());
@@ -445,12 +442,10 @@ bool ImportMailMessage(TMail* Self, TMail* Mail, const QByteArray& Bytes) {
 
     SaveMailMessage(Mail, server, message, server->Key());
 
-    if (MyEventHandler) {
-      if (runningAsService())
-        MyEventHandler->SendMailMessageToView(Mail, server, message, false);
-      else
-        MyEventHandler->SendMailMessageToService(Mail, server, message, false);
-    }
+    if (runningAsService())
+      MyEventHandler->SendMailMessageToView(Mail, server, message, false);
+    else
+      MyEventHandler->SendMailMessageToService(Mail, server, message, false);
     return true;
   } catch (const std::exception& e) {
     report(ptException, QStringLiteral("TMail.ImportMailMessage... ") + QString::fromLocal8Bit(e.what()));

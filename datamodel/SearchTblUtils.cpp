@@ -18,7 +18,7 @@
 namespace {
 
 void protocol(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 // Attachment files bigger than this are not read for the index.
@@ -310,8 +310,7 @@ VELMORA_PROPERTIES(TQuicklist)
 VELMORA_PROPERTIES(TSearchManager, published<&Self::FWortItems>("WortItems"),
                    published<&Self::LastBuild, &Self::SetLastBuild>("LastBuild"))
 
-static TSearchManager gSearchManager;
-TSearchManager* SearchManager = &gSearchManager;
+TSearchManager* SearchManager = nullptr;
 
 TSearchManager::TSearchManager(TPersistent* AOwner)
     : TStreamableClass(AOwner),
@@ -493,17 +492,15 @@ void TSearchManager::ReBuild(bool DoClear) {
   StopIndex = false;
   StartTime = Now();
   EndTime = 0;
-  if (MailKonten) {
-    for (int k = 0; k < MailKonten->Count() && !StopIndex; ++k) {
-      TMailKonto* konto = MailKonten->GetItem(k);
-      TMails* mails = konto->Mails();
-      for (int m = 0; m < mails->Count() && !StopIndex; ++m) {
-        TMail* mail = mails->GetItem(m);
-        if (mail->HasDocumentsScan()) continue;
-        if (OnNewMail) OnNewMail(this, konto, mail);
-        ReBuildMail(mail);
-        mail->SetHasDocumentsScan(true);
-      }
+  for (int k = 0; k < MailKonten->Count() && !StopIndex; ++k) {
+    TMailKonto* konto = MailKonten->GetItem(k);
+    TMails* mails = konto->Mails();
+    for (int m = 0; m < mails->Count() && !StopIndex; ++m) {
+      TMail* mail = mails->GetItem(m);
+      if (mail->HasDocumentsScan()) continue;
+      if (OnNewMail) OnNewMail(this, konto, mail);
+      ReBuildMail(mail);
+      mail->SetHasDocumentsScan(true);
     }
   }
   SetLastBuild(Now());

@@ -640,8 +640,6 @@ bool CalcIntervallDateItems(const TDateItem* Copy, TDateItems* IntervallDateItem
                             const TCalendarManager* Selection) {
   if (!Copy || !IntervallDateItems) return true;
   IntervallDateItems->ClearAndChange();
-  static const TCalendarManager defaults;
-  const TCalendarManager& selection =
-      Selection ? *Selection : (CalendarManager ? *CalendarManager : defaults);
+  const TCalendarManager& selection = Selection ? *Selection : *CalendarManager;
   return SeriesGenerator(Copy, IntervallDateItems, selection).run();
 }

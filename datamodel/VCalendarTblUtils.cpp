@@ -22,7 +22,7 @@ VELMORA_PROPERTIES(TVCalendar, published<&Self::FVBlocks>("VBlocks"))
 namespace {
 
 void report(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 bool sameText(const QByteArray& a, const QByteArray& b) {

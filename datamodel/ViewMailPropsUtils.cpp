@@ -16,16 +16,14 @@ VELMORA_PROPERTIES(TLetterColors)
 // clang-format on
 
 namespace {
-TViewMailProps gViewMailProps;
-TLetterColors gLetterColors;
 
 char asciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 }  // namespace
 
-TViewMailProps* ViewMailProps = &gViewMailProps;
-TLetterColors* LetterColors = &gLetterColors;
+TViewMailProps* ViewMailProps = nullptr;
+TLetterColors* LetterColors = nullptr;
 
 void TViewMailProps::SwapSortDirection() {
   SetSortDirection(FSortDirection == SortDirectionAscending ? SortDirectionDescending

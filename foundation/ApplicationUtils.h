@@ -115,7 +115,8 @@ extern double ApplicationExeFileDate;
 extern QString ApplicationPathShortName;
 extern QString MyComputerName;
 
-// What a folder global holds until the program-folder set-up assigns it.
+// What a folder global holds from the program's start until the program-folder set-up
+// assigns it.
 inline constexpr const char* FolderPlaceholder = ".:.";
 
 extern QString AnwendungsdatenAppFolder;

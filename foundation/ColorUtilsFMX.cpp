@@ -1,6 +1,5 @@
 #include "ColorUtilsFMX.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -113,19 +112,3 @@ VELMORA_PROPERTIES(TColorRow, published<&Self::ColorItems>("ColorItems"))
 VELMORA_PROPERTIES(TColorRows)
 
 TColorRows* ColorRows = nullptr;
-
-namespace {
-
-// Created once the application object exists, so that the record layer's own globals are
-// ready; freed with it.
-void createColorRows() {
-  ColorRows = new TColorRows();
-  ColorRows->Initialisize();
-  qAddPostRoutine([] {
-    delete ColorRows;
-    ColorRows = nullptr;
-  });
-}
-Q_COREAPP_STARTUP_FUNCTION(createColorRows)
-
-}  // namespace

@@ -1,6 +1,5 @@
 #include "DailyRestarterUtils.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 #include <cmath>
@@ -66,15 +65,12 @@ void TRunsManager::writeLine(const char* Word, bool IsRun) {
       if (!Str2File(line + old, name)) error = QStringLiteral("Datei kann nicht geschrieben werden: ") + name;
     }
   }
-  if (!error.isEmpty() && ProtocolManager)
+  if (!error.isEmpty())
     ProtocolManager->SendToMainThread(ptException,
                                       IsRun ? QStringLiteral("TRunsManager.Run... ") + error : error);
 }
 
-namespace {
-TRunsManager gRunsManager;
-}
-TRunsManager* RunsManager = &gRunsManager;
+TRunsManager* RunsManager = nullptr;
 
 // ---------------------------------------------------------------------------------------
 // Daily restarter
@@ -141,7 +137,7 @@ void TDailyRestarter::CheckRestart() {
       if (!Str2File(text + platform::toCp1252(line) + "\r\n", fileName))
         throw EStreamError(QStringLiteral("Datei kann nicht geschrieben werden: ") + fileName);
     } catch (const EStreamError& e) {
-      if (Logger) Logger->WriteWithLevel(QStringLiteral("TDailyRestarter.OnTimer... ") + e.Message());
+      Logger->WriteWithLevel(QStringLiteral("TDailyRestarter.OnTimer... ") + e.Message());
     }
   }
 
@@ -158,16 +154,3 @@ VELMORA_PROPERTIES(TDailyRestarter, published<&Self::Active, &Self::SetActive>("
                    published<&Self::ProtocolFileName, &Self::SetProtocolFileName>("ProtocolFileName"))
 
 TDailyRestarter* DailyRestarter = nullptr;
-
-namespace {
-
-void createDailyRestarter() {
-  DailyRestarter = new TDailyRestarter();
-  qAddPostRoutine([] {
-    delete DailyRestarter;
-    DailyRestarter = nullptr;
-  });
-}
-Q_COREAPP_STARTUP_FUNCTION(createDailyRestarter)
-
-}  // namespace

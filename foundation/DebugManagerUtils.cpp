@@ -44,5 +44,4 @@ void TDebugManager::LoadIDsFromFile(const QString& FileName) {
   }
 }
 
-static TDebugManager gDebugManager;
-TDebugManager* DebugManager = &gDebugManager;
+TDebugManager* DebugManager = nullptr;

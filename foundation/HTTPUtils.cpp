@@ -45,7 +45,7 @@ QString UrlForLog(const QByteArray& Url) {
 
 THTTPClient::THTTPClient(QObject* AOwner, const QByteArray& aURLString, bool aSsl)
     : QObject(AOwner), URLString(aURLString), FSsl(aSsl) {
-  if (SpeicherManager) SpeicherManager->IncGlobalAllocCounter(this);
+  SpeicherManager->IncGlobalAllocCounter(this);
 }
 
 THTTPClient::~THTTPClient() {
@@ -53,11 +53,11 @@ THTTPClient::~THTTPClient() {
     FSocket->disconnect(this);
     FSocket->abort();
   }
-  if (SpeicherManager) SpeicherManager->DecGlobalAllocCounter(this);
+  SpeicherManager->DecGlobalAllocCounter(this);
 }
 
 void THTTPClient::Trace(const QString& Text) const {
-  if (DebugManager && DebugManager->DisplayMessage(210)) ProtocolManager->SendToMainThread(ptSocket, Text);
+  if (DebugManager->DisplayMessage(210)) ProtocolManager->SendToMainThread(ptSocket, Text);
 }
 
 void THTTPClient::PrepareConnection() {

@@ -46,8 +46,7 @@ bool TLangManager::LoadFromFile(const QString& aFileName) {
   return true;
 }
 
-static TLangManager gLangManager;
-TLangManager* LangManager = &gLangManager;
+TLangManager* LangManager = nullptr;
 
 QString LangText(const QString& aOriginal) {
   return LangManager->LangItems.TextOfOriginal(aOriginal);

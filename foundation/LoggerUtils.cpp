@@ -310,8 +310,7 @@ void TLogger::Done() {
   FActive = false;
 }
 
-static TLogger gLogger;
-TLogger* Logger = &gLogger;
+TLogger* Logger = nullptr;
 
 void StartProgramLog(const QString& protocolFolder) {
   QString exe = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()

@@ -501,5 +501,4 @@ void TMyEventHandler::SendIndexErrorView(TPersistent* Sender, TMailKonto* MailKo
   if (OnSendIndexErrorView) OnSendIndexErrorView(Sender, MailKonto, Mail);
 }
 
-static TMyEventHandler gMyEventHandler;
-TMyEventHandler* MyEventHandler = &gMyEventHandler;
+TMyEventHandler* MyEventHandler = nullptr;

@@ -92,19 +92,4 @@ void TOptions::CheckFloatBarSplitterWidth() {
   if (FFloatBarSplitterWidth > 300) SetFloatBarSplitterWidth(300);
 }
 
-namespace {
-std::unique_ptr<TOptions>& optionsInstance() {
-  static std::unique_ptr<TOptions> instance;
-  return instance;
-}
-}  // namespace
-
-TOptions* Options() {
-  auto& instance = optionsInstance();
-  if (!instance) instance = std::make_unique<TOptions>();
-  return instance.get();
-}
-
-void FreeOptions() {
-  optionsInstance().reset();
-}
+TOptions* Options = nullptr;

@@ -82,8 +82,6 @@ class TOptions : public TStreamableClass {
   VELMORA_FIELD(bool, WordCorrection)
 };
 
-// The program's one options record, created at its first use (after the data root is
-// known, since its defaults read the deployment settings) and kept until FreeOptions().
-TOptions* Options();
-// Frees the record (program end; tests start afresh with the next Options()).
-void FreeOptions();
+// The program's one options record. Its defaults read the deployment settings, so the
+// program creates it once the data root is known.
+extern TOptions* Options;

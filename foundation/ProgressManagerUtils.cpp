@@ -6,8 +6,6 @@
 
 namespace {
 
-TProgressManager GProgressManager;
-
 template <typename F, typename... A>
 void Call(const F& Hook, A&&... Args) {
   if (Hook) Hook(std::forward<A>(Args)...);
@@ -15,14 +13,14 @@ void Call(const F& Hook, A&&... Args) {
 
 }  // namespace
 
-TProgressManager* ProgressManager = &GProgressManager;
+TProgressManager* ProgressManager = nullptr;
 
 TProgressManager::TProgressManager() {
-  if (SpeicherManager) SpeicherManager->IncGlobalAllocCounter(this);
+  SpeicherManager->IncGlobalAllocCounter(this);
 }
 
 TProgressManager::~TProgressManager() {
-  if (SpeicherManager) SpeicherManager->DecGlobalAllocCounter(this);
+  SpeicherManager->DecGlobalAllocCounter(this);
 }
 
 void TProgressManager::Initialisize(TProgressBar* aProgressBar1, int aStatusBarPanelIndex1,

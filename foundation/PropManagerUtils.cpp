@@ -10,8 +10,6 @@
 
 namespace {
 
-TPropManager gPropManager;
-
 const TPropInfo* find(const TPersistent* O, const QByteArray& Name, bool PublishedOnly) {
   if (!O || Name.isEmpty()) return nullptr;
   return O->ClassInfo().FindProperty(Name, PublishedOnly);
@@ -132,7 +130,7 @@ bool sameAsciiText(const char* Name, const QString& Value) {
 
 }  // namespace
 
-TPropManager* PropManager = &gPropManager;
+TPropManager* PropManager = nullptr;
 
 QByteArray FloatToPropText(double Value) {
   if (std::isnan(Value)) return "NAN";
@@ -237,11 +235,10 @@ bool TPropManager::setEnumeration(TPersistent* O, const TPropInfo* P, const QStr
     P->SetOrd(O, qint32(number));
     return true;
   }
-  if (ProtocolManager)
-    ProtocolManager->SendToMainThread(
-        ptError, QStringLiteral("TPropManager.SetOldEnumerationMethode...\r\nProperty ") +
-                     QLatin1String(P->Name) + QStringLiteral(" kann in Klasse ") +
-                     QLatin1String(O->ClassName()) + QStringLiteral(" nicht gesetzt werden!"));
+  ProtocolManager->SendToMainThread(
+      ptError, QStringLiteral("TPropManager.SetOldEnumerationMethode...\r\nProperty ") +
+                   QLatin1String(P->Name) + QStringLiteral(" kann in Klasse ") +
+                   QLatin1String(O->ClassName()) + QStringLiteral(" nicht gesetzt werden!"));
   return false;
 }
 

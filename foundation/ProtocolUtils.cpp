@@ -13,8 +13,7 @@
 #include "LoggerUtils.h"
 #include "SafeName.h"
 
-int iiRombusBlue = -1, iiRombusAqua = -1, iiRombusYellow = -1, iiRombusPetrol = -1, iiRombusBrown = -1,
-    iiRombusRed = -1, iiRombusOrange = -1;
+int iiRombusBlue, iiRombusAqua, iiRombusYellow, iiRombusPetrol, iiRombusBrown, iiRombusRed, iiRombusOrange;
 
 namespace {
 
@@ -269,5 +268,4 @@ bool Str2FileLocal(const QByteArray& Data, const QString& FileName) {
   return !FileName.isEmpty() && platform::writeFileAtomic(FileName, Data);
 }
 
-static TProtocolManager gProtocolManager;
-TProtocolManager* ProtocolManager = &gProtocolManager;
+TProtocolManager* ProtocolManager = nullptr;

@@ -41,7 +41,8 @@ constexpr TProtocolTypes SendProtocolTypes = LogProtocolTypes & ~ProtocolTypeBit
 // The window message number under which the main window receives an entry.
 constexpr quint32 WM_PROTOCOL = 2024;
 
-// Image indexes of the coloured rhombi; the program's image-list set-up fills them.
+// Image indexes of the coloured rhombi, -1 from the program's start until its image-list set-up
+// fills them.
 extern int iiRombusBlue, iiRombusAqua, iiRombusYellow, iiRombusPetrol, iiRombusBrown, iiRombusRed,
     iiRombusOrange;
 

@@ -66,5 +66,4 @@ QString TSecurityManager::GeneratePassword(int ALength, TPasswordModes Mode) con
   return result;
 }
 
-static TSecurityManager gSecurityManager;
-TSecurityManager* SecurityManager = &gSecurityManager;
+TSecurityManager* SecurityManager = nullptr;

@@ -136,14 +136,8 @@ void DoReleaseMutex(TMutexHandle& Handle) {
   Handle = nullptr;
 }
 
-static TShellManager gShellManager;
-TShellManager* ShellManager = &gShellManager;
-
-static TWinVersion initialWindowsVersion() {
-  QString text, name;
-  return GetWindowsVersion(text, name);
-}
-TWinVersion ActiveWindowsVersion = initialWindowsVersion();
+TShellManager* ShellManager = nullptr;
+TWinVersion ActiveWindowsVersion{};
 
 // ---- processes ----
 

@@ -27,8 +27,7 @@ void TSpeicherManager::FreeClass(const void* aObject) {
   if (OnFreeClass) OnFreeClass(aObject);
 }
 
-static TSpeicherManager gSpeicherManager;
-TSpeicherManager* SpeicherManager = &gSpeicherManager;
+TSpeicherManager* SpeicherManager = nullptr;
 
 bool TEventHandler::ExecuteColorDialog(QObject* Sender, int aColor, int& ResultColor,
                                        TOnChangeFarbauswahl aOnChangeFarbauswahl) {
@@ -89,25 +88,20 @@ void TEventHandler::SynCompletionProposalOnBeforeDropDown(QObject* Sender, QObje
     OnSynCompletionProposalOnBeforeDropDown(Sender, SynEditControl, SynCompletionProposal, PreviousToken);
 }
 
-static TEventHandler gEventHandler;
-TEventHandler* EventHandler = &gEventHandler;
-
-TGuiServices& GuiServices() {
-  static TGuiServices services;
-  return services;
-}
+TEventHandler* EventHandler = nullptr;
+TGuiServices* GuiServices = nullptr;
 
 void WaitCursor() {
-  if (GuiServices().WaitCursor) GuiServices().WaitCursor();
+  if (GuiServices->WaitCursor) GuiServices->WaitCursor();
 }
 
 void RestoreCursor() {
-  if (GuiServices().RestoreCursor) GuiServices().RestoreCursor();
+  if (GuiServices->RestoreCursor) GuiServices->RestoreCursor();
 }
 
 bool GetCursorPosEx(QPoint& P) {
-  if (!GuiServices().GetCursorPos) return false;
-  return GuiServices().GetCursorPos(P);
+  if (!GuiServices->GetCursorPos) return false;
+  return GuiServices->GetCursorPos(P);
 }
 
 void DoProcessMessages() {
@@ -125,12 +119,12 @@ double IIf(bool Condition, double A, double B) {
 }
 
 void SystemBeep() {
-  if (GuiServices().SystemBeep) GuiServices().SystemBeep();
+  if (GuiServices->SystemBeep) GuiServices->SystemBeep();
 }
 
 void DoNothing() {}
 
 QObject* AddShadowEffect(QObject* AOwner, QObject* Control, bool OnlyWhenFocused) {
-  if (!GuiServices().AddShadowEffect) return nullptr;
-  return GuiServices().AddShadowEffect(AOwner, Control, OnlyWhenFocused);
+  if (!GuiServices->AddShadowEffect) return nullptr;
+  return GuiServices->AddShadowEffect(AOwner, Control, OnlyWhenFocused);
 }

@@ -108,8 +108,8 @@ class TEventHandler {
 extern TEventHandler* EventHandler;
 
 // Cursor, pointer position, beep and shadow effect belong to the GUI. The headless
-// libraries call these; a GUI program installs the real actions through GuiServices,
-// without it they do nothing (GetCursorPosEx then reports false).
+// libraries call these; a GUI program installs the real actions in GuiServices, without
+// them they do nothing (GetCursorPosEx then reports false).
 struct TGuiServices {
   std::function<void()> WaitCursor;
   std::function<void()> RestoreCursor;
@@ -117,7 +117,7 @@ struct TGuiServices {
   std::function<void()> SystemBeep;
   std::function<QObject*(QObject* AOwner, QObject* Control, bool OnlyWhenFocused)> AddShadowEffect;
 };
-TGuiServices& GuiServices();
+extern TGuiServices* GuiServices;
 
 void WaitCursor();
 void RestoreCursor();

@@ -22,7 +22,7 @@
 namespace {
 
 void protocol(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 QString exceptionText(const std::exception& e) {
@@ -35,14 +35,14 @@ bool sameName(const char* a, const QByteArray& b) {
 }
 
 bool savingRefused() {
-  return SpeicherManager && SpeicherManager->GlobalApplicationError();
+  return SpeicherManager->GlobalApplicationError();
 }
 
 void countCreate(const void* Obj) {
-  if (SpeicherManager) SpeicherManager->IncGlobalAllocCounter(Obj);
+  SpeicherManager->IncGlobalAllocCounter(Obj);
 }
 void countDestroy(const void* Obj) {
-  if (SpeicherManager) SpeicherManager->DecGlobalAllocCounter(Obj);
+  SpeicherManager->DecGlobalAllocCounter(Obj);
 }
 
 // The system's ID form (32 upper-case hexadecimal digits of a random version-4 GUID), built
@@ -291,7 +291,7 @@ bool SaveStreamableClassToStream(TPersistent* Obj, TMemoryStream& F, const QByte
               break;
             case TObjectKind::Other:
             case TObjectKind::None:
-              if (Logger) Logger->Write(QStringLiteral("SaveStreamableClassToStream... Class unknown!"));
+              Logger->Write(QStringLiteral("SaveStreamableClassToStream... Class unknown!"));
               break;
           }
           break;
@@ -1161,22 +1161,22 @@ qint32 TVisibleCollection::ImageIndexOfID(const QByteArray& aID) const {
 namespace {
 
 void debugLog(const QString& Text) {
-  if (Logger) Logger->Write(Text);
+  Logger->Write(Text);
 }
 
 // The enter and leave lines of a file operation in the debug log.
 struct TLogFrame {
   explicit TLogFrame(const QString& Line, bool Active = true)
-      : Index(Active && Logger ? Logger->EnterMethode(Line) : -1) {}
+      : Index(Active ? Logger->EnterMethode(Line) : -1) {}
   ~TLogFrame() {
-    if (Index >= 0 && Logger) Logger->LeaveMethode(Index);
+    if (Index >= 0) Logger->LeaveMethode(Index);
   }
   int Index;
 };
 
 // Item files log their enter and leave lines only outside maker-machine mode.
 bool logItemFiles() {
-  return !ApplicationManager || !ApplicationManager->IsTeamHarlenzRechner();
+  return !ApplicationManager->IsTeamHarlenzRechner();
 }
 
 // Record file bodies: DES over the whole body, or the AES-128 string cipher as Base64 text.

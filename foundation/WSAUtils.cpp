@@ -20,8 +20,6 @@ VELMORA_PROPERTIES(TWSAManager)
 
 namespace {
 
-TWSAManager GWSAManager;
-
 struct AddrInfoFree {
   void operator()(addrinfo* A) const { freeaddrinfo(A); }
 };
@@ -66,7 +64,7 @@ bool HostName(QByteArray& Name, int& Err) {
 
 }  // namespace
 
-TWSAManager* WSAManager = &GWSAManager;
+TWSAManager* WSAManager = nullptr;
 
 TWSAManager::TWSAManager(TPersistent* AOwner) : TStreamableClass(AOwner) {
   InitialisizeWSA();

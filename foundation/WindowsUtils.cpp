@@ -111,11 +111,10 @@ bool TAppHandler::QuillonExeRunning() const {
 
 bool TAppHandler::RunQuillonExe() const {
   if (QuillonExeRunning()) return true;
-  if (Logger) Logger->WriteWithLevel(QStringLiteral("TAppHandler.RunQuillonExe..."));
+  Logger->WriteWithLevel(QStringLiteral("TAppHandler.RunQuillonExe..."));
   const QString exe = ApplicationPath() + u'/' + QLatin1String(kQuillonExe);
   if (!QFileInfo(exe).isFile()) {
-    if (Logger)
-      Logger->WriteWithLevel(QStringLiteral("TAppHandler.RunQuillonExe... keine Quillon.exe gefunden!"));
+    Logger->WriteWithLevel(QStringLiteral("TAppHandler.RunQuillonExe... keine Quillon.exe gefunden!"));
     return false;
   }
   QStringList processes;
@@ -135,9 +134,6 @@ bool TAppHandler::RunQuillonExe() const {
   return started;
 }
 
-static TWindowsManager gWindowsManager;
-static TMyApplicationManager gMyApplicationManager;
-static TAppHandler gAppHandler;
-TWindowsManager* WindowsManager = &gWindowsManager;
-TMyApplicationManager* MyApplicationManager = &gMyApplicationManager;
-TAppHandler* AppHandler = &gAppHandler;
+TWindowsManager* WindowsManager = nullptr;
+TMyApplicationManager* MyApplicationManager = nullptr;
+TAppHandler* AppHandler = nullptr;

@@ -143,11 +143,11 @@ bool TXMLLib::SaveToFile(const QString& FileName) const {
 namespace {
 
 void protocol(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 bool savingRefused() {
-  return SpeicherManager && SpeicherManager->GlobalApplicationError();
+  return SpeicherManager->GlobalApplicationError();
 }
 
 QString exceptionText(const std::exception& e) {

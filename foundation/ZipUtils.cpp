@@ -14,8 +14,6 @@
 
 namespace {
 
-TZipManager GZipManager;
-
 // The path of an archive entry below Base, or empty when the entry would land elsewhere.
 QString SafeTarget(const QString& Base, const QByteArray& EntryName) {
   const QString Name = QString::fromUtf8(EntryName);
@@ -95,7 +93,7 @@ QString ZlibText(int Rc, const z_stream& S) {
 
 }  // namespace
 
-TZipManager* ZipManager = &GZipManager;
+TZipManager* ZipManager = nullptr;
 
 bool TZipManager::UnZip(const QString& ZipFileName) {
   if (!QFileInfo(ZipFileName).isFile()) return false;

@@ -9,8 +9,6 @@ using platform::html::Document;
 
 namespace {
 
-THTMLEditorManager gHTMLEditorManager;
-
 bool isCell(const THTMLElement* e) {
   return e->hasTag(QStringLiteral("td")) || e->hasTag(QStringLiteral("th"));
 }
@@ -54,7 +52,7 @@ QString firstCellStyle(const THTMLElement* Table, const QString& Name) {
 
 }  // namespace
 
-THTMLEditorManager* HTMLEditorManager = &gHTMLEditorManager;
+THTMLEditorManager* HTMLEditorManager = nullptr;
 
 QString GetStyleValue(const THTMLElement* Element, const QString& Name) {
   if (!Element || !Element->style()) return QString();

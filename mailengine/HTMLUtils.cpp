@@ -15,8 +15,6 @@
 
 namespace {
 
-THTMLManager gHTMLManager;
-
 const char* const kCrLf = "\r\n";
 const char* const kContentTypeMeta =
     "    <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-1\">";
@@ -154,7 +152,7 @@ QByteArray backgroundPart(int Background) {
 
 }  // namespace
 
-THTMLManager* HTMLManager = &gHTMLManager;
+THTMLManager* HTMLManager = nullptr;
 
 QString THTMLManager::CreateEmptyBody(int FontSize, const QString& FontFamily, const QString& Color) const {
   return QStringLiteral("<body><span style=\"font-family:") + FontFamily +

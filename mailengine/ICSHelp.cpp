@@ -604,5 +604,4 @@ QString TICSMailManager::ConvertDateToMailDate(double aDateTime) const {
       .arg(t.second(), 2, 10, QLatin1Char('0'));
 }
 
-static TICSMailManager gICSMailManager;
-TICSMailManager* ICSMailManager = &gICSMailManager;
+TICSMailManager* ICSMailManager = nullptr;

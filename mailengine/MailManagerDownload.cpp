@@ -55,7 +55,7 @@ QString TMailManager::RawMailFolder(TMailKonto* MailKonto) {
 void TMailManager::DownloadMails() {
   OnlyOneMailAccount = false;
   if (RunningAsService) {
-    if (!Options()->UseService()) return;
+    if (!Options->UseService()) return;
     Protocol(ptInfo, QStringLiteral("TMailManager.DownloadMails..."));
   } else {
     mailmanagerhub::CleanErrorDisplay(this);
@@ -223,7 +223,7 @@ void TMailManager::AccountFinished() {
 
 void TMailManager::PlayDownloadSound() {
   if (RunningAsService || DownLoaded <= 0 || !PlaySound) return;
-  TOptions* options = Options();
+  TOptions* options = Options;
   if (!options->PlaySoundPop3() || !QFileInfo::exists(options->PlaySoundPop3FileName())) return;
   PlaySound(options->PlaySoundPop3FileName());
 }
@@ -231,7 +231,7 @@ void TMailManager::PlayDownloadSound() {
 void TMailManager::DownloadThisAccount(TMailKonto* MailKonto, TLocalFolder* LocalFolder) {
   if (!MailKonto) return;
   if (RunningAsService) {
-    if (!Options()->UseService()) return;
+    if (!Options->UseService()) return;
   } else if (MailKonto->IsIMAPKonto() && !LocalFolder) {
     MailKonto->ResetIMAPMailsExist();
     mailmanagerhub::CleanErrorDisplay(this);

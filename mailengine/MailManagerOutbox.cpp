@@ -130,7 +130,7 @@ void TMailManager::ICSMailManagerOnReadySMTP(QObject* Sender) {
       h->UpdateMailStateInView(this, mail, mail->LocalFolderID(), true, false, false);
     });
   }
-  TOptions* options = Options();
+  TOptions* options = Options;
   if (!RunningAsService && PlaySound && options->PlaySoundSmtp() &&
       QFileInfo::exists(options->PlaySoundSmtpFileName()))
     PlaySound(options->PlaySoundSmtpFileName());

@@ -92,7 +92,7 @@ void TMailManager::Initialisize() {
 // Program start
 
 void InitMailEngine(bool RunningAsService) {
-  TMailDataHooks& hooks = MailDataHooks();
+  TMailDataHooks& hooks = *MailDataHooks;
   hooks.ConvertMailDateToDate = [](const QString& MailDate) {
     return ICSMailManager ? ICSMailManager->ConvertMailDateToDate(MailDate) : 0.0;
   };
@@ -113,5 +113,5 @@ void FreeMailEngine() {
   if (MailKonten) MailKonten->CloseIMAPConnections();
   delete MailManager;
   MailManager = nullptr;
-  MailDataHooks() = TMailDataHooks();
+  *MailDataHooks = TMailDataHooks();
 }

@@ -29,10 +29,7 @@
 #include "TransactionTransferUtils.h"
 #include "WindowsUtils.h"
 
-namespace {
-TMailServerSockets gMailServerSockets;
-}
-TMailServerSockets* MailServerSockets = &gMailServerSockets;
+TMailServerSockets* MailServerSockets = nullptr;
 
 // The TLS settings of the mail connections (defined with the mail manager object); its
 // header is not included here because its event types clash with the event hub's.
@@ -69,7 +66,7 @@ bool SameText(const QByteArray& A, const QByteArray& B) {
 }
 
 QByteArray OwnIdentityID() {
-  return Options() ? Options()->IdentityID() : QByteArray();
+  return Options ? Options->IdentityID() : QByteArray();
 }
 
 // A message of the server table is still on offer (or asked for) until it expires.
@@ -127,7 +124,7 @@ TMailServerSockets* TMailServerSocket::Table() const {
 }
 
 bool TMailServerSocket::InService() const {
-  return MailDataHooks().RunningAsService && MailDataHooks().RunningAsService();
+  return MailDataHooks->RunningAsService && MailDataHooks->RunningAsService();
 }
 
 QByteArray TMailServerSocket::DisplayString() const {
@@ -323,7 +320,7 @@ TSocketMessage* TMailServerSocket::CreateSocketMessage(TMessageType MessageType,
   if (WindowsManager) WindowsManager->GetWindowsVersion(&m->WindowsVersion);
   m->ComputerDateTime =
       QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toLatin1();
-  if (Options()) m->ArbeitsplatzName = Options()->Arbeitsplatzname();
+  if (Options) m->ArbeitsplatzName = Options->Arbeitsplatzname();
   m->IdentityID = OwnIdentityID();
   m->MacAdress = GetMacAddress();
   m->FromIdentityID = OwnIdentityID();
@@ -465,7 +462,7 @@ void TMailServerSocket::HandleHandshake(TSocketMessage* M) {
       TPartnerMessage partner;
       partner.FillDefaults();
       partner.RemotePort = MailServer ? MailServer->Port() : FPort;
-      if (Options()) partner.ArbeitsplatzName = Options()->Arbeitsplatzname();
+      if (Options) partner.ArbeitsplatzName = Options->Arbeitsplatzname();
       partner.IdentityID = OwnIdentityID();
       partner.MacAddress = GetMacAddress();
       if (MailKonten) {
@@ -924,7 +921,7 @@ void TMailServerSockets::ConnectToMailServers() {
 }
 
 void TMailServerSockets::StartConnectTimer(int FirstIntervalMs, int IntervalMs) {
-  if (!(MailDataHooks().RunningAsService && MailDataHooks().RunningAsService())) return;
+  if (!(MailDataHooks->RunningAsService && MailDataHooks->RunningAsService())) return;
   if (!FConnectTimer) {
     FConnectTimer = std::make_unique<QTimer>();
     QObject::connect(FConnectTimer.get(), &QTimer::timeout, FConnectTimer.get(),
@@ -939,7 +936,7 @@ void TMailServerSockets::StopConnectTimer() {
 }
 
 void TMailServerSockets::ConnectTimerTick() {
-  if (!Options() || !Options()->UseService()) return;
+  if (!Options || !Options->UseService()) return;
   FConnectTimer->stop();
   FConnectTimer->setInterval(FConnectInterval);
   Protocol(ptInfo, QStringLiteral("TWatchManager.TimerConnectToMailServersOnTimer..."));

@@ -34,5 +34,4 @@ void TMyEventHandlerService::RestartService(TPersistent* Sender) {
   if (OnRestartService) OnRestartService(this);
 }
 
-static TMyEventHandlerService gMyEventHandlerService;
-TMyEventHandlerService* MyEventHandlerService = &gMyEventHandlerService;
+TMyEventHandlerService* MyEventHandlerService = nullptr;

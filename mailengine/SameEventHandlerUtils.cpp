@@ -4,5 +4,4 @@ bool TSameEventHandler::ServiceConnected(TPersistent* Sender) {
   return OnServiceConnected ? OnServiceConnected(Sender) : false;
 }
 
-static TSameEventHandler gSameEventHandler;
-TSameEventHandler* SameEventHandler = &gSameEventHandler;
+TSameEventHandler* SameEventHandler = nullptr;

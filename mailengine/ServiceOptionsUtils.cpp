@@ -50,5 +50,4 @@ void TServiceOptions::UpdateProperties() {
   SetDatabasePath(platform::toCp1252(DatabaseFolder));
 }
 
-static TServiceOptions gServiceOptions;
-TServiceOptions* ServiceOptions = &gServiceOptions;
+TServiceOptions* ServiceOptions = nullptr;

@@ -31,5 +31,4 @@ void TServiceValues::UpdateValues(qint32 aClientsConnected) {
   ClientsConnected = aClientsConnected;
 }
 
-static TServiceValues gServiceValues;
-TServiceValues* ServiceValues = &gServiceValues;
+TServiceValues* ServiceValues = nullptr;

@@ -34,5 +34,4 @@ void TTCPClients::CheckValideClients() {
     if (GetItem(i)->ArbeitsplatzName.isEmpty() || GetItem(i)->IdentityID.isEmpty()) Delete(i);
 }
 
-static TTCPClients gTCPClients;
-TTCPClients* TCPClients = &gTCPClients;
+TTCPClients* TCPClients = nullptr;

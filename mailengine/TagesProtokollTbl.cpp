@@ -8,5 +8,4 @@ void TTagesProtokoll::Update() {
   Text = Logger->Text();
 }
 
-static TTagesProtokoll gTagesProtokoll;
-TTagesProtokoll* TagesProtokoll = &gTagesProtokoll;
+TTagesProtokoll* TagesProtokoll = nullptr;

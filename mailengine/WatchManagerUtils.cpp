@@ -53,7 +53,7 @@ TWatchManager::~TWatchManager() {
 
 bool TWatchManager::asService() const {
   if (RunningAsService) return RunningAsService();
-  return MailDataHooks().RunningAsService && MailDataHooks().RunningAsService();
+  return MailDataHooks->RunningAsService && MailDataHooks->RunningAsService();
 }
 
 bool TWatchManager::clientRunning() const {
@@ -93,7 +93,7 @@ void TWatchManager::StopTimer() {
 }
 
 void TWatchManager::ChangeOptionsValues() {
-  if (FTimerDownloadMails && Options()) FTimerDownloadMails->setInterval(Options()->Pop3DownloadInterval());
+  if (FTimerDownloadMails && Options) FTimerDownloadMails->setInterval(Options->Pop3DownloadInterval());
 }
 
 void TWatchManager::EnableDownloadTimer() {
@@ -102,7 +102,7 @@ void TWatchManager::EnableDownloadTimer() {
 
 void TWatchManager::DownloadMails() {
   if (ApplicationManager && ApplicationManager->WantShutDown()) return;
-  if (FTimerDownloadMails && Options()) FTimerDownloadMails->setInterval(Options()->Pop3DownloadInterval());
+  if (FTimerDownloadMails && Options) FTimerDownloadMails->setInterval(Options->Pop3DownloadInterval());
   const bool service = asService();
   // The service only reports its idle reasons while nobody watches in the client.
   const bool quiet = !service || clientRunning();
@@ -126,7 +126,7 @@ void TWatchManager::DownloadMails() {
       MailKonten->CloseIMAPConnections();
       return;
     }
-    if (!Options() || !Options()->UseService()) return;
+    if (!Options || !Options->UseService()) return;
     Protocol(ptInfo, QStringLiteral("TWatchManager.DownloadMails..."));
   }
   try {
@@ -146,7 +146,7 @@ void TWatchManager::DownloadMails() {
 }
 
 void TWatchManager::TimerConnectToMailServersOnTimer() {
-  if (!asService() || !Options() || !Options()->UseService()) return;
+  if (!asService() || !Options || !Options->UseService()) return;
   if (FTimerConnectToMailServers) {
     FTimerConnectToMailServers->stop();
     FTimerConnectToMailServers->setInterval(ConnectInterval);
@@ -165,7 +165,7 @@ void TWatchManager::TimerConnectToMailServersOnTimer() {
 }
 
 void TWatchManager::TimerCheckIndexOnTimer() {
-  if (!Options() || !Options()->MailUndDokumenteIndizieren()) {
+  if (!Options || !Options->MailUndDokumenteIndizieren()) {
     DebugLog(QStringLiteral("TWatchManager.TimerCheckIndexOnTimer... deactivate!"));
     return;
   }
@@ -228,28 +228,3 @@ void TWatchManager::ReBuildIndex(TMail* Mail) {
 }
 
 TWatchManager* WatchManager = nullptr;
-
-namespace {
-
-// Created with the application object, so its timers live on the main thread; the tables
-// that the mail engine keeps are made known to the register of table files here.
-void createWatchManager() {
-  WatchManager = new TWatchManager();
-  if (FileHandler) {
-    FileHandler->ServiceOptionsTable = ServiceOptions;
-    FileHandler->OnMailServersLoaded = [] {
-      if (MailServerSockets) MailServerSockets->UpdateMailServerPointer();
-    };
-  }
-  qAddPostRoutine([] {
-    if (FileHandler) {
-      FileHandler->ServiceOptionsTable = nullptr;
-      FileHandler->OnMailServersLoaded = nullptr;
-    }
-    delete WatchManager;
-    WatchManager = nullptr;
-  });
-}
-Q_COREAPP_STARTUP_FUNCTION(createWatchManager)
-
-}  // namespace

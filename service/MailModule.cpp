@@ -117,38 +117,31 @@ bool defaultStartRestartScript(const QString& Script, const QString& WorkingFold
 TServiceBackend ProgramServiceBackend() {
   TServiceBackend backend;
   backend.LoadClasses = [] {
-    if (!FileHandler) return false;
     FileHandler->LoadClasses();
     return true;
   };
   backend.SaveClasses = [] {
-    if (!FileHandler) return false;
     FileHandler->SaveClasses();
     return true;
   };
   backend.InitialisizeWatchTimer = [](QObject* Owner) {
-    if (!WatchManager) return false;
     WatchManager->InitialisizeTimer(Owner);
     return true;
   };
   backend.StopWatchTimer = [] {
-    if (WatchManager) WatchManager->StopTimer();
+    WatchManager->StopTimer();
     return true;
   };
   backend.DeactivateMailServerSockets = [] {
-    if (MailServerSockets) MailServerSockets->DeactivateSocketServers();
+    MailServerSockets->DeactivateSocketServers();
     return true;
   };
-  backend.ReadyDownloadMails = [] {
-    if (WatchManager) WatchManager->EnableDownloadTimer();
-  };
-  backend.ChangeWatchManagerOptions = [] {
-    if (WatchManager) WatchManager->ChangeOptionsValues();
-  };
+  backend.ReadyDownloadMails = [] { WatchManager->EnableDownloadTimer(); };
+  backend.ChangeWatchManagerOptions = [] { WatchManager->ChangeOptionsValues(); };
   backend.ReBuildIndex = [](const QByteArray& MailKontoID, const QByteArray& MailID) {
-    TMailKonto* konto = MailKonten ? MailKonten->MailKontoOfID(MailKontoID) : nullptr;
+    TMailKonto* konto = MailKonten->MailKontoOfID(MailKontoID);
     TMail* mail = konto ? konto->MailOfID(MailID) : nullptr;
-    if (mail && WatchManager) WatchManager->ReBuildIndex(mail);
+    if (mail) WatchManager->ReBuildIndex(mail);
   };
   return backend;
 }
@@ -209,8 +202,8 @@ void TVelmoraMailService::ServiceCreate() {
 }
 
 void TVelmoraMailService::ServiceStart() {
-  if (MailManager) MailManager->RunningAsService = true;
-  MailDataHooks().RunningAsService = [] { return true; };
+  MailManager->RunningAsService = true;
+  MailDataHooks->RunningAsService = [] { return true; };
   ApplicationStart = Now();
   ApplicationManager->SetApplicationStates({asLoading, asFormCreate});
 
@@ -299,14 +292,12 @@ void TVelmoraMailService::TimerIniApplicationTimer() {
   guarded(QStringLiteral("Run Application... "), QStringLiteral("InitialisizeTimer... "),
           [this] { return Backend.InitialisizeWatchTimer ? Backend.InitialisizeWatchTimer(this) : true; });
 
-  if (DailyRestarter) {
-    // 04:20:01.001
-    DailyRestarter->SetRestartTime((4 * 3600 + 20 * 60 + 1) / 86400.0 + 1.0 / 86400000.0);
-    DailyRestarter->SetProtocolFileName((ProtocolFolder + QStringLiteral("/DailyRestart.txt")).toUtf8());
-    DailyRestarter->OnDoRestartApp = [this](TPersistent*) { OnDailyRestart(); };
-    DailyRestarter->SetActive(true);
-    DailyRestarter->Run();
-  }
+  // 04:20:01.001
+  DailyRestarter->SetRestartTime((4 * 3600 + 20 * 60 + 1) / 86400.0 + 1.0 / 86400000.0);
+  DailyRestarter->SetProtocolFileName((ProtocolFolder + QStringLiteral("/DailyRestart.txt")).toUtf8());
+  DailyRestarter->OnDoRestartApp = [this](TPersistent*) { OnDailyRestart(); };
+  DailyRestarter->SetActive(true);
+  DailyRestarter->Run();
 
   TimerSave.start();
   TimerSaveLogger.start();
@@ -348,7 +339,7 @@ void TVelmoraMailService::ServiceStop() {
   guarded(prefix, QStringLiteral("SaveChangedValues... "),
           [this] { return runStep(Backend.SaveClasses, FTablesLoaded); });
   guarded(prefix, QStringLiteral("DailyRestarter.Stop... "), [] {
-    if (DailyRestarter) DailyRestarter->Stop();
+    DailyRestarter->Stop();
     return true;
   });
   TimerSaveLogger.stop();
@@ -387,7 +378,7 @@ void TVelmoraMailService::TimerCheckbombardementTimer() {
 }
 
 void TVelmoraMailService::TimerCheckMailMessageTimer() {
-  if (!Options()->UseService()) return;
+  if (!Options->UseService()) return;
   TimerCheckMailMessage.stop();
   ProtocolManager->SendToMainThread(ptInfo, QStringLiteral("."));
   ProtocolManager->SendToMainThread(
@@ -441,7 +432,7 @@ void TVelmoraMailService::OnNewMail(TMailManager*, TMailKonto* MailKonto, TMail*
   if (Mail) {
     // A category the engine already gave stays single.
     AddAutoKategorien(*Mail->UseKategorien(), Mail->Froms()->DisplayFirstAddress());
-    if (Options()->ShowPop3Balloon()) ShowMailInfo(MailKonto, Mail);
+    if (Options->ShowPop3Balloon()) ShowMailInfo(MailKonto, Mail);
   }
   OnCheckMailMessages();
 }
@@ -573,10 +564,9 @@ void TVelmoraMailService::bindHubs() {
   MyEventHandler->OnShowErinnerung = [this](TPersistent* Sender, TDateItem* DateItem) {
     OnShowErinnerung(Sender, DateItem);
   };
-  if (MailManager)
-    MailManager->OnNewMail = [this](TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail) {
-      OnNewMail(Sender, MailKonto, Mail);
-    };
+  MailManager->OnNewMail = [this](TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail) {
+    OnNewMail(Sender, MailKonto, Mail);
+  };
   if (MessageHandler) MessageHandler->BindHubs();
 }
 
@@ -591,7 +581,7 @@ void TVelmoraMailService::unbindHubs() {
   MyEventHandlerService->OnReBuildIndex = nullptr;
   MyEventHandlerService->OnRestartService = nullptr;
   MyEventHandler->OnShowErinnerung = nullptr;
-  if (MailManager) MailManager->OnNewMail = nullptr;
-  if (DailyRestarter) DailyRestarter->OnDoRestartApp = nullptr;
+  MailManager->OnNewMail = nullptr;
+  DailyRestarter->OnDoRestartApp = nullptr;
   if (MessageHandler) MessageHandler->UnbindHubs();
 }

@@ -63,7 +63,7 @@ void UpdateTable(TVisibleCollection* Table, const TSocketMessage& Message, const
 }
 
 TMailKonto* MailKontoOfID(const QByteArray& ID) {
-  return MailKonten ? MailKonten->MailKontoOfID(ID) : nullptr;
+  return MailKonten->MailKontoOfID(ID);
 }
 
 }  // namespace
@@ -99,12 +99,12 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
             QStringLiteral("TMessageHandler.InterpretMessage... TakeOptions: Datensatz nicht lesbar"));
         break;
       }
-      Options()->Assign(&received);
-      if (MyEventHandlerService) MyEventHandlerService->ChangeWatchManagerOptions(nullptr);
+      Options->Assign(&received);
+      MyEventHandlerService->ChangeWatchManagerOptions(nullptr);
       break;
     }
     case msRestartService:
-      if (MyEventHandlerService) MyEventHandlerService->RestartService(nullptr);
+      MyEventHandlerService->RestartService(nullptr);
       break;
     case msGetServiceOptions: {
       ServiceOptions->UpdateProperties();
@@ -132,7 +132,7 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
       DeleteTCPClient(m);
       break;
     case msSaveLogger:
-      if (Logger) Logger->SaveToFile();
+      Logger->SaveToFile();
       break;
     case msGetTableData:
       Log(ptInfo, QStringLiteral("msGetTableData: ") + Latin(p1));
@@ -148,12 +148,11 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
       reply(msTakeTagesProtokoll, {}, TagesProtokoll->SaveToString());
       break;
     case msUpdateMailServer:
-      if (!MailServers) break;
       if (deleting) {
         // The link to a server that goes away goes first; its failure does not keep the server.
         try {
           TMailServer* server = MailServers->MailServerOfID(p1);
-          for (int i = MailServerSockets ? MailServerSockets->Count() - 1 : -1; i >= 0; --i) {
+          for (int i = MailServerSockets->Count() - 1; i >= 0; --i) {
             TMailServerSocket* link = MailServerSockets->GetItem(i);
             if ((server && link->MailServer == server) ||
                 link->MailServerID().compare(p1, Qt::CaseInsensitive) == 0) {
@@ -168,7 +167,7 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
       UpdateTable(MailServers, m, p1);
       break;
     case msUpdateMailMessage: {
-      TMailServer* server = MailServers ? MailServers->MailServerOfID(p1) : nullptr;
+      TMailServer* server = MailServers->MailServerOfID(p1);
       if (!server) {
         LogUnknown(QStringLiteral("msUpdateMailMessage... MailServer-ID "), p1);
         break;
@@ -194,7 +193,7 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
         break;
       }
       UpdateTable(konto->Mails(), m, p2);
-      if (!deleting && MyEventHandlerService) MyEventHandlerService->CheckMailMessages(nullptr);
+      if (!deleting) MyEventHandlerService->CheckMailMessages(nullptr);
       break;
     }
     case msUpdateMailKonto:
@@ -207,10 +206,10 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
       UpdateTable(KontaktGruppen, m, p1);
       break;
     case msUpdateDateItemsGroup:
-      if (Kalender) UpdateTable(&Kalender->DateItemsGroups(), m, p1);
+      UpdateTable(&Kalender->DateItemsGroups(), m, p1);
       break;
     case msUpdateDateItem: {
-      TDateItemsGroup* group = Kalender ? Kalender->DateItemsGroups().DateItemsGroupOfID(p1) : nullptr;
+      TDateItemsGroup* group = Kalender->DateItemsGroups().DateItemsGroupOfID(p1);
       if (!group) {
         LogUnknown(QStringLiteral("msUpdateDateItem... DateItemsGroup-ID "), p1);
         break;
@@ -254,7 +253,7 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
       break;
     }
     case msReBuildIndex:
-      if (MyEventHandlerService) MyEventHandlerService->ReBuildIndex(nullptr, p1, p2);
+      MyEventHandlerService->ReBuildIndex(nullptr, p1, p2);
       break;
     case msUpdateJunkItem:
       UpdateTable(JunkItems, m, p1);
@@ -269,7 +268,7 @@ void TMessageHandler::HandleCommand(TTCPClientItemEx* Client, TSocketMessage& So
 
 QByteArray TMessageHandler::GetTableData(const QByteArray& TableName) {
   if (Latin(TableName).compare(QLatin1String(LinkTableMailServerSockets), Qt::CaseInsensitive) == 0)
-    return MailServerSockets ? MailServerSockets->SaveToString() : QByteArray();
+    return MailServerSockets->SaveToString();
   Log(ptError, QStringLiteral("TMessageHandler.GetTableDate... Table ") + Latin(TableName) +
                    QStringLiteral(" unknown!"));
   return QByteArray();
@@ -280,7 +279,7 @@ void TMessageHandler::DeleteTCPClient(const TSocketMessage& SocketMessage) {
   TTCPClient* wanted = received.Add();
   wanted->LoadFromString(SocketMessage.Data);
   const QByteArray identity = wanted->IdentityID;
-  TTCPClient* row = TCPClients ? TCPClients->TTCPClientOfIdentityID(identity) : nullptr;
+  TTCPClient* row = TCPClients->TTCPClientOfIdentityID(identity);
   if (!row) {
     Log(ptError, QStringLiteral("TMessageHandler.DeleteTCPClient... IdentityID ") + Latin(identity) +
                      QStringLiteral(" not found!"));
@@ -434,72 +433,64 @@ void TMessageHandler::OnReadBytesEnd() {
 
 void TMessageHandler::BindHubs() {
   FHubsBound = true;
-  if (MyEventHandler) {
-    MyEventHandler->OnSendMailMessageToView = [this](TMail* Mail, TMailServer* MailServer,
-                                                     TMailMessage* MailMessage, bool Delete) {
-      SendMailMessageToView(Mail, MailServer, MailMessage, Delete);
-    };
-    MyEventHandler->OnSendMailMessageEventToView = [this](TMailServer* MailServer, TMailMessage* MailMessage,
-                                                          TMailMessageEvent* MailMessageEvent) {
-      SendMailMessageEventToView(MailServer, MailMessage, MailMessageEvent);
-    };
-    // The sender is the link connection that met the refusal.
-    MyEventHandler->OnSendToMuchParticipantToViewer = [this](TPersistent* Sender, TSocketMessage* Message) {
-      auto* link = dynamic_cast<TMailServerSocket*>(Sender);
-      SendToMuchParticipantToViewer(link ? link->ID() : QByteArray(), Message);
-    };
-    MyEventHandler->OnSendUnknownParticipantToViewer = [this](TPersistent* Sender, TSocketMessage* Message) {
-      auto* link = dynamic_cast<TMailServerSocket*>(Sender);
-      SendUnknownParticipantToViewer(link ? link->ID() : QByteArray(), Message);
-    };
-    MyEventHandler->OnUpdateMailServerConnectionState = [this](TMailServerSocket* MailServerSocket,
-                                                               bool Connected) {
-      SendMailServerConnectionState(MailServerSocket, Connected);
-    };
-    // The link server's copy names the message; the viewers get the service's own.
-    MyEventHandler->OnNotConnectedMailMessage = [this](TMailServer* MailServer, TMailMessage* MailMessage) {
-      if (!MailServer || !MailMessage) return;
-      TMailMessage* own = MailServer->MailMessages()->MailMessageOfMessageID(MailMessage->MessageID());
-      if (own) SendNotConnectedMailMessageToView(MailServer, own);
-    };
-    MyEventHandler->OnSendHasDocumentScanToView = [this](TPersistent*, TMailKonto* MailKonto, TMail* Mail) {
-      SendHasDocumentScanToView(MailKonto, Mail);
-    };
-    MyEventHandler->OnSendIndexErrorView = [this](TPersistent*, TMailKonto* MailKonto, TMail* Mail) {
-      SendIndexErrorView(MailKonto, Mail);
-    };
-    MyEventHandler->OnSendMailMessageNotFoundToView = [this](TMailMessage* MailMessage) {
-      SendMailMessageNotFoundToView(MailMessage);
-    };
-  }
-  if (MyEventHandlerService) {
-    MyEventHandlerService->OnReadBytesStart = [this](TSocketRW*, quint32& BufferSize) {
-      OnReadBytesStart(BufferSize);
-    };
-    MyEventHandlerService->OnReadBytesRead = [this](TSocketRW*, quint32& Position) {
-      OnReadBytesRead(Position);
-    };
-    MyEventHandlerService->OnReadBytesEnd = [this](TPersistent*) { OnReadBytesEnd(); };
-  }
+  MyEventHandler->OnSendMailMessageToView = [this](TMail* Mail, TMailServer* MailServer,
+                                                   TMailMessage* MailMessage, bool Delete) {
+    SendMailMessageToView(Mail, MailServer, MailMessage, Delete);
+  };
+  MyEventHandler->OnSendMailMessageEventToView = [this](TMailServer* MailServer, TMailMessage* MailMessage,
+                                                        TMailMessageEvent* MailMessageEvent) {
+    SendMailMessageEventToView(MailServer, MailMessage, MailMessageEvent);
+  };
+  // The sender is the link connection that met the refusal.
+  MyEventHandler->OnSendToMuchParticipantToViewer = [this](TPersistent* Sender, TSocketMessage* Message) {
+    auto* link = dynamic_cast<TMailServerSocket*>(Sender);
+    SendToMuchParticipantToViewer(link ? link->ID() : QByteArray(), Message);
+  };
+  MyEventHandler->OnSendUnknownParticipantToViewer = [this](TPersistent* Sender, TSocketMessage* Message) {
+    auto* link = dynamic_cast<TMailServerSocket*>(Sender);
+    SendUnknownParticipantToViewer(link ? link->ID() : QByteArray(), Message);
+  };
+  MyEventHandler->OnUpdateMailServerConnectionState = [this](TMailServerSocket* MailServerSocket,
+                                                             bool Connected) {
+    SendMailServerConnectionState(MailServerSocket, Connected);
+  };
+  // The link server's copy names the message; the viewers get the service's own.
+  MyEventHandler->OnNotConnectedMailMessage = [this](TMailServer* MailServer, TMailMessage* MailMessage) {
+    if (!MailServer || !MailMessage) return;
+    TMailMessage* own = MailServer->MailMessages()->MailMessageOfMessageID(MailMessage->MessageID());
+    if (own) SendNotConnectedMailMessageToView(MailServer, own);
+  };
+  MyEventHandler->OnSendHasDocumentScanToView = [this](TPersistent*, TMailKonto* MailKonto, TMail* Mail) {
+    SendHasDocumentScanToView(MailKonto, Mail);
+  };
+  MyEventHandler->OnSendIndexErrorView = [this](TPersistent*, TMailKonto* MailKonto, TMail* Mail) {
+    SendIndexErrorView(MailKonto, Mail);
+  };
+  MyEventHandler->OnSendMailMessageNotFoundToView = [this](TMailMessage* MailMessage) {
+    SendMailMessageNotFoundToView(MailMessage);
+  };
+  MyEventHandlerService->OnReadBytesStart = [this](TSocketRW*, quint32& BufferSize) {
+    OnReadBytesStart(BufferSize);
+  };
+  MyEventHandlerService->OnReadBytesRead = [this](TSocketRW*, quint32& Position) {
+    OnReadBytesRead(Position);
+  };
+  MyEventHandlerService->OnReadBytesEnd = [this](TPersistent*) { OnReadBytesEnd(); };
 }
 
 void TMessageHandler::UnbindHubs() {
   if (!FHubsBound) return;
   FHubsBound = false;
-  if (MyEventHandler) {
-    MyEventHandler->OnSendMailMessageToView = nullptr;
-    MyEventHandler->OnSendMailMessageEventToView = nullptr;
-    MyEventHandler->OnSendToMuchParticipantToViewer = nullptr;
-    MyEventHandler->OnSendUnknownParticipantToViewer = nullptr;
-    MyEventHandler->OnUpdateMailServerConnectionState = nullptr;
-    MyEventHandler->OnNotConnectedMailMessage = nullptr;
-    MyEventHandler->OnSendHasDocumentScanToView = nullptr;
-    MyEventHandler->OnSendIndexErrorView = nullptr;
-    MyEventHandler->OnSendMailMessageNotFoundToView = nullptr;
-  }
-  if (MyEventHandlerService) {
-    MyEventHandlerService->OnReadBytesStart = nullptr;
-    MyEventHandlerService->OnReadBytesRead = nullptr;
-    MyEventHandlerService->OnReadBytesEnd = nullptr;
-  }
+  MyEventHandler->OnSendMailMessageToView = nullptr;
+  MyEventHandler->OnSendMailMessageEventToView = nullptr;
+  MyEventHandler->OnSendToMuchParticipantToViewer = nullptr;
+  MyEventHandler->OnSendUnknownParticipantToViewer = nullptr;
+  MyEventHandler->OnUpdateMailServerConnectionState = nullptr;
+  MyEventHandler->OnNotConnectedMailMessage = nullptr;
+  MyEventHandler->OnSendHasDocumentScanToView = nullptr;
+  MyEventHandler->OnSendIndexErrorView = nullptr;
+  MyEventHandler->OnSendMailMessageNotFoundToView = nullptr;
+  MyEventHandlerService->OnReadBytesStart = nullptr;
+  MyEventHandlerService->OnReadBytesRead = nullptr;
+  MyEventHandlerService->OnReadBytesEnd = nullptr;
 }

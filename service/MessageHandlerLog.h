@@ -8,7 +8,7 @@
 namespace messagehandler {
 
 inline void Log(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 // Identities, addresses and IDs travel as 8-bit text.

@@ -75,7 +75,7 @@ TMessageHandler::~TMessageHandler() {
 }
 
 void TMessageHandler::InitialisizeServerSocket() {
-  if (SSLManager && !SSLManager->HasContext) SSLManager->Initialisize();
+  if (!SSLManager->HasContext) SSLManager->Initialisize();
   if (FServer) return;
   FServer = std::make_unique<TServer>(this);
   QObject::connect(FServer.get(), &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
@@ -86,7 +86,7 @@ void TMessageHandler::InitialisizeServerSocket() {
 bool TMessageHandler::ActivateSocketServer(const QByteArray& IP, qint32 Port) {
   Log(ptSocket, QStringLiteral("TMessageHandler.ActivateSocketServer"));
   if (!FServer) InitialisizeServerSocket();
-  if (!SSLManager || !SSLManager->HasContext) {
+  if (!SSLManager->HasContext) {
     Log(ptError, QStringLiteral("TMessageHandler.ActivateSocketServer... kein TLS-Kontext"));
     return false;
   }
@@ -152,9 +152,8 @@ std::unique_ptr<TSocketMessage> TMessageHandler::CreateSocketMessage(
     const QByteArray& Parameter1, const QByteArray& Parameter2, const QByteArray& Parameter3,
     const QByteArray& Parameter4, const QByteArray& Data, TUpdateAction UpdateAction,
     TMessageCommand OriginalMessageCommand) {
-  auto m =
-      CreateLinkMessage(MessageType, Command, Parameter1, Parameter2, Parameter3, Parameter4, Data,
-                        UpdateAction, ServiceOptions ? ServiceOptions->IdentityID() : QByteArray(), false);
+  auto m = CreateLinkMessage(MessageType, Command, Parameter1, Parameter2, Parameter3, Parameter4, Data,
+                             UpdateAction, ServiceOptions->IdentityID(), false);
   m->IsService = true;
   m->OriginalMessageCommand = OriginalMessageCommand;
   if (SocketMessage) m->MessageID = SocketMessage->MessageID;
@@ -171,7 +170,7 @@ void TMessageHandler::ClientConnect(qintptr Descriptor) {
   const QString peer = socket->peerAddress().toString();
   Log(ptSocket, QStringLiteral("TMessageHandler.OnWSocketServerClientConnect... Client ") + peer +
                     QStringLiteral(" connect"));
-  const qint32 maxConnections = ServiceOptions ? ServiceOptions->MaxConnections() : 0;
+  const qint32 maxConnections = ServiceOptions->MaxConnections();
   if (maxConnections > 0 && ConnectedCount() + 1 > maxConnections) {
     // Refused without a word.
     Log(ptSocket, QStringLiteral("TMessageHandler.OnWSocketServerClientConnect... MaxConnections (") +
@@ -209,10 +208,10 @@ void TMessageHandler::ClientConnect(qintptr Descriptor) {
                       socket->peerAddress().toString());
   });
   FClients.push_back(std::move(client));
-  if (SSLManager) socket->setSslConfiguration(SSLManager->SslContext);
+  socket->setSslConfiguration(SSLManager->SslContext);
   c->Link.StartLoginDeadline();
   socket->startServerEncryption();
-  if (MyEventHandlerService) MyEventHandlerService->Checkbombardement(nullptr);
+  MyEventHandlerService->Checkbombardement(nullptr);
 }
 
 void TMessageHandler::ClientDisconnect(TTCPClientItemEx* Client) {
@@ -269,9 +268,7 @@ void TMessageHandler::InterpretMessage(TTCPClientItemEx* Client, TSocketMessage*
 }
 
 void TMessageHandler::HandleHandshake(TTCPClientItemEx* Client, TSocketMessage& SocketMessage) {
-  const QByteArray expected = !LoginValue.isEmpty()
-                                  ? LoginValue
-                                  : (ServiceOptions ? ServiceOptions->ServicePasswort() : QByteArray());
+  const QByteArray expected = !LoginValue.isEmpty() ? LoginValue : (ServiceOptions->ServicePasswort());
   const TLinkHandshakeResult r = Client->Peer.HandleHandshake(SocketMessage, expected);
   if (SocketMessage.Command == msMyProperties) {
     const TPartnerMessage& p = Client->Peer.Partner;
@@ -316,7 +313,7 @@ void TMessageHandler::HandleHandshake(TTCPClientItemEx* Client, TSocketMessage& 
   }
   if (r.Ready) {
     Log(ptSocket, QStringLiteral("Client-Verbindung ist bereit"));
-    if (ServiceOptions) ServiceOptions->UpdateProperties();
+    ServiceOptions->UpdateProperties();
   }
   if (SocketMessage.Command == msClientShutDown) {
     Client->Stopped = true;

@@ -23,7 +23,7 @@
 namespace {
 
 void Log(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 QByteArray BioBytes(BIO* Bio) {
@@ -118,7 +118,7 @@ bool CreateLinkCertificate(const QString& CertificateFile, const QString& KeyFil
 bool EnsureLinkCertificate(QString* Error) {
   const QString certFile = LinkCertificateFile();
   const QString keyFile = LinkKeyFile();
-  const QByteArray passPhrase = SSLManager ? SSLManager->PrivateKeyPassPhrase : QByteArray();
+  const QByteArray passPhrase = SSLManager->PrivateKeyPassPhrase;
   if (PairReadable(certFile, keyFile, passPhrase)) return true;
   // The program folder's pair is the installation's: never overwritten.
   if (certFile == platform::programFolder() + QStringLiteral("/01cert.pem"))
@@ -128,14 +128,6 @@ bool EnsureLinkCertificate(QString* Error) {
 }
 
 TSSLManager* SSLManager = nullptr;
-
-namespace {
-// One manager for the program, there from the start to the end.
-TSSLManager gSSLManager;
-struct TSSLManagerInit {
-  TSSLManagerInit() { SSLManager = &gSSLManager; }
-} gSSLManagerInit;
-}  // namespace
 
 void TSSLManager::Reset() {
   SslContext = QSslConfiguration();

@@ -400,10 +400,5 @@ TSocket* TSockets::SocketOfPeerAddrAndPort(const QByteArray& PeerAddr, qint32 Pe
   return nullptr;
 }
 
-namespace {
-TServicesManager gServicesManager;
-TSockets gSockets;
-}  // namespace
-
-TServicesManager* ServicesManager = &gServicesManager;
-TSockets* Sockets = &gSockets;
+TServicesManager* ServicesManager = nullptr;
+TSockets* Sockets = nullptr;

@@ -22,6 +22,7 @@
 #include "FileUtils.h"
 #include "MenuManager.h"
 #include "ProtocolUtils.h"
+#include "QuillonGlobals.h"
 #include "QuillonLogUtils.h"
 #include "QuillonNotifier.h"
 #include "SpeicherManagerUtils.h"
@@ -217,7 +218,7 @@ void TfrmMainQuillon::ShowBalloon(const QByteArray& S) {
 }
 
 void InstallQuillonGuiHooks(std::function<QWidget*()> MainForm) {
-  TGuiServices& gui = GuiServices();
+  TGuiServices& gui = *GuiServices;
   gui.WaitCursor = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
   gui.RestoreCursor = [] {
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
@@ -252,6 +253,7 @@ int RunQuillon(int argc, char** argv) {
   QApplication app(argc, argv);
   // Closing the window only hides it; the program ends through "Beenden".
   QApplication::setQuitOnLastWindowClosed(false);
+  TProgramGlobalsScope globals(QuillonGlobals);
 
   TfrmMainQuillon* mainForm = nullptr;
   InstallQuillonGuiHooks([&mainForm]() -> QWidget* { return mainForm; });

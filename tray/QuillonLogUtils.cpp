@@ -31,7 +31,7 @@ QString FormatQuillonLogLine(const TQuillonLogLine& Line) {
 TQuillonLogger::TQuillonLogger()
     : CurrentTime([] { return QDateTime::currentDateTime(); }),
       MemorySize(&GetProcessMemorySize),
-      ClassCount([] { return SpeicherManager ? SpeicherManager->GlobalAllocCounter() : 0; }),
+      ClassCount([] { return SpeicherManager->GlobalAllocCounter(); }),
       UserNameSource([] {
         static const QString name = GetUsername();
         return name;
@@ -64,5 +64,4 @@ void TQuillonLogger::Write(const QString& S) {
   }
 }
 
-static TQuillonLogger gQuillonLogger;
-TQuillonLogger* QuillonLogger = &gQuillonLogger;
+TQuillonLogger* QuillonLogger = nullptr;

@@ -3,5 +3,5 @@
 #include "SearchTblUtils.h"
 
 void ServiceConnectorForgetIndexWords() {
-  if (SearchManager && SearchManager->WortItems()) SearchManager->WortItems()->Clear();
+  if (SearchManager->WortItems()) SearchManager->WortItems()->Clear();
 }

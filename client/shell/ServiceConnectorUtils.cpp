@@ -153,7 +153,7 @@ void TServiceConnector::StartConnectTimer(int FirstMs, int NextMs) {
 }
 
 void TServiceConnector::ConnectTimerTick() {
-  TOptions* options = Options();
+  TOptions* options = Options;
   if (options->UseService()) {
     FConnectTimer.stop();
     FConnectTimer.setInterval(FNextInterval);
@@ -208,12 +208,12 @@ std::unique_ptr<TSocketMessage> TServiceConnector::CreateSocketMessage(
     const QByteArray& Parameter2, const QByteArray& Parameter3, const QByteArray& Parameter4,
     const QByteArray& Data, TUpdateAction UpdateAction) {
   return CreateLinkMessage(MessageType, Command, Parameter1, Parameter2, Parameter3, Parameter4, Data,
-                           UpdateAction, Options()->IdentityID(), true);
+                           UpdateAction, Options->IdentityID(), true);
 }
 
 bool TServiceConnector::DoSendString(TSocketMessage& SocketMessage) {
   SocketMessage.Counter = ++SocketMessageCounter;
-  SocketMessage.IdentityID = Options()->IdentityID();
+  SocketMessage.IdentityID = Options->IdentityID();
   SocketMessage.IsViewer = true;
   Log(ptInfo,
       QStringLiteral("TServiceConnector.DoSendString... ") + MessageCommandName(SocketMessage.Command));
@@ -267,7 +267,7 @@ void TServiceConnector::SendStop() {
 }
 
 void TServiceConnector::SendOptions() {
-  SendCommand(msTakeOptions, {}, {}, {}, Options()->SaveToString(), UpdateActionEmpty);
+  SendCommand(msTakeOptions, {}, {}, {}, Options->SaveToString(), UpdateActionEmpty);
 }
 
 void TServiceConnector::RestartService() {
@@ -388,24 +388,22 @@ void TServiceConnector::HandleHandshake(TSocketMessage& SocketMessage) {
     case msAckHello: {
       RealConnected = true;
       HandshakeState = HandshakeStateAckHello;
-      TOptions* options = Options();
+      TOptions* options = Options;
       TPartnerMessage partner;
       partner.FillDefaults();
       partner.ArbeitsplatzName = options->Arbeitsplatzname();
       partner.IdentityID = options->IdentityID();
       partner.MacAddress = GetMacAddress();
       partner.Description = "Viewer";
-      if (MailKonten) {
-        partner.EmailAddress = MailKonten->FirstEmailAddress();
-        partner.EmailName = MailKonten->FirstEmailName();
-      }
+      partner.EmailAddress = MailKonten->FirstEmailAddress();
+      partner.EmailName = MailKonten->FirstEmailName();
       partner.IsViewer = true;
       SendHandshake(msMyProperties, {}, partner.SaveToString());
       break;
     }
     case msAckMyProperties:
       HandshakeState = HandshakeStateAckMyProperties;
-      SendHandshake(msLogin, Options()->ServicePasswort());
+      SendHandshake(msLogin, Options->ServicePasswort());
       break;
     case msBadPassword:
       HandshakeState = HandshakeStateAckBadPassword;
@@ -473,13 +471,13 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
       break;
     case msUpdateMailServerSocketConnectionState: {
       // The client's copy of the link table learns a link it has not seen yet from the record.
-      TMailServerSocket* link = MailServerSockets ? MailServerSockets->MailServerSocketOfID(p1) : nullptr;
-      if (!link && MailServerSockets) {
+      TMailServerSocket* link = MailServerSockets->MailServerSocketOfID(p1);
+      if (!link) {
         bool added = false;
         link = static_cast<TMailServerSocket*>(MailServerSockets->MergeBytes(SocketMessage.Data, added));
         if (link && link->ID() != p1) link = nullptr;
       }
-      TMailServers* servers = MailServerSockets ? MailServerSockets->Servers() : nullptr;
+      TMailServers* servers = MailServerSockets->Servers();
       if (link && !link->MailServer && servers)
         link->MailServer = servers->MailServerOfID(link->MailServerID());
       if (!link || !link->MailServer) {
@@ -499,7 +497,7 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
       MyEventHandler->TagesProtokollIsLoaded(this);
       break;
     case msUpdateMailMessage: {
-      TMailServer* server = MailServers ? MailServers->MailServerOfID(p1) : nullptr;
+      TMailServer* server = MailServers->MailServerOfID(p1);
       if (!server) {
         Log(ptError,
             QStringLiteral("msUpdateMailMessage... MailServer ") + Latin(p1) + QStringLiteral(" unknown!"));
@@ -512,7 +510,7 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
       }
       bool added = false;
       if (!server->MailMessages()->MergeBytes(SocketMessage.Data, added)) break;
-      TMail* mail = MailKonten ? MailKonten->MailOfID(p3) : nullptr;
+      TMail* mail = MailKonten->MailOfID(p3);
       if (mail) {
         mail->SetMailServerID(server->ID());
         mail->SetMailMessageID(p2);
@@ -524,7 +522,7 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
       break;
     }
     case msNotConnectedMailMessage: {
-      TMailServer* server = MailServers ? MailServers->MailServerOfID(p1) : nullptr;
+      TMailServer* server = MailServers->MailServerOfID(p1);
       if (!server) {
         Log(ptError, QStringLiteral("msNotConnectedMailMessage... MailServer ") + Latin(p1) +
                          QStringLiteral(" unknown!"));
@@ -543,7 +541,7 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
       break;
     }
     case msUpdateMailMessageEvent: {
-      TMailServer* server = MailServers ? MailServers->MailServerOfID(p1) : nullptr;
+      TMailServer* server = MailServers->MailServerOfID(p1);
       if (!server) {
         Log(ptError, QStringLiteral("msUpdateMailMessageEvent... MailServer ") + Latin(p1) +
                          QStringLiteral(" unknown!"));
@@ -558,8 +556,8 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
       TMailMessageEvent* event = message->MailMessageEvents()->Add();
       event->LoadFromString(SocketMessage.Data);
       if (event->EventType() == EventTypeTransfered) {
-        if (message->FromIdentityID() != Options()->IdentityID()) {
-          if (Options()->ShowPop3Balloon()) MyEventHandler->ShowPop3Balloon(message);
+        if (message->FromIdentityID() != Options->IdentityID()) {
+          if (Options->ShowPop3Balloon()) MyEventHandler->ShowPop3Balloon(message);
         } else {
           message->SetTransferedAt(Now());
         }
@@ -585,7 +583,7 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
       const QString name = SocketMessage.Command == msHasDocumentScan
                                ? QStringLiteral("msHasDocumentScan... ")
                                : QStringLiteral("msIndexError... ");
-      const int k = MailKonten ? MailKonten->IndexOfID(p1) : -1;
+      const int k = MailKonten->IndexOfID(p1);
       TMailKonto* konto = k >= 0 ? static_cast<TMailKonto*>(MailKonten->Items(k)) : nullptr;
       if (!konto) {
         Log(ptError, name + QStringLiteral("Mailkonto ") + Latin(p1) + QStringLiteral(" unknown!"));
@@ -613,15 +611,4 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
   }
 }
 
-namespace {
-std::unique_ptr<TServiceConnector> gServiceConnector;
-}
-
-TServiceConnector* ServiceConnector() {
-  if (!gServiceConnector) gServiceConnector = std::make_unique<TServiceConnector>();
-  return gServiceConnector.get();
-}
-
-void FreeServiceConnector() {
-  gServiceConnector.reset();
-}
+TServiceConnector* ServiceConnector = nullptr;

@@ -125,6 +125,5 @@ class TServiceConnector : public TPersistent {
   int FNextInterval = 10000;
 };
 
-// The client's one connector (created at its first use).
-TServiceConnector* ServiceConnector();
-void FreeServiceConnector();
+// The client's one connector.
+extern TServiceConnector* ServiceConnector;

@@ -1,9 +1,9 @@
 // The mail service: runs the mail engine unattended and serves the client programs.
 #include <QCoreApplication>
 
-#include "MailManagerUtils.h"
 #include "MailModule.h"
 #include "MessageHandlerUtils.h"
+#include "ServiceGlobals.h"
 #include "ServiceHost.h"
 #include "ShellUtils.h"
 
@@ -12,21 +12,15 @@ VELMORA_FILE_VERSION("0.1.0.0")
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("VelmoraMailSrv"));
-  // The engine's own timers run from program start, before the tables are loaded.
-  InitMailEngine(true);
-  int result = 0;
-  {
-    TVelmoraMailService service;
-    service.Backend = ProgramServiceBackend();
-    // The TLS listener for the client programs; its watchdog runs on the module's timer.
-    auto handler = std::make_unique<TMessageHandler>();
-    handler->LoadClasses = service.Backend.LoadClasses;
-    service.OnCheckbombardementTick = [h = handler.get()] { h->CheckBombardement(); };
-    service.MessageHandler = std::move(handler);
-    TServiceHost host(&service);
-    host.Start();
-    result = app.exec();
-  }
-  FreeMailEngine();
-  return result;
+  TProgramGlobalsScope globals(ServiceGlobals);
+  TVelmoraMailService service;
+  service.Backend = ProgramServiceBackend();
+  // The TLS listener for the client programs; its watchdog runs on the module's timer.
+  auto handler = std::make_unique<TMessageHandler>();
+  handler->LoadClasses = service.Backend.LoadClasses;
+  service.OnCheckbombardementTick = [h = handler.get()] { h->CheckBombardement(); };
+  service.MessageHandler = std::move(handler);
+  TServiceHost host(&service);
+  host.Start();
+  return app.exec();
 }

@@ -162,10 +162,10 @@ class ServiceConnectorTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     certFile = dir.filePath(QStringLiteral("link.pem"));
     ASSERT_TRUE(testsupport::writeFile(certFile, tls.certificate.toPem()));
-    Options()->SetServiceIP("127.0.0.1");
-    Options()->SetIdentityID("1000000001");
-    Options()->SetServicePasswort(loginValue);
-    Options()->SetUseService(true);
+    Options->SetServiceIP("127.0.0.1");
+    Options->SetIdentityID("1000000001");
+    Options->SetServicePasswort(loginValue);
+    Options->SetUseService(true);
     connector = std::make_unique<TServiceConnector>();
     connector->LinkCertificateFile = certFile;
   }
@@ -175,8 +175,8 @@ class ServiceConnectorTest : public ::testing::Test {
   }
 
   bool loginTo(TestServiceEnd& service) {
-    Options()->SetServicePort(service.port());
-    connector->DoConnect(Options()->ServiceIP(), Options()->ServicePort());
+    Options->SetServicePort(service.port());
+    connector->DoConnect(Options->ServiceIP(), Options->ServicePort());
     return waitFor(
         [&] {
           return connector->LoggedIn() && service.last() && service.last()->executed.contains(msGetTableData);
@@ -231,8 +231,8 @@ TEST_F(ServiceConnectorTest, FullHandshakeOverTls) {
 TEST_F(ServiceConnectorTest, BadPasswordClosesTheConnection) {
   testsupport::ProtocolCapture log;
   TestServiceEnd service(tls, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
-  Options()->SetServicePort(service.port());
-  connector->DoConnect(Options()->ServiceIP(), Options()->ServicePort());
+  Options->SetServicePort(service.port());
+  connector->DoConnect(Options->ServiceIP(), Options->ServicePort());
   ASSERT_TRUE(waitFor([&] { return connector->HandshakeState == HandshakeStateAckBadPassword; }, Wait));
   ASSERT_TRUE(waitFor([&] { return !connector->Connected(); }, Wait));
   EXPECT_EQ(log.count(ptError, QStringLiteral("Das Service-Passwort ist falsch!")), 1);
@@ -282,8 +282,8 @@ TEST_F(ServiceConnectorTest, CommandsBeforeLoginAreRefused) {
   testsupport::ProtocolCapture log;
   TestServiceEnd silent(tls, loginValue);
   silent.silent = true;
-  Options()->SetServicePort(silent.port());
-  connector->DoConnect(Options()->ServiceIP(), Options()->ServicePort());
+  Options->SetServicePort(silent.port());
+  connector->DoConnect(Options->ServiceIP(), Options->ServicePort());
   ASSERT_TRUE(waitFor([&] { return silent.last() && silent.last()->received.contains(msHello); }, Wait));
   auto m = connector->CreateSocketMessage(MessageTypeCommand, msRestartService);
   EXPECT_FALSE(connector->DoSendString(*m));
@@ -299,8 +299,8 @@ TEST_F(ServiceConnectorTest, ServicePushBeforeLoginIsIgnoredByTheClient) {
   testsupport::ProtocolCapture log;
   TestServiceEnd service(tls, loginValue);
   service.silent = true;
-  Options()->SetServicePort(service.port());
-  connector->DoConnect(Options()->ServiceIP(), Options()->ServicePort());
+  Options->SetServicePort(service.port());
+  connector->DoConnect(Options->ServiceIP(), Options->ServicePort());
   ASSERT_TRUE(waitFor([&] { return service.last() && service.last()->received.contains(msHello); }, Wait));
   auto m = CreateLinkMessage(MessageTypeCommand, msProtocol, QByteArray::number(int(ptWarning)), {}, "früh",
                              {}, {}, UpdateActionEmpty, "SERVICE", false);
@@ -323,8 +323,8 @@ TEST_F(ServiceConnectorTest, LoginDeadlineClosesBothEnds) {
   TestServiceEnd silent(tls, loginValue);
   silent.silent = true;
   connector->LoginTimeoutMs = 200;
-  Options()->SetServicePort(silent.port());
-  connector->DoConnect(Options()->ServiceIP(), Options()->ServicePort());
+  Options->SetServicePort(silent.port());
+  connector->DoConnect(Options->ServiceIP(), Options->ServicePort());
   ASSERT_TRUE(waitFor([&] { return silent.last() && silent.last()->received.contains(msHello); }, Wait));
   ASSERT_TRUE(waitFor([&] { return !connector->Connected(); }, Wait));
   EXPECT_NE(connector->HandshakeState, HandshakeStateOk);
@@ -397,7 +397,7 @@ TEST_F(ServiceConnectorTest, PushedRecordsMergeByIdOnTheService) {
 
 TEST_F(ServiceConnectorTest, ConnectTimerConnectsAndClosesWithUseService) {
   TestServiceEnd service(tls, loginValue);
-  Options()->SetServicePort(service.port());
+  Options->SetServicePort(service.port());
   connector->StartConnectTimer(20, 150);
   EXPECT_EQ(connector->ConnectTimer().interval(), 20);
   ASSERT_TRUE(waitFor([&] { return connector->LoggedIn(); }, Wait));
@@ -412,12 +412,12 @@ TEST_F(ServiceConnectorTest, ConnectTimerConnectsAndClosesWithUseService) {
   waitFor([&] { return !pause.isActive(); }, Wait);
   EXPECT_EQ(service.conns.size(), connections);
 
-  Options()->SetUseService(false);
+  Options->SetUseService(false);
   ASSERT_TRUE(waitFor([&] { return !connector->Connected(); }, Wait));
   EXPECT_EQ(connector->ConnectionState, ConnectionStateDisconnect);
 
   // Switched on again, the timer connects anew.
-  Options()->SetUseService(true);
+  Options->SetUseService(true);
   ASSERT_TRUE(waitFor([&] { return connector->LoggedIn(); }, Wait));
   EXPECT_EQ(service.conns.size(), connections + 1);
 
@@ -432,8 +432,8 @@ TEST_F(ServiceConnectorTest, WrongServiceCertificateIsRefused) {
   const testsupport::TlsTestCert other = testsupport::makeTlsTestCert();
   ASSERT_FALSE(other.certificate.isNull());
   TestServiceEnd service(other, loginValue);
-  Options()->SetServicePort(service.port());
-  connector->DoConnect(Options()->ServiceIP(), Options()->ServicePort());
+  Options->SetServicePort(service.port());
+  connector->DoConnect(Options->ServiceIP(), Options->ServicePort());
   ASSERT_TRUE(waitFor(
       [&] { return log.count(ptError, QStringLiteral("OnWSocketSslHandshakeDone Error")) >= 1; }, Wait));
   ASSERT_TRUE(waitFor([&] { return !connector->Connected(); }, Wait));
@@ -507,7 +507,7 @@ TEST_F(ServiceConnectorTest, DispatcherHandlesWhatTheServiceSends) {
   MyEventHandler->OnShowPop3Balloon = [&](TMailMessage*) { ++balloons; };
   MyEventHandler->OnUpdateMainView = [&](TPersistent*) { ++mainViews; };
   MyEventHandler->OnServiceOptionsIsLoaded = [&](TPersistent*) { ++loaded; };
-  Options()->SetShowPop3Balloon(true);
+  Options->SetShowPop3Balloon(true);
 
   {
     testsupport::ProtocolCapture log;

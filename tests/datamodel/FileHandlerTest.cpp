@@ -99,7 +99,7 @@ class FileHandlerTest : public ::testing::Test {
             {"CalendarManager.bin", CalendarManager},
             {"JunkItems.bin", JunkItems},
             {"LetterColors.bin", LetterColors},
-            {"Options.bin", Options()},
+            {"Options.bin", Options},
             {"ServiceOptions.bin", &serviceOptions},
             {"DailyRestarter.bin", DailyRestarter},
             {"ColorItems.bin", ColorRows},
@@ -135,8 +135,8 @@ class FileHandlerTest : public ::testing::Test {
     addItem(JunkItems, "20000000000000000000000000000001");
     LetterColors->Initialisize();
     ColorRows->Initialisize();
-    Options()->SetArbeitsplatzname("Platz 7");
-    Options()->SetPop3DownloadInterval(600000);
+    Options->SetArbeitsplatzname("Platz 7");
+    Options->SetPop3DownloadInterval(600000);
     serviceOptions.SetArbeitsplatzname("Dienst");
     DailyRestarter->SetRestartTime(0.25);
     SearchManager->AddText("Rechnung", "A0000000000000000000000000000009");
@@ -172,7 +172,7 @@ TEST_F(FileHandlerTest, EveryTableSavedAndLoadedBackGivesTheSameBytes) {
   // Emptied and changed in memory, then everything comes back from the files.
   clearTables();
   CalendarManager->SetBayern(false);
-  Options()->SetPop3DownloadInterval(1);
+  Options->SetPop3DownloadInterval(1);
   serviceOptions.SetArbeitsplatzname("x");
   FileHandler->LoadClasses();
   EXPECT_TRUE(FileHandler->DamagedFiles.isEmpty());
@@ -181,7 +181,7 @@ TEST_F(FileHandlerTest, EveryTableSavedAndLoadedBackGivesTheSameBytes) {
   EXPECT_EQ(collection(FileHandlerContactTable(0))->Count(), 1);
   EXPECT_EQ(colorItemsMain.Count(), 1);
   EXPECT_TRUE(CalendarManager->Bayern());
-  EXPECT_EQ(Options()->Pop3DownloadInterval(), 600000);
+  EXPECT_EQ(Options->Pop3DownloadInterval(), 600000);
   EXPECT_EQ(serviceOptions.Arbeitsplatzname(), QByteArray("Dienst"));
   EXPECT_FALSE(FileHandler->IsClassesChanged());
   // The server table is enciphered with a fresh nonce each time: compared as records.
@@ -280,7 +280,7 @@ TEST_F(FileHandlerTest, DamagedTableIsReportedKeptAsideAndTheOthersLoad) {
   EXPECT_EQ(MailKonten->Count(), 1);
   EXPECT_EQ(collection(FileHandlerContactTable(1))->Count(), 1);
   EXPECT_TRUE(CalendarManager->Bayern());
-  EXPECT_EQ(Options()->Pop3DownloadInterval(), 600000);
+  EXPECT_EQ(Options->Pop3DownloadInterval(), 600000);
   EXPECT_EQ(colorItemsMain.Count(), 1);
   EXPECT_FALSE(protocol.filter("Kontakte.bin").isEmpty()) << protocol.join('\n').toStdString();
   EXPECT_FALSE(protocol.filter("Kalender.bin").isEmpty());
@@ -302,13 +302,13 @@ TEST_F(FileHandlerTest, DefaultsOfEmptyTablesAndTheOnlyAccount) {
   clearTables();
   ColorRows->Clear();
   for (const char* f : {"Kalender.bin", "LetterColors.bin", "ColorItems.bin"}) QFile::remove(dir.filePath(f));
-  Options()->SetArbeitsplatzname(QByteArray());
+  Options->SetArbeitsplatzname(QByteArray());
   FileHandler->LoadClasses();
   ASSERT_EQ(MailKonten->Count(), 1);
   EXPECT_TRUE(MailKonten->GetItem(0)->DefaultKonto());
   EXPECT_GT(LetterColors->Count(), 0);
   EXPECT_EQ(ColorRows->Count(), 8);
-  EXPECT_FALSE(Options()->Arbeitsplatzname().isEmpty());
+  EXPECT_FALSE(Options->Arbeitsplatzname().isEmpty());
   EXPECT_TRUE(FileHandler->DamagedFiles.isEmpty());
 }
 

@@ -200,12 +200,12 @@ struct HubRecorder {
       opened << f;
       return 0;
     };
-    MailDataHooks().RunningAsService = [Service] { return Service; };
+    MailDataHooks->RunningAsService = [Service] { return Service; };
   }
   ~HubRecorder() {
     MyEventHandler->OnShowErinnerung = nullptr;
     MyEventHandler->OnShellExecuteSimple = nullptr;
-    MailDataHooks().RunningAsService = nullptr;
+    MailDataHooks->RunningAsService = nullptr;
   }
 };
 

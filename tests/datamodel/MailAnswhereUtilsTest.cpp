@@ -61,8 +61,8 @@ class MailAnswhereTest : public ::testing::Test {
     QDir().mkpath(MyApplicationManager->ArchivMailsSMTPFolder);
     QDir(MyApplicationManager->ArchivMailsPop3Folder).removeRecursively();
     QDir().mkpath(MyApplicationManager->ArchivMailsPop3Folder);
-    MailDataHooks() = TMailDataHooks();
-    MailDataHooks().ConvertDateToMailDate = [](double) {
+    *MailDataHooks = TMailDataHooks();
+    MailDataHooks->ConvertDateToMailDate = [](double) {
       return QStringLiteral("Tue, 10 Mar 2026 12:00:00 +0100");
     };
     MyEventHandler->OnIMAPAnswheredMailState = [this](TPersistent*, TMail* m) {
@@ -125,7 +125,7 @@ class MailAnswhereTest : public ::testing::Test {
     MyEventHandler->OnUpdateMail = nullptr;
     MyEventHandler->OnAnswhereMail = nullptr;
     ProtocolManager->OnSendProtocol = nullptr;
-    MailDataHooks() = TMailDataHooks();
+    *MailDataHooks = TMailDataHooks();
   }
 
   TPartInfo* addPart(const QByteArray& type, const QString& disposition, const QString& fileName,

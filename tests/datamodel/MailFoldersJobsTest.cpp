@@ -33,9 +33,9 @@ const QStringList kIcons = {"mail_into.png",      "spam.png",    "scroll2_edit.p
 class FolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LocalFolderIconIndex() = [](const QString& file) { return int(kIcons.indexOf(file)); };
+    MailDataHooks->LocalFolderIconIndex = [](const QString& file) { return int(kIcons.indexOf(file)); };
   }
-  void TearDown() override { LocalFolderIconIndex() = nullptr; }
+  void TearDown() override { MailDataHooks->LocalFolderIconIndex = nullptr; }
   TMailKonto konto{nullptr};
 };
 

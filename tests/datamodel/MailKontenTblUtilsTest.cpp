@@ -31,9 +31,9 @@ class MailKontenTest : public ::testing::Test {
     QDir(MyApplicationManager->ArchivMailsSMTPFolder).removeRecursively();
     QDir().mkpath(MyApplicationManager->ArchivMailsPop3Folder);
     QDir().mkpath(MyApplicationManager->ArchivMailsSMTPFolder);
-    MailDataHooks() = TMailDataHooks();
+    *MailDataHooks = TMailDataHooks();
   }
-  void TearDown() override { MailDataHooks() = TMailDataHooks(); }
+  void TearDown() override { *MailDataHooks = TMailDataHooks(); }
 
   // An account of the given type with one mail of the given ID.
   TMail* mailOf(TMailKonten& konten, const QByteArray& id, TMailKontoTyp typ = MailKontoTypPop3) {
@@ -450,7 +450,7 @@ TEST_F(MailKontenTest, UnloadRefreshesDerivedFieldsOutsideTheService) {
     mail->SetMailState(MailStateReceived);
     mail->SetErsteTextZeile("alt");
     mail->Changed = false;
-    MailDataHooks().RunningAsService = [service] { return service; };
+    MailDataHooks->RunningAsService = [service] { return service; };
     ASSERT_TRUE(mail->LoadBlob());
     TPartInfo* text = mail->MailBlob()->PartInfos()->Add();
     text->SetContentType("text/plain");
@@ -476,7 +476,7 @@ TEST_F(MailKontenTest, UnloadRefreshesDerivedFieldsOutsideTheService) {
 }
 
 TEST_F(MailKontenTest, PreviewLineRules) {
-  MailDataHooks().HtmlToText = [](const QString& html) {
+  MailDataHooks->HtmlToText = [](const QString& html) {
     QString t = html;
     return t.remove(QRegularExpression("<[^>]*>"));
   };
@@ -553,7 +553,7 @@ TEST_F(MailKontenTest, AddressListsAreParsedFromTheHeaderTexts) {
 
 TEST_F(MailKontenTest, SortDateIsCachedAndFallsBackToTheDateText) {
   int calls = 0;
-  MailDataHooks().ConvertMailDateToDate = [&calls](const QString& text) {
+  MailDataHooks->ConvertMailDateToDate = [&calls](const QString& text) {
     ++calls;
     return text == QLatin1String("Mon, 1 Jan 2024 10:00:00 +0100") ? 45292.0 : 0.0;
   };
@@ -687,7 +687,7 @@ TEST_F(MailKontenTest, DeleteDoubleGesendeteKeepsTheServerCopy) {
 }
 
 TEST_F(MailKontenTest, NewDraftOfAnImapAccount) {
-  MailDataHooks().ConvertDateToMailDate = [](double) {
+  MailDataHooks->ConvertDateToMailDate = [](double) {
     return QStringLiteral("Mon, 1 Jan 2024 10:00:00 +0100");
   };
   TMailKonten konten;
@@ -783,7 +783,7 @@ TEST_F(MailKontenTest, ImapConnectionsAreClosedThroughTheEngine) {
   auto* broken = reinterpret_cast<TIndyIMAPManager*>(0x2000);
   auto* pop3 = reinterpret_cast<TIndyIMAPManager*>(0x3000);
   QList<TIndyIMAPManager*> freed;
-  MailDataHooks().FreeIMAPManager = [&freed, broken](TIndyIMAPManager* m) {
+  MailDataHooks->FreeIMAPManager = [&freed, broken](TIndyIMAPManager* m) {
     freed << m;
     if (m == broken) throw std::runtime_error("kaputt");
   };

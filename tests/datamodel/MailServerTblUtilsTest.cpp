@@ -113,13 +113,13 @@ class MailServerTest : public ::testing::Test {
     MyApplicationManager->CheckFolder();
     QDir(MyApplicationManager->ArchivMailsSMTPFolder).removeRecursively();
     QDir().mkpath(MyApplicationManager->ArchivMailsSMTPFolder);
-    MailDataHooks() = TMailDataHooks();
+    *MailDataHooks = TMailDataHooks();
     MailServers->Clear();
-    Options()->SetIdentityID("1000000001");
+    Options->SetIdentityID("1000000001");
   }
   void TearDown() override {
     MailServers->Clear();
-    MailDataHooks() = TMailDataHooks();
+    *MailDataHooks = TMailDataHooks();
     MyEventHandler->OnSendMailServerToService = nullptr;
     MyEventHandler->OnSendMailMessageToService = nullptr;
     MyEventHandler->OnSendMailMessageToView = nullptr;
@@ -626,7 +626,7 @@ TEST_F(MailServerTest, ImportWithAKnownKeyUpdatesTheServer) {
 TEST_F(MailServerTest, ImportOfANewServerPushesItOutsideTheService) {
   for (const bool inService : {false, true}) {
     MailServers->Clear();
-    MailDataHooks().RunningAsService = [inService] { return inService; };
+    MailDataHooks->RunningAsService = [inService] { return inService; };
     int pushedServers = 0, pushedMessages = 0, viewed = 0;
     MyEventHandler->OnSendMailServerToService = [&](TMailServer*, bool) { ++pushedServers; };
     MyEventHandler->OnSendMailMessageToService = [&](TMail*, TMailServer*, TMailMessage*, bool) {

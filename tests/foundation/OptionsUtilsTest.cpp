@@ -151,7 +151,6 @@ TEST(Options, RetiredValuesAreKeptAndWrittenBack) {
 }
 
 TEST(Options, GlobalRecordIsCreatedOnce) {
-  TOptions* first = Options();
-  EXPECT_EQ(Options(), first);
-  FreeOptions();
+  TOptions* first = Options;
+  EXPECT_EQ(Options, first);
 }

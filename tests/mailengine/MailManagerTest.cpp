@@ -436,8 +436,8 @@ TEST_F(MailManagerCycle, SingleTlsPop3AccountEndsAloneAndFetchesNoOtherAccount) 
   QStringList played;
   const QString sound = programDir.filePath(QStringLiteral("neu.wav"));
   testsupport::writeFile(sound, "RIFF");
-  Options()->SetPlaySoundPop3(true);
-  Options()->SetPlaySoundPop3FileName(sound);
+  Options->SetPlaySoundPop3(true);
+  Options->SetPlaySoundPop3FileName(sound);
   MailManager->PlaySound = [&](const QString& f) { played.append(f); };
   TMailKonto* first = addAccount(MailKontoTypPop3, kPopUser, "pop-secret", server);
   TMailKonto* second = addAccount(MailKontoTypPop3, kOtherUser, "other-secret", server);
@@ -458,7 +458,7 @@ TEST_F(MailManagerCycle, SingleTlsPop3AccountEndsAloneAndFetchesNoOtherAccount) 
   ASSERT_TRUE(testsupport::waitFor([] { return !MailManager->DownLoading; }, 20000));
   EXPECT_EQ(first->Mails()->Count(), 1);
   EXPECT_TRUE(played.isEmpty());
-  Options()->SetPlaySoundPop3(false);
+  Options->SetPlaySoundPop3(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -506,13 +506,13 @@ TEST_F(MailManagerLocal, EngineTimersAndHooksAfterStart) {
   EXPECT_EQ(MailManager->MailKontoDownloadCounter, -1);
   EXPECT_EQ(MailManager->SortColumn_(), 3);
   const QString date = QStringLiteral("Tue, 15 Dec 2026 10:11:12 +0100");
-  ASSERT_TRUE(MailDataHooks().ConvertMailDateToDate);
-  EXPECT_EQ(MailDataHooks().ConvertMailDateToDate(date), mailmanagertest::mailDate(date));
-  ASSERT_TRUE(MailDataHooks().ConvertDateToMailDate);
-  EXPECT_EQ(MailDataHooks().ConvertDateToMailDate(46000.5), mailmanagertest::mailDateText(46000.5));
-  ASSERT_TRUE(MailDataHooks().FreeIMAPManager);
-  ASSERT_TRUE(MailDataHooks().RunningAsService);
-  EXPECT_FALSE(MailDataHooks().RunningAsService());
+  ASSERT_TRUE(MailDataHooks->ConvertMailDateToDate);
+  EXPECT_EQ(MailDataHooks->ConvertMailDateToDate(date), mailmanagertest::mailDate(date));
+  ASSERT_TRUE(MailDataHooks->ConvertDateToMailDate);
+  EXPECT_EQ(MailDataHooks->ConvertDateToMailDate(46000.5), mailmanagertest::mailDateText(46000.5));
+  ASSERT_TRUE(MailDataHooks->FreeIMAPManager);
+  ASSERT_TRUE(MailDataHooks->RunningAsService);
+  EXPECT_FALSE(MailDataHooks->RunningAsService());
 }
 
 TEST_F(MailManagerLocal, CycleWithoutActiveAccountStillEndsAndReArms) {
@@ -527,13 +527,13 @@ TEST_F(MailManagerLocal, CycleWithoutActiveAccountStillEndsAndReArms) {
 TEST_F(MailManagerLocal, ServiceWithUseServiceOffDoesNotDownload) {
   FreeMailEngine();
   InitMailEngine(true);
-  EXPECT_TRUE(MailDataHooks().RunningAsService());
+  EXPECT_TRUE(MailDataHooks->RunningAsService());
   int ready = 0;
   MyEventHandler->OnReadyDownloadMails = [&](TPersistent*) { ++ready; };
   MailKonten->Add()->SetActive(false);
-  Options()->SetUseService(false);
+  Options->SetUseService(false);
   MailManager->StartDownloadMails();
-  Options()->SetUseService(true);
+  Options->SetUseService(true);
   EXPECT_EQ(ready, 0);
   MailManager->StartDownloadMails();
   EXPECT_EQ(ready, 1);

@@ -141,10 +141,10 @@ class MailServerLinkTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     // The link verifies the server against this bundle, as the mail connections do.
     ASSERT_TRUE(WriteBytes(dir.path() + QStringLiteral("/TrustedCABundle.pem"), tls.certificate.toPem()));
-    previousService = MailDataHooks().RunningAsService;
-    MailDataHooks().RunningAsService = [] { return true; };
-    previousIdentity = Options()->IdentityID();
-    Options()->SetIdentityID(OwnIdentity);
+    previousService = MailDataHooks->RunningAsService;
+    MailDataHooks->RunningAsService = [] { return true; };
+    previousIdentity = Options->IdentityID();
+    Options->SetIdentityID(OwnIdentity);
 
     links.MailServerTable = &servers;
     links.TlsFolder = dir.path();
@@ -177,8 +177,8 @@ class MailServerLinkTest : public ::testing::Test {
     MyEventHandlerService->OnReadBytesStart = nullptr;
     MyEventHandlerService->OnReadBytesRead = nullptr;
     MyEventHandlerService->OnReadBytesEnd = nullptr;
-    MailDataHooks().RunningAsService = previousService;
-    Options()->SetIdentityID(previousIdentity);
+    MailDataHooks->RunningAsService = previousService;
+    Options->SetIdentityID(previousIdentity);
     // No key or login value ever reaches a protocol entry.
     for (const auto& e : capture.entries) {
       EXPECT_FALSE(e.text.contains(QLatin1String(ServerKey))) << e.text.toStdString();
@@ -577,7 +577,7 @@ TEST_F(MailServerLinkTest, AServerWithAnUntrustedCertificateIsNotSpokenTo) {
 }
 
 TEST_F(MailServerLinkTest, OutsideTheServiceALinkDoesNothing) {
-  MailDataHooks().RunningAsService = [] { return false; };
+  MailDataHooks->RunningAsService = [] { return false; };
   AddMessage(OwnIdentity, PeerIdentity);
   TMailServerSocket* link = links.AddEx(server);
   EXPECT_EQ(link->MailServerID(), server->ID());

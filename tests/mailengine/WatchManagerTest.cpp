@@ -21,7 +21,7 @@ class WatchManagerTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     FileHandler->DatabasePath = dir.path();
     MailKonten->Clear();
-    saved.Assign(Options());
+    saved.Assign(Options);
     previousReady = MyEventHandler->OnReadyDownloadMails;
     previousScan = MyEventHandler->OnSendHasDocumentScanToView;
     previousProgress = MyEventHandler->OnShowProgressBar;
@@ -41,8 +41,8 @@ class WatchManagerTest : public ::testing::Test {
     MyEventHandler->OnReadyDownloadMails = previousReady;
     MyEventHandler->OnSendHasDocumentScanToView = previousScan;
     MyEventHandler->OnShowProgressBar = previousProgress;
-    Options()->Assign(&saved);
-    Options()->Changed = false;
+    Options->Assign(&saved);
+    Options->Changed = false;
     MailKonten->Clear();
     FileHandler->DatabasePath.clear();
   }
@@ -75,7 +75,7 @@ class WatchManagerTest : public ::testing::Test {
 
 TEST_F(WatchManagerTest, TimersTickInOrderAndTheDownloadWaitsForTheEngine) {
   TMailKonto* konto = account(true, 2);
-  Options()->SetPop3DownloadInterval(60);
+  Options->SetPop3DownloadInterval(60);
   wm.ConnectFirstInterval = 10;
   wm.ConnectInterval = 1000000;
   wm.CheckIndexInterval = 40;
@@ -140,7 +140,7 @@ TEST_F(WatchManagerTest, DownloadTickStartsACycleOnlyWhenItMay) {
     if (c.accounts) account(c.accounts == 2, 1);
     service = c.service;
     clientRuns = c.clientRuns;
-    Options()->SetUseService(c.useService);
+    Options->SetUseService(c.useService);
     events.clear();
     testsupport::ProtocolCapture capture;
     wm.DownloadMails();
@@ -158,12 +158,12 @@ TEST_F(WatchManagerTest, DownloadTickStartsACycleOnlyWhenItMay) {
 
 TEST_F(WatchManagerTest, IndexTickDoesNothingWhileIndexingIsOff) {
   TMailKonto* konto = account(true, 1);
-  Options()->SetMailUndDokumenteIndizieren(false);
+  Options->SetMailUndDokumenteIndizieren(false);
   wm.TimerCheckIndexOnTimer();
   EXPECT_FALSE(konto->Mails()->GetItem(0)->HasDocumentsScan());
   EXPECT_TRUE(events.isEmpty());
 
-  Options()->SetMailUndDokumenteIndizieren(true);
+  Options->SetMailUndDokumenteIndizieren(true);
   wm.TimerCheckIndexOnTimer();
   wm.TimerCheckIndexOnTimer();
   EXPECT_TRUE(konto->Mails()->GetItem(0)->HasDocumentsScan());
@@ -186,7 +186,7 @@ TEST_F(WatchManagerTest, ClientHasOnlyTheDownloadTimerAndLinkTickNeedsTheService
   EXPECT_TRUE(events.isEmpty());
 
   // The option interval comes with new options; stopping leaves the index timer alone.
-  Options()->SetPop3DownloadInterval(450000);
+  Options->SetPop3DownloadInterval(450000);
   wm.ChangeOptionsValues();
   EXPECT_EQ(wm.TimerDownloadMails()->interval(), 450000);
 
@@ -202,10 +202,10 @@ TEST_F(WatchManagerTest, ClientHasOnlyTheDownloadTimerAndLinkTickNeedsTheService
   EXPECT_TRUE(inService.TimerCheckIndex()->isActive());
   inService.TimerCheckIndex()->stop();
 
-  Options()->SetUseService(false);
+  Options->SetUseService(false);
   inService.TimerConnectToMailServersOnTimer();
   EXPECT_TRUE(events.isEmpty());
-  Options()->SetUseService(true);
+  Options->SetUseService(true);
   inService.TimerConnectToMailServersOnTimer();
   EXPECT_EQ(events, QStringList({"connect"}));
   EXPECT_EQ(inService.TimerConnectToMailServers()->interval(), 120000);

@@ -45,12 +45,12 @@ class MailInfoFilesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ProgramFolder.isValid());
     servicetest::resetBodyFolders();
-    FSavedHooks = MailDataHooks();
+    FSavedHooks = *MailDataHooks;
     FSavedStates = ApplicationManager->ApplicationStates();
     // The service keeps no first text line in its mails.
-    MailDataHooks().RunningAsService = [] { return true; };
-    FSavedBalloon = Options()->ShowPop3Balloon();
-    Options()->SetShowPop3Balloon(true);
+    MailDataHooks->RunningAsService = [] { return true; };
+    FSavedBalloon = Options->ShowPop3Balloon();
+    Options->SetShowPop3Balloon(true);
     Kategorien->Clear();
     TKategorie* kategorie = Kategorien->Add();
     kategorie->SetID("KAT1");
@@ -73,8 +73,8 @@ class MailInfoFilesTest : public ::testing::Test {
     ProtocolManager->DeliverProtocolTypes = SendProtocolTypes;
     MailKonten->Clear();
     Kategorien->Clear();
-    Options()->SetShowPop3Balloon(FSavedBalloon);
-    MailDataHooks() = FSavedHooks;
+    Options->SetShowPop3Balloon(FSavedBalloon);
+    *MailDataHooks = FSavedHooks;
     ApplicationManager->SetApplicationStates(FSavedStates);
   }
 
@@ -194,7 +194,7 @@ TEST_F(MailInfoFilesTest, NewMailGetsItsCategoriesAndItsInfoFile) {
   EXPECT_TRUE(Service->TimerCheckMailMessage.isActive());
 
   // Without balloons no file, but still the categories.
-  Options()->SetShowPop3Balloon(false);
+  Options->SetShowPop3Balloon(false);
   TMail* quiet = fixtureMail("new-2");
   Service->OnNewMail(nullptr, Konto, quiet);
   EXPECT_EQ(quiet->UseKategorien()->Count(), 1);

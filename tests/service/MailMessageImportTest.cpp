@@ -50,10 +50,10 @@ class MailMessageImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     servicetest::resetBodyFolders();
-    FSavedHooks = MailDataHooks();
-    MailDataHooks().RunningAsService = [] { return true; };
-    FSavedUseService = Options()->UseService();
-    Options()->SetUseService(true);
+    FSavedHooks = *MailDataHooks;
+    MailDataHooks->RunningAsService = [] { return true; };
+    FSavedUseService = Options->UseService();
+    Options->SetUseService(true);
     MailServers->Clear();
     MailKonten->Clear();
     Konto = MailKonten->Add();
@@ -69,8 +69,8 @@ class MailMessageImportTest : public ::testing::Test {
     MyEventHandler->OnSendMailMessageToView = nullptr;
     MailKonten->Clear();
     MailServers->Clear();
-    Options()->SetUseService(FSavedUseService);
-    MailDataHooks() = FSavedHooks;
+    Options->SetUseService(FSavedUseService);
+    *MailDataHooks = FSavedHooks;
   }
 
   TMailServer* addServer(const QByteArray& Key) {
@@ -210,7 +210,7 @@ TEST_F(MailMessageImportTest, EachMailIsExaminedOnce) {
 TEST_F(MailMessageImportTest, NoScanWhileTheServiceIsNotUsed) {
   addServer("KEY-ONE");
   TMail* mail = addMessageMail(7, {messagePart("KEY-ONE", guid(401))});
-  Options()->SetUseService(false);
+  Options->SetUseService(false);
   Service->TimerCheckMailMessage.start();
   ProtocolCapture capture;
   Service->TimerCheckMailMessageTimer();
@@ -218,7 +218,7 @@ TEST_F(MailMessageImportTest, NoScanWhileTheServiceIsNotUsed) {
   EXPECT_EQ(mail->AufMailMessageGeprüft(), 0);
   // The timer keeps running, and the mail waits for the option.
   EXPECT_TRUE(Service->TimerCheckMailMessage.isActive());
-  Options()->SetUseService(true);
+  Options->SetUseService(true);
   Service->TimerCheckMailMessageTimer();
   EXPECT_NE(MailServers->MailMessageOfMessageID(guid(401)), nullptr);
 }

@@ -89,7 +89,7 @@ class MailModuleTest : public ::testing::Test {
     Service.reset();
     ProtocolManager->ThreadWindow = nullptr;
     ProtocolManager->DeliverProtocolTypes = SendProtocolTypes;
-    MailDataHooks().RunningAsService = nullptr;
+    MailDataHooks->RunningAsService = nullptr;
     ApplicationManager->SetApplicationStates(FSavedStates);
     ServiceOptions->SetServicePort(FSavedPort);
     ServiceOptions->SetServiceIP(FSavedIP);
@@ -124,8 +124,8 @@ class MailModuleTest : public ::testing::Test {
 TEST_F(MailModuleTest, StartWritesJournalAndInitialisesOnTheLoop) {
   start();
   EXPECT_TRUE(Service->Started());
-  ASSERT_TRUE(MailDataHooks().RunningAsService);
-  EXPECT_TRUE(MailDataHooks().RunningAsService());
+  ASSERT_TRUE(MailDataHooks->RunningAsService);
+  EXPECT_TRUE(MailDataHooks->RunningAsService());
   EXPECT_TRUE(QFileInfo(DatabaseFolder).isDir());
   const QByteArray journal = readFile(ProtocolFolder + QStringLiteral("/Runs.txt"));
   EXPECT_TRUE(journal.split('\n').first().trimmed().endsWith(";Run;Velmora-Mail Service"))

@@ -386,7 +386,7 @@ TEST_F(ViewerCommandsTest, RequestsForTheServiceModuleRaiseItsHubEvents) {
   TMail* mail = own.Add()->Mails()->Add();
   mail->SetID("MAIL1");
   TOptions options;
-  options.Assign(Options());
+  options.Assign(Options);
   const RequestCase cases[] = {
       {"TakeOptions", msTakeOptions, {}, {}, options.SaveToString(), "ChangeWatchManagerOptions"},
       {"RestartService", msRestartService, {}, {}, {}, "RestartService"},

@@ -1,10 +1,12 @@
-// Entry point of every test executable: an application object for the event loop and a
-// private data root, so tests never touch the user's files.
+// Entry point of every test executable: an application object for the event loop, a
+// private data root, so tests never touch the user's files, and a fresh set of the test
+// program's program-wide objects for every test.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "ScopedGlobals.h"
 #include "TestSupport.h"
 
 #ifdef VELMORA_TEST_GUI
@@ -22,5 +24,6 @@ int main(int argc, char** argv) {
   testsupport::dataRoot();
   ::testing::InitGoogleTest(&argc, argv);
   TestApp app(argc, argv);
+  testsupport::InstallGlobalsListener();
   return RUN_ALL_TESTS();
 }

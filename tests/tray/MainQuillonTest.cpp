@@ -256,7 +256,7 @@ TEST_F(QuillonScan, ALaterStartShowsThisWindow) {
   ShellManager->OnActivateWindow = nullptr;
   ShellManager->OnShowMessage = nullptr;
   ShellManager->OnOpenUrl = nullptr;
-  GuiServices() = TGuiServices();
+  *GuiServices = TGuiServices();
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ bool WriteDataFolder(Servers& S, DataFolder* Result, QString* Error, int Downloa
   mail->UnloadBlob();
   if (!saved) return fail(QStringLiteral("Mail-Datei nicht gespeichert: ") + mail->GetBlobFileName());
 
-  if (DownloadIntervalMs > 0) Options()->SetPop3DownloadInterval(DownloadIntervalMs);
+  if (DownloadIntervalMs > 0) Options->SetPop3DownloadInterval(DownloadIntervalMs);
   FileHandler->SaveClasses();
   if (!QFileInfo::exists(FileHandler->GetMailKontenBinFile()) ||
       !QFileInfo::exists(FileHandler->GetKalenderBinFile()))

@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "Cp1252.h"
+#include "DemoGlobals.h"
 #include "DemoSetup.h"
 #include "TestSupport.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
   QCoreApplication app(argc, argv);
+  TProgramGlobalsScope globals(DemoGlobals);
 
   if (!demo::Servers::IsAvailable()) {
     std::fprintf(stderr,

@@ -1,0 +1,41 @@
+#include "ClientGlobals.h"
+
+#include "DataModelGlobals.h"
+#include "FoundationGlobals.h"
+#include "MailEngineGlobals.h"
+#include "MailManagerUtils.h"
+#include "ServiceConnectorUtils.h"
+
+namespace {
+
+constexpr TProgramObject Objects[] = {
+    VELMORA_OBJECT(ServiceConnector),
+};
+
+}  // namespace
+
+// The main window's creation sets up the folders, the translation table, the debug log and
+// the event bindings (the foundation); its initialisation loads the tables (the data model),
+// starts the mail engine and arms the connection to the service.
+void CreateClientGlobals() {
+  CreateFoundationGlobals();
+  CreateDataModelGlobals();
+  CreateMailEngineGlobals();
+  InitMailEngine(false);
+  CreateProgramObjects(Objects);
+}
+
+void FreeClientGlobals() {
+  FreeProgramObjects(Objects);
+  FreeMailEngine();
+  FreeMailEngineGlobals();
+  FreeDataModelGlobals();
+  FreeFoundationGlobals();
+}
+
+void ListClientGlobals(TProgramGlobalsList& List) {
+  ListFoundationGlobals(List);
+  ListDataModelGlobals(List);
+  ListMailEngineGlobals(List);
+  List.Add(Objects);
+}

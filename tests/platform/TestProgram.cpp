@@ -1,0 +1,4 @@
+// The platform layer has no program-wide objects.
+#include "ScopedGlobals.h"
+
+const TProgramGlobals testsupport::TestProgram{"platform", [] {}, [] {}, [](TProgramGlobalsList&) {}};
