@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up of the fuzz programs: a private data root (nothing a parser logs or dumps
 // lands in the user's folders), no display, an application object for code that asks for
-// one, and the split of fuzz input into stream pieces.
+// one, the program-wide objects of the fuzzed layer (FuzzGlobals.h of its folder), and the
+// split of fuzz input into stream pieces.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+
+#include "FuzzGlobals.h"
 
 namespace fuzz {
 
@@ -28,6 +31,7 @@ inline void init(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("XDG_RUNTIME_DIR", dir, 0);
   static std::unique_ptr<QCoreApplication> app(new QCoreApplication(*argc, *argv));
+  createGlobals();
 }
 
 // A file in the scratch folder holding `bytes`, for loaders that only read files.

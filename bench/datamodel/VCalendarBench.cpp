@@ -9,6 +9,8 @@
 #include <map>
 
 #include "../../tests/datamodel/LibIcal.h"
+#include "DataModelGlobals.h"
+#include "FoundationGlobals.h"
 #include "VCalendarTblUtils.h"
 
 namespace {
@@ -110,6 +112,9 @@ int main(int argc, char** argv) {
   QTemporaryDir data;
   qputenv("VELMORA_DATA", data.path().toLocal8Bit());
   QCoreApplication app(argc, argv);
+  // Kept to the end of the process: the benchmarks' cached tables go after main().
+  CreateFoundationGlobals();
+  CreateDataModelGlobals();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

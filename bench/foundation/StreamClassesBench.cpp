@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FoundationGlobals.h"
 #include "StreamClasses.h"
 
 namespace {
@@ -258,6 +259,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // Runs every benchmark of this program (other foundation benchmarks included) and prints
 // the cost of the descriptor walk against the hand-written reference.
 int main(int argc, char** argv) {
+  // Kept to the end of the process: the benchmarks' cached tables go after main().
+  CreateFoundationGlobals();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzGlobals.h"
 #include "FuzzRecords.h"
 #include "ProtocolUtils.h"
 #include "StreamClasses.h"
 
 // Read errors raise protocol entries; without a receiver they would pile up for the whole run.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::createGlobals();
   ProtocolManager->OnSendProtocol = [](TProtocolManager*, TProtocolClassPtr) {};
   return 0;
 }

@@ -62,7 +62,11 @@ QStringList ScopedGlobals::Finish() {
     }
     o.Set(FAsideObjects[i]);
   }
-  for (size_t i = 0; i < FList.Values.size(); ++i) FList.Values[i].Restore(FAsideValues[i]);
+  for (size_t i = 0; i < FList.Values.size(); ++i) {
+    const TProgramValue& v = FList.Values[i];
+    if (!v.IsClear()) left << QString::fromLatin1(v.Name) + QStringLiteral(" (not cleared)");
+    v.Restore(FAsideValues[i]);
+  }
   return left;
 }
 

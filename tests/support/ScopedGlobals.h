@@ -28,9 +28,10 @@ class ScopedGlobals {
   ScopedGlobals(const ScopedGlobals&) = delete;
   ScopedGlobals& operator=(const ScopedGlobals&) = delete;
 
-  // Frees the objects and puts back what was put aside; returns what the test left behind:
-  // a program-wide object replaced and not put back, or one made outside the program's unit
-  // and not freed (it stays where it is).
+  // Frees the objects and puts back what was put aside; returns what was left behind: a
+  // program-wide object that the test replaced and did not put back, one made outside the
+  // program's unit and not freed (it stays where it is), or a value that the unit's free
+  // step did not clear.
   QStringList Finish();
 
  private:
