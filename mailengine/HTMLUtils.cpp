@@ -52,9 +52,7 @@ QString alternateDescription(const TVCalendar* VCalendar) {
                       item->NameParameters().ValueOfName("FMTTYPE").toUpper().contains("HTML");
   if (!isHtml) return QString();
   value.replace("\\n", "").replace("\\N", "");
-  THTMLEditorManager local;
-  THTMLEditorManager* editor = HTMLEditorManager ? HTMLEditorManager : &local;
-  return editor->GetPlainText(calendarText(VCalendarUnescapeText(value))).trimmed();
+  return HTMLEditorManager->GetPlainText(calendarText(VCalendarUnescapeText(value))).trimmed();
 }
 
 InvitationTexts invitationTexts(const TVCalendar* VCalendar, const TDateItem* DateItem, bool Translate,
@@ -71,7 +69,7 @@ InvitationTexts invitationTexts(const TVCalendar* VCalendar, const TDateItem* Da
   t.description = escaped(description);
 
   QString organizer = calendarText(VCalendar->ORGANIZER(true));
-  if (organizer.isEmpty() && DateItem && !DateItem->CreatorGUID().isEmpty() && MailKonten)
+  if (organizer.isEmpty() && DateItem && !DateItem->CreatorGUID().isEmpty())
     if (const TMailKonto* konto = MailKonten->MailKontoOfID(DateItem->CreatorGUID()))
       organizer = platform::fromCp1252(konto->DisplayNameAndEmailAddress(true));
   t.organizer = escaped(organizer);

@@ -17,14 +17,14 @@ using platform::SmtpRequest;
 namespace {
 
 void Protocol(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 bool AdminMode() {
-  return ApplicationManager && ApplicationManager->IsAdminModus();
+  return ApplicationManager->IsAdminModus();
 }
 bool MakerMachineMode() {
-  return ApplicationManager && ApplicationManager->IsTeamHarlenzRechner();
+  return ApplicationManager->IsTeamHarlenzRechner();
 }
 
 quint16 PortOf(const QString& Port, quint16 Default) {

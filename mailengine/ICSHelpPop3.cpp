@@ -16,11 +16,11 @@ using platform::Pop3Request;
 namespace {
 
 void Protocol(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 bool MakerMachineMode() {
-  return ApplicationManager && ApplicationManager->IsTeamHarlenzRechner();
+  return ApplicationManager->IsTeamHarlenzRechner();
 }
 
 void DisposePop3(Pop3Client*& Cli) {

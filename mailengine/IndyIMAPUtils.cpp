@@ -20,11 +20,11 @@ constexpr int kIdleMs = 300000;
 constexpr int kLogoutTimeoutMs = 5000;
 
 void Protocol(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 bool AdminModus() {
-  return ApplicationManager && ApplicationManager->IsAdminModus();
+  return ApplicationManager->IsAdminModus();
 }
 
 // A UID as the mail records keep it (decimal text); 0 when it is none.

@@ -4,6 +4,8 @@
 #include "HTMLEditorUtils.h"
 #include "HTMLUtils.h"
 #include "ICSHelp.h"
+#include "IndyIMAPUtils.h"
+#include "MailKontenTblUtils.h"
 #include "MailManagerUtils.h"
 #include "MailServerSocketUtils.h"
 #include "MyEventHandlerServiceUtils.h"
@@ -51,6 +53,28 @@ constexpr TProgramObject Objects[] = {
 };
 
 }  // namespace
+
+void InitMailEngine(bool RunningAsService) {
+  TMailDataHooks& hooks = *MailDataHooks;
+  hooks.ConvertMailDateToDate = [](const QString& MailDate) {
+    return ICSMailManager->ConvertMailDateToDate(MailDate);
+  };
+  hooks.ConvertDateToMailDate = [](double DateTime) {
+    return ICSMailManager->ConvertDateToMailDate(DateTime);
+  };
+  hooks.HtmlToText = [](const QString& Html) { return HTMLEditorManager->GetPlainText(Html); };
+  hooks.RunningAsService = [RunningAsService] { return RunningAsService; };
+  hooks.FreeIMAPManager = [](TIndyIMAPManager* Manager) { FreeIndyIMAPManager(Manager); };
+  MailManager = new TMailManager(RunningAsService);
+}
+
+void FreeMailEngine() {
+  // Closed while the hook that frees them is still set.
+  MailKonten->CloseIMAPConnections();
+  delete MailManager;
+  MailManager = nullptr;
+  *MailDataHooks = TMailDataHooks();
+}
 
 void CreateMailEngineGlobals() {
   CreateProgramObjects(Objects);

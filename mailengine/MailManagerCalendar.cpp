@@ -9,7 +9,7 @@ namespace mailmanagercalendar {
 bool IsVCalendarMail(const TMail* Mail) {
   if (!Mail) return false;
   if (!Mail->DateItemID().isEmpty()) {
-    const TDateItem* item = Kalender ? Kalender->DateItemOfID(Mail->DateItemID()) : nullptr;
+    const TDateItem* item = Kalender->DateItemOfID(Mail->DateItemID());
     if (item) return item->SendMode() == dismAlsEinladung || item->SendMode() == dismBeides;
   }
   return Mail->TerminAntwort() != tiNone;

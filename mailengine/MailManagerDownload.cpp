@@ -36,7 +36,7 @@ bool TMailManager::StartDownloadMails() {
 }
 
 void TMailManager::SkipInactiveAccounts() {
-  while (MailKonten && MailKontoDownloadCounter >= 0 && MailKontoDownloadCounter < MailKonten->Count() &&
+  while (MailKontoDownloadCounter >= 0 && MailKontoDownloadCounter < MailKonten->Count() &&
          !MailKonten->GetItem(MailKontoDownloadCounter)->Active())
     ++MailKontoDownloadCounter;
 }
@@ -61,7 +61,7 @@ void TMailManager::DownloadMails() {
     mailmanagerhub::CleanErrorDisplay(this);
   }
   TimerDownloadNextKonto->stop();
-  if (!MailKonten || MailKontoDownloadCounter < 0 || MailKontoDownloadCounter >= MailKonten->Count()) return;
+  if (MailKontoDownloadCounter < 0 || MailKontoDownloadCounter >= MailKonten->Count()) return;
   const bool first = MailKontoDownloadCounter == 0;
   SkipInactiveAccounts();
   if (MailKontoDownloadCounter >= MailKonten->Count()) {
@@ -99,7 +99,6 @@ void TMailManager::StartPop3(TMailKonto* MailKonto, const QString& Folder) {
     OnDownloadMail(s, m, c);
   };
   ics->OnInfoMailsOfServer = [](TICSMailManager*, const QByteArray& UserName, int MailsCount) {
-    if (!MailKonten) return;
     if (TMailKonto* k = MailKonten->MailKontoOfUsername(UserName)) k->SetMailsOfPop3Server(MailsCount);
   };
   ics->OnDownloadMailsBegin = [this](TICSMailManager*, int n) {
@@ -112,7 +111,7 @@ void TMailManager::StartPop3(TMailKonto* MailKonto, const QString& Folder) {
     if (OnDownloadMailsEnd) OnDownloadMailsEnd(this, n, nullptr);
   };
   ics->OnMailExist = [](TICSMailManager*, const QByteArray& UserName, const QString& UIDL) {
-    TMailKonto* k = MailKonten ? MailKonten->MailKontoOfUsername(UserName) : nullptr;
+    TMailKonto* k = MailKonten->MailKontoOfUsername(UserName);
     return k && k->MailOfUIDL(UIDL);
   };
   ics->WantDeleteAfterPop3 = MailKonto->WantDeleteAfterPop3();
@@ -204,14 +203,14 @@ void TMailManager::AccountFinished() {
   TimerDownloadNextKonto->stop();
   // Accounts may have been added or removed while this one was fetched: go on after it, or
   // at its old place when it is gone.
-  const int index = MailKonten && FCurrentKonto ? MailKonten->IndexOf(FCurrentKonto) : -1;
+  const int index = FCurrentKonto ? MailKonten->IndexOf(FCurrentKonto) : -1;
   if (index >= 0)
     MailKontoDownloadCounter = index + 1;
   else if (!FCurrentKonto)
     ++MailKontoDownloadCounter;
   FCurrentKonto = nullptr;
   SkipInactiveAccounts();
-  if (MailKonten && MailKontoDownloadCounter < MailKonten->Count()) {
+  if (MailKontoDownloadCounter < MailKonten->Count()) {
     mailmanagerhub::ShowProgressBar(this);
     TimerDownloadNextKonto->start();
     return;

@@ -18,7 +18,7 @@ using mailmanager::SenderLine;
 
 void TMailManager::TimerIMAPJobsOnTimer() {
   // The service never works the queue off: its job table is only a copy of the client's.
-  if (RunningAsService || !IMAPJobs || !IMAPJobs->Enabled || FIMAPJobsRunning) return;
+  if (RunningAsService || !IMAPJobs->Enabled || FIMAPJobsRunning) return;
   FIMAPJobsRunning = true;
   TimerIMAPJobs->stop();
   // Jobs are found again by ID: blocking IMAP calls let user actions change the table.
@@ -41,7 +41,7 @@ void TMailManager::TimerIMAPJobsOnTimer() {
 
 void TMailManager::DispatchIMAPJob(TIMAPJob* Job) {
   if (!Job) return;
-  TMailKonto* konto = MailKonten ? MailKonten->MailKontoOfID(Job->MailKontoID) : nullptr;
+  TMailKonto* konto = MailKonten->MailKontoOfID(Job->MailKontoID);
   if (!konto) {
     Job->SetReady(Now());
     return;
@@ -293,7 +293,7 @@ void TMailManager::IMAPMailBoxJob(TIMAPJob* Job, TMailKonto* Konto) {
 
 void TMailManager::QueueFlagsJob(TMail* Mail) {
   TMailKonto* konto = Mail->MailKonto();
-  if (!IMAPJobs || !konto) return;
+  if (!konto) return;
   TIMAPJob* job = IMAPJobs->Add();
   job->TimeStamp = Now();
   job->IMAPJobType = IMAPJobTypeStoreFlags;

@@ -40,8 +40,7 @@ QString ImageType(QString Type) {
 void TMailManager::TimerCheckSMTPOrderOnTimer() {
   TimerCheckSMTPOrder->stop();
   try {
-    if (ICSManager && SmtpIdle(ICSManager) && MailKonten && MailKonten->OutBoxCount() > 0)
-      SendNextOutBoxMail();
+    if (ICSManager && SmtpIdle(ICSManager) && MailKonten->OutBoxCount() > 0) SendNextOutBoxMail();
   } catch (const std::exception& e) {
     Protocol(ptException, QStringLiteral("TMailManager.TimerCheckSMTPOrderOnTimer... ") +
                               QString::fromLocal8Bit(e.what()));
@@ -52,7 +51,7 @@ void TMailManager::TimerCheckSMTPOrderOnTimer() {
 void TMailManager::PrepareSend(TMail* Mail, QString& Attachments, QString& Html, bool& IsVCalendar) {
   IsVCalendar = mailmanagercalendar::IsVCalendarMail(Mail);
   Attachments = Mail->SMTPAttachmentNames();
-  if (!Mail->MailServerID().isEmpty() && MailServers) {
+  if (!Mail->MailServerID().isEmpty()) {
     // The mail's own attachments travel inside the mail-server message.
     if (const TMailMessage* message = MailServers->MailMessageOfID(Mail->MailMessageID())) {
       const QString file = TMail::CreateSMTPMailMessageFileName(message->MessageID());
@@ -66,7 +65,7 @@ void TMailManager::PrepareSend(TMail* Mail, QString& Attachments, QString& Html,
 
 void TMailManager::SendNextOutBoxMail() {
   GlobalSendMail = nullptr;
-  if (!MailKonten || !ICSManager) return;
+  if (!ICSManager) return;
   for (int k = 0; k < MailKonten->Count(); ++k) {
     TMailKonto* konto = MailKonten->GetItem(k);
     if (konto->OutBoxCount() == 0) continue;
@@ -114,7 +113,7 @@ void TMailManager::ICSMailManagerOnSmtpStateEvent(const QByteArray& StateText, i
 
 void TMailManager::ICSMailManagerOnReadySMTP(QObject* Sender) {
   // The mail may have gone while the server took it: found again by its ID.
-  TMail* mail = FSendMailID.isEmpty() || !MailKonten ? nullptr : MailKonten->MailOfID(FSendMailID);
+  TMail* mail = FSendMailID.isEmpty() ? nullptr : MailKonten->MailOfID(FSendMailID);
   GlobalSendMail = mail;
   if (mail) {
     TMailKonto* konto = mail->MailKonto();

@@ -69,7 +69,7 @@ void ProcessPendingEvents() {
 }  // namespace
 
 void TMailManager::CheckJunkItems(TMail* Mail) {
-  if (JunkItems) JunkItems->CheckMail(Mail);
+  JunkItems->CheckMail(Mail);
 }
 
 void TMailManager::CommonMarking(TMail* Mail) {
@@ -89,7 +89,7 @@ void TMailManager::MailServerHeaderTest(TMail* Mail) {
 }
 
 void TMailManager::OnDownloadMail(TICSMailManager*, TPop3Mail* Pop3Mail, platform::Pop3Client* Pop3Cli) {
-  if (!Pop3Mail || !Pop3Cli || !MailKonten) return;
+  if (!Pop3Mail || !Pop3Cli) return;
   TMailKonto* konto = MailKonten->MailKontoOfUsername(Pop3Cli->userName.toUtf8());
   if (!konto) return;
   ++DownLoaded;
@@ -282,7 +282,7 @@ void TMailManager::OpenExternMail(const QString& FileName) {
     MailServerHeaderTest(mail);
     mail->Changed = true;
     mail->UnloadBlob();
-    TMail* known = MailKonten ? MailKonten->MailOfStammdaten(mail) : nullptr;
+    TMail* known = MailKonten->MailOfStammdaten(mail);
     mailmanagerhub::ShowMail(this, known ? known : mail, !known);
   } catch (const std::exception& e) {
     Protocol(ptException,

@@ -18,7 +18,7 @@
 namespace mailmanager {
 
 inline void Protocol(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 inline QString Address(const TMailKonto* Konto) {
@@ -31,12 +31,12 @@ inline QString AddressFolder(const TMailKonto* Konto) {
 }
 
 inline QString AppFolder(QString TMyApplicationManager::*Folder) {
-  return MyApplicationManager ? MyApplicationManager->*Folder : QString();
+  return MyApplicationManager->*Folder;
 }
 
 // Blocking IMAP calls let user actions run: the account may be gone when one returns.
 inline bool AccountAlive(const TMailKonto* Konto) {
-  return Konto && MailKonten && MailKonten->IndexOf(Konto) >= 0;
+  return Konto && MailKonten->IndexOf(Konto) >= 0;
 }
 
 // A display name as an address-list phrase: quoted when it holds a character that would
@@ -77,7 +77,7 @@ inline platform::ImapFlags ImapFlagsOf(const TMail* Mail) {
 }
 
 inline void Hub(const std::function<void(TMyEventHandler*)>& Call) {
-  if (MyEventHandler) Call(MyEventHandler);
+  Call(MyEventHandler);
 }
 
 }  // namespace mailmanager

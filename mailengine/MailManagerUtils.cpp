@@ -68,50 +68,21 @@ TMailManager::~TMailManager() {
     ICSManager->OnAfterDeletePop3 = nullptr;
   }
   // The accounts' IMAP clients outlive the engine: they must not call into it any more.
-  if (MailKonten)
-    for (int i = 0; i < MailKonten->Count(); ++i)
-      if (TIndyIMAPManager* imap = MailKonten->GetItem(i)->IndyIMAPManager) {
-        imap->OnDownloadMail = nullptr;
-        imap->OnDownloadMailsBegin = nullptr;
-        imap->OnDownloadMailsNext = nullptr;
-        imap->OnDownloadMailsEnd = nullptr;
-        imap->OnSynchronisizeMailBoxes = nullptr;
-        imap->OnConnected = nullptr;
-        imap->OnDisconnected = nullptr;
-        imap->OnError = nullptr;
-      }
+  for (int i = 0; i < MailKonten->Count(); ++i)
+    if (TIndyIMAPManager* imap = MailKonten->GetItem(i)->IndyIMAPManager) {
+      imap->OnDownloadMail = nullptr;
+      imap->OnDownloadMailsBegin = nullptr;
+      imap->OnDownloadMailsNext = nullptr;
+      imap->OnDownloadMailsEnd = nullptr;
+      imap->OnSynchronisizeMailBoxes = nullptr;
+      imap->OnConnected = nullptr;
+      imap->OnDisconnected = nullptr;
+      imap->OnError = nullptr;
+    }
   if (FExternMailKonten) FExternMailKonten->CloseIMAPConnections();
 }
 
 void TMailManager::Initialisize() {
   FIMAPJobsEnabled = true;
-  if (IMAPJobs) IMAPJobs->Enabled = true;
-}
-
-// ---------------------------------------------------------------------------------------
-// Program start
-
-void InitMailEngine(bool RunningAsService) {
-  TMailDataHooks& hooks = *MailDataHooks;
-  hooks.ConvertMailDateToDate = [](const QString& MailDate) {
-    return ICSMailManager ? ICSMailManager->ConvertMailDateToDate(MailDate) : 0.0;
-  };
-  hooks.ConvertDateToMailDate = [](double DateTime) {
-    return ICSMailManager ? ICSMailManager->ConvertDateToMailDate(DateTime) : QString();
-  };
-  hooks.HtmlToText = [](const QString& Html) {
-    return HTMLEditorManager ? HTMLEditorManager->GetPlainText(Html) : QString();
-  };
-  hooks.RunningAsService = [RunningAsService] { return RunningAsService; };
-  hooks.FreeIMAPManager = [](TIndyIMAPManager* Manager) { FreeIndyIMAPManager(Manager); };
-  if (!MailManager) MailManager = new TMailManager(RunningAsService);
-  MailManager->RunningAsService = RunningAsService;
-}
-
-void FreeMailEngine() {
-  // Closed while the hook that frees them is still set.
-  if (MailKonten) MailKonten->CloseIMAPConnections();
-  delete MailManager;
-  MailManager = nullptr;
-  *MailDataHooks = TMailDataHooks();
+  IMAPJobs->Enabled = true;
 }

@@ -174,12 +174,5 @@ class TMailManager : public TStreamableClass {
   std::unique_ptr<TMailKonten> FExternMailKonten;
 };
 
-// The program's mail engine (created by InitMailEngine).
+// The program's mail engine (started by InitMailEngine, MailEngineGlobals.h).
 extern TMailManager* MailManager;
-
-// Run once at the start of both programs, after the data folders are known: creates the
-// mail engine and fills the data model's hooks from the mail engine side (mail dates from
-// the ICS mail manager, HTML to text, service flag, freeing of IMAP connections).
-void InitMailEngine(bool RunningAsService);
-// Frees the mail engine at program end and clears the hooks it set.
-void FreeMailEngine();

@@ -38,11 +38,11 @@ void LoadMailTlsSettings(platform::TlsContext& Context);
 namespace {
 
 void Protocol(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 void DebugLog(const QString& Text) {
-  if (Logger) Logger->Write(Text);
+  Logger->Write(Text);
 }
 
 QString L1(const QByteArray& Bytes) {
@@ -66,7 +66,7 @@ bool SameText(const QByteArray& A, const QByteArray& B) {
 }
 
 QByteArray OwnIdentityID() {
-  return Options ? Options->IdentityID() : QByteArray();
+  return Options->IdentityID();
 }
 
 // A message of the server table is still on offer (or asked for) until it expires.
@@ -248,14 +248,12 @@ void TMailServerSocket::SocketStateChanged(int State) {
     SocketRW->SetMaxFrameSize(FrameLimitBeforeLogin);
     SocketRW->OnReadSocketReady = [this](TSocketRW*, QByteArray& Payload) { ReadSocketReady(Payload); };
     SocketRW->OnReadBytesStart = [](TSocketRW* Sender, quint32& Value) {
-      if (MyEventHandlerService) MyEventHandlerService->ReadBytesStart(Sender, Value);
+      MyEventHandlerService->ReadBytesStart(Sender, Value);
     };
     SocketRW->OnReadBytesRead = [](TSocketRW* Sender, quint32& Value) {
-      if (MyEventHandlerService) MyEventHandlerService->ReadBytesRead(Sender, Value);
+      MyEventHandlerService->ReadBytesRead(Sender, Value);
     };
-    SocketRW->OnReadBytesEnd = [](TPersistent* Sender) {
-      if (MyEventHandlerService) MyEventHandlerService->ReadBytesEnd(Sender);
-    };
+    SocketRW->OnReadBytesEnd = [](TPersistent* Sender) { MyEventHandlerService->ReadBytesEnd(Sender); };
     // A frame that breaks the stream's rules ends the connection: nothing after it can be
     // trusted to be in step.
     SocketRW->OnFrameError = [this](TSocketRW*) {
@@ -276,7 +274,7 @@ void TMailServerSocket::SocketClosed() {
     ConnectionState = ConnectionStateDisconnect;
   RealConnected = false;
   if (FHandshakeState != HandshakeStateAckBadPassword) FHandshakeState = HandshakeStateNone;
-  if (MyEventHandler) MyEventHandler->UpdateMailServerConnectionState(this, false);
+  MyEventHandler->UpdateMailServerConnectionState(this, false);
 }
 
 void TMailServerSocket::SocketConnected() {
@@ -317,17 +315,15 @@ TSocketMessage* TMailServerSocket::CreateSocketMessage(TMessageType MessageType,
   m->Parameter4 = Parameter4;
   m->ComputerName = platform::toCp1252(GetCachedComputerName());
   m->WindowsUser = platform::toCp1252(GetUsername());
-  if (WindowsManager) WindowsManager->GetWindowsVersion(&m->WindowsVersion);
+  WindowsManager->GetWindowsVersion(&m->WindowsVersion);
   m->ComputerDateTime =
       QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toLatin1();
-  if (Options) m->ArbeitsplatzName = Options->Arbeitsplatzname();
+  m->ArbeitsplatzName = Options->Arbeitsplatzname();
   m->IdentityID = OwnIdentityID();
   m->MacAdress = GetMacAddress();
   m->FromIdentityID = OwnIdentityID();
-  if (MailKonten) {
-    m->FromEmailAddress = MailKonten->FirstEmailAddress();
-    m->FromEmailName = MailKonten->FirstEmailName();
-  }
+  m->FromEmailAddress = MailKonten->FirstEmailAddress();
+  m->FromEmailName = MailKonten->FirstEmailName();
   m->IsViewer = false;
   m->IsService = true;
   return m;
@@ -375,7 +371,7 @@ QByteArray TMailServerSocket::CreateTransactionList() {
     list.Add()->Fill(MailServer, m);
     if (!m->MailMessageEvents()->MailMessageEventOfEventType(EventTypeUpload)) {
       TMailMessageEvent* ev = AddEvent(m, EventTypeUpload, MailServer->Name(), QByteArray());
-      if (MyEventHandler) MyEventHandler->SendMailMessageEventToView(MailServer, m, ev);
+      MyEventHandler->SendMailMessageEventToView(MailServer, m, ev);
     }
   }
   return list.SaveToString();
@@ -462,13 +458,11 @@ void TMailServerSocket::HandleHandshake(TSocketMessage* M) {
       TPartnerMessage partner;
       partner.FillDefaults();
       partner.RemotePort = MailServer ? MailServer->Port() : FPort;
-      if (Options) partner.ArbeitsplatzName = Options->Arbeitsplatzname();
+      partner.ArbeitsplatzName = Options->Arbeitsplatzname();
       partner.IdentityID = OwnIdentityID();
       partner.MacAddress = GetMacAddress();
-      if (MailKonten) {
-        partner.EmailAddress = MailKonten->FirstEmailAddress();
-        partner.EmailName = MailKonten->FirstEmailName();
-      }
+      partner.EmailAddress = MailKonten->FirstEmailAddress();
+      partner.EmailName = MailKonten->FirstEmailName();
       partner.IsViewer = false;
       partner.IsService = true;
       SendHandshake(msMyProperties, partner.SaveToString());
@@ -491,18 +485,16 @@ void TMailServerSocket::HandleHandshake(TSocketMessage* M) {
       FHandshakeState = HandshakeStateOk;
       if (FLoginTimer) FLoginTimer->stop();
       if (SocketRW) SocketRW->SetMaxFrameSize(MailServerLinkMaxFrameSize);
-      if (MyEventHandler) MyEventHandler->UpdateMailServerConnectionState(this, true);
+      MyEventHandler->UpdateMailServerConnectionState(this, true);
       SendHandshake(msOk);
       if (MailServer && MailServer->MailMessages()->OpenCount() > 0) SendOpenTransactions();
       break;
     case msToMuchParticipants:
     case msUnknownParticipant:
-      if (MyEventHandler) {
-        if (M->Command == msToMuchParticipants)
-          MyEventHandler->SendToMuchParticipantToViewer(this, M);
-        else
-          MyEventHandler->SendUnknownParticipantToViewer(this, M);
-      }
+      if (M->Command == msToMuchParticipants)
+        MyEventHandler->SendToMuchParticipantToViewer(this, M);
+      else
+        MyEventHandler->SendUnknownParticipantToViewer(this, M);
       DebugLog(QStringLiteral("TMailServerSocket.MessageTypeHandshake... ") + CommandText(M->Command) + u' ' +
                L1(M->Parameter1) + u' ' + L1(M->Parameter2));
       break;
@@ -524,7 +516,7 @@ void TMailServerSocket::HistoryEvent(TSocketMessage* M, const QString& Prefix, T
   }
   if (Also) Also(message);
   TMailMessageEvent* ev = AddEvent(message, Type, M->ArbeitsplatzName, Text);
-  if (MyEventHandler) MyEventHandler->SendMailMessageEventToView(MailServer, message, ev);
+  MyEventHandler->SendMailMessageEventToView(MailServer, message, ev);
 }
 
 void TMailServerSocket::HandleCommand(TSocketMessage* M) {
@@ -569,15 +561,14 @@ void TMailServerSocket::HandleCommand(TSocketMessage* M) {
       } else {
         Protocol(ptError,
                  QStringLiteral("msRequestMailMessage... MailMessage ") + p1 + QStringLiteral(" not found!"));
-        if (MyEventHandler) MyEventHandler->SendMailMessageNotFoundToView(record);
+        MyEventHandler->SendMailMessageNotFoundToView(record);
       }
       break;
     }
     case msNotConnectedMailMessage: {
       TMailMessages records;
       TMailMessage* record = records.Add();
-      if (record->LoadFromString(M->Data) && MyEventHandler)
-        MyEventHandler->NotConnectedMailMessage(MailServer, record);
+      if (record->LoadFromString(M->Data)) MyEventHandler->NotConnectedMailMessage(MailServer, record);
       break;
     }
     case msResponseMailMessage: {
@@ -630,7 +621,7 @@ void TMailServerSocket::DoResponseMailMessage(TSocketMessage* Request, TMailMess
   const QByteArray partner = Request->Parameter2 + '/' + Request->Parameter3;
   auto event = [&](TEventType Type, const QString& Text) {
     TMailMessageEvent* ev = AddEvent(MailMessage, Type, partner, platform::toCp1252(Text));
-    if (MyEventHandler) MyEventHandler->SendMailMessageEventToView(MailServer, MailMessage, ev);
+    MyEventHandler->SendMailMessageEventToView(MailServer, MailMessage, ev);
   };
   try {
     Protocol(ptInfo, QStringLiteral("TMailServerSocket.DoResponseMailMessage... ") +
@@ -685,7 +676,7 @@ void TMailServerSocket::DoResponseMailMessage(TSocketMessage* Request, TMailMess
     TMailMessageEvent* ev =
         AddEvent(MailMessage, EventTypeError, ConnectionString() + '/' + Request->IdentityID,
                  platform::toCp1252(text));
-    if (MyEventHandler) MyEventHandler->SendMailMessageEventToView(MailServer, MailMessage, ev);
+    MyEventHandler->SendMailMessageEventToView(MailServer, MailMessage, ev);
   }
 }
 
@@ -694,7 +685,7 @@ void TMailServerSocket::ImportResponseMailMessage(TSocketMessage* Response, TMai
   const QByteArray partner = Response->Parameter2 + '/' + Response->Parameter3;
   auto event = [&](TEventType Type, const QString& Text) {
     TMailMessageEvent* ev = AddEvent(MailMessage, Type, partner, platform::toCp1252(Text));
-    if (MyEventHandler) MyEventHandler->SendMailMessageEventToView(MailServer, MailMessage, ev);
+    MyEventHandler->SendMailMessageEventToView(MailServer, MailMessage, ev);
   };
   auto fail = [&](const QString& Text) {
     Protocol(ptException, QStringLiteral("TMailServerSocket.ImportResponseMailMessage... ") + Text);
@@ -721,7 +712,7 @@ void TMailServerSocket::ImportResponseMailMessage(TSocketMessage* Response, TMai
     if (!platform::isGuid(L1(MailMessage->MessageID())))
       return fail(QStringLiteral("ungültige MessageID ") + L1(MailMessage->MessageID()).left(50));
     QString base = Table() ? Table()->ImportFolder : QString();
-    if (base.isEmpty() && MyApplicationManager) base = MyApplicationManager->ArchivMailsImportFolder;
+    if (base.isEmpty()) base = MyApplicationManager->ArchivMailsImportFolder;
     if (base.isEmpty()) return fail(QStringLiteral("kein Import-Ordner"));
     const QString folder = base + u'/' + L1(MailMessage->MessageID());
     if (!QDir().mkpath(folder)) return fail(QStringLiteral("Ordner nicht anlegbar ") + folder);
@@ -754,10 +745,10 @@ void TMailServerSocket::ImportResponseMailMessage(TSocketMessage* Response, TMai
       event(EventTypeTransfer, QFileInfo(target).fileName());
     }
     TMailMessageEvent* ev = AddEvent(MailMessage, EventTypeTransfered, partner, QByteArray());
-    if (MyEventHandler) MyEventHandler->SendMailMessageEventToView(MailServer, MailMessage, ev);
+    MyEventHandler->SendMailMessageEventToView(MailServer, MailMessage, ev);
     MailMessage->SetTransferedAt(Now());
-    if (!MailMessage->MailID().isEmpty() && MailKonten) {
-      if (TMail* mail = MailKonten->MailOfID(MailMessage->MailID()); mail && MyEventHandler)
+    if (!MailMessage->MailID().isEmpty()) {
+      if (TMail* mail = MailKonten->MailOfID(MailMessage->MailID()))
         MyEventHandler->SendMailMessageToView(mail, MailServer, MailMessage, false);
     }
   } catch (const std::exception& e) {
@@ -897,14 +888,14 @@ void TMailServerSockets::ConnectToMailServers() {
       ev->SetTimeStamp(now);
       ev->SetEventType(EventTypeRequestData);
       ev->SetPartner(message->FromIdentityID() + '/' + message->FromEmailAddress());
-      if (MyEventHandler) MyEventHandler->RequestMailMessageFromServer(link, server, message);
+      MyEventHandler->RequestMailMessageFromServer(link, server, message);
       Protocol(ptInfo,
                QStringLiteral("TWatchManager.TimerConnectToMailServersOnTimer... Anfrage MailMessage ") +
                    L1(message->MessageID()) + QStringLiteral(" to Server ") + L1(server->Name()) +
                    QStringLiteral(" , MailMessage.FromIdentityID = ") + L1(message->FromIdentityID()) + u'/' +
                    L1(message->FromEmailAddress()));
       try {
-        if (MyEventHandler) MyEventHandler->SendMailMessageEventToView(server, message, ev);
+        MyEventHandler->SendMailMessageEventToView(server, message, ev);
       } catch (const std::exception& e) {
         Protocol(
             ptException,
@@ -936,7 +927,7 @@ void TMailServerSockets::StopConnectTimer() {
 }
 
 void TMailServerSockets::ConnectTimerTick() {
-  if (!Options || !Options->UseService()) return;
+  if (!Options->UseService()) return;
   FConnectTimer->stop();
   FConnectTimer->setInterval(FConnectInterval);
   Protocol(ptInfo, QStringLiteral("TWatchManager.TimerConnectToMailServersOnTimer..."));

@@ -49,7 +49,7 @@ TPartnerMessage::TPartnerMessage(TPersistent* AOwner) : TStreamableClass(AOwner)
 void TPartnerMessage::FillDefaults() {
   ComputerName = platform::toCp1252(GetCachedComputerName(false));
   WindowsUser = platform::toCp1252(GetUsername());
-  if (WindowsManager) WindowsManager->GetWindowsVersion(&WindowsVersion);
+  WindowsManager->GetWindowsVersion(&WindowsVersion);
   ComputerDateTime = Now();
   ExeVersion = ThisProgram().Version;
   ExeDateTime = ThisProgram().FileDate;

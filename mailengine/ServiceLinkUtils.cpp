@@ -11,7 +11,7 @@
 namespace {
 
 void DebugLog(const QString& text) {
-  if (Logger) Logger->Write(text);
+  Logger->Write(text);
 }
 
 }  // namespace

@@ -5,15 +5,15 @@
 namespace watchmanagerhub {
 
 void ShowProgressBar(TPersistent* Sender) {
-  if (MyEventHandler) MyEventHandler->ShowProgressBar(Sender);
+  MyEventHandler->ShowProgressBar(Sender);
 }
 
 void SendHasDocumentScanToView(TPersistent* Sender, TMailKonto* MailKonto, TMail* Mail) {
-  if (MyEventHandler) MyEventHandler->SendHasDocumentScanToView(Sender, MailKonto, Mail);
+  MyEventHandler->SendHasDocumentScanToView(Sender, MailKonto, Mail);
 }
 
 void SendIndexErrorView(TPersistent* Sender, TMailKonto* MailKonto, TMail* Mail) {
-  if (MyEventHandler) MyEventHandler->SendIndexErrorView(Sender, MailKonto, Mail);
+  MyEventHandler->SendIndexErrorView(Sender, MailKonto, Mail);
 }
 
 }  // namespace watchmanagerhub

@@ -26,11 +26,11 @@ void SendIndexErrorView(TPersistent* Sender, TMailKonto* MailKonto, TMail* Mail)
 namespace {
 
 void Protocol(TProtocolType Type, const QString& Text) {
-  if (ProtocolManager) ProtocolManager->SendToMainThread(Type, Text);
+  ProtocolManager->SendToMainThread(Type, Text);
 }
 
 void DebugLog(const QString& Text) {
-  if (Logger) Logger->Write(Text);
+  Logger->Write(Text);
 }
 
 QString L1(const QByteArray& Bytes) {
@@ -58,7 +58,7 @@ bool TWatchManager::asService() const {
 
 bool TWatchManager::clientRunning() const {
   if (ClientRunning) return ClientRunning();
-  return AppHandler && AppHandler->AppRunning();
+  return AppHandler->AppRunning();
 }
 
 TMailManager* TWatchManager::engine() const {
@@ -93,7 +93,7 @@ void TWatchManager::StopTimer() {
 }
 
 void TWatchManager::ChangeOptionsValues() {
-  if (FTimerDownloadMails && Options) FTimerDownloadMails->setInterval(Options->Pop3DownloadInterval());
+  if (FTimerDownloadMails) FTimerDownloadMails->setInterval(Options->Pop3DownloadInterval());
 }
 
 void TWatchManager::EnableDownloadTimer() {
@@ -101,13 +101,13 @@ void TWatchManager::EnableDownloadTimer() {
 }
 
 void TWatchManager::DownloadMails() {
-  if (ApplicationManager && ApplicationManager->WantShutDown()) return;
-  if (FTimerDownloadMails && Options) FTimerDownloadMails->setInterval(Options->Pop3DownloadInterval());
+  if (ApplicationManager->WantShutDown()) return;
+  if (FTimerDownloadMails) FTimerDownloadMails->setInterval(Options->Pop3DownloadInterval());
   const bool service = asService();
   // The service only reports its idle reasons while nobody watches in the client.
   const bool quiet = !service || clientRunning();
   TMailManager* mm = engine();
-  if (!MailKonten || MailKonten->Count() == 0) {
+  if (MailKonten->Count() == 0) {
     if (!quiet) Protocol(ptInfo, QStringLiteral("TWatchManager.DownloadMails... MailKonten.Count = 0"));
     return;
   }
@@ -126,7 +126,7 @@ void TWatchManager::DownloadMails() {
       MailKonten->CloseIMAPConnections();
       return;
     }
-    if (!Options || !Options->UseService()) return;
+    if (!Options->UseService()) return;
     Protocol(ptInfo, QStringLiteral("TWatchManager.DownloadMails..."));
   }
   try {
@@ -146,7 +146,7 @@ void TWatchManager::DownloadMails() {
 }
 
 void TWatchManager::TimerConnectToMailServersOnTimer() {
-  if (!asService() || !Options || !Options->UseService()) return;
+  if (!asService() || !Options->UseService()) return;
   if (FTimerConnectToMailServers) {
     FTimerConnectToMailServers->stop();
     FTimerConnectToMailServers->setInterval(ConnectInterval);
@@ -155,7 +155,7 @@ void TWatchManager::TimerConnectToMailServersOnTimer() {
   try {
     if (ConnectToMailServers)
       ConnectToMailServers();
-    else if (MailServerSockets)
+    else
       MailServerSockets->ConnectToMailServers();
   } catch (const std::exception& e) {
     Protocol(ptException,
@@ -165,7 +165,7 @@ void TWatchManager::TimerConnectToMailServersOnTimer() {
 }
 
 void TWatchManager::TimerCheckIndexOnTimer() {
-  if (!Options || !Options->MailUndDokumenteIndizieren()) {
+  if (!Options->MailUndDokumenteIndizieren()) {
     DebugLog(QStringLiteral("TWatchManager.TimerCheckIndexOnTimer... deactivate!"));
     return;
   }
@@ -203,9 +203,9 @@ void TWatchManager::tellViewers(TMail* Mail) {
 }
 
 void TWatchManager::IndexMail(TMail* Mail) {
-  if (!Mail || !SearchManager) return;
+  if (!Mail) return;
   try {
-    if (SearchManager->WortItems()->Count() == 0 && FileHandler)
+    if (SearchManager->WortItems()->Count() == 0)
       SearchManager->LoadFromFile(FileHandler->GetSearchManagerBinFile());
     logMail(QStringLiteral("TWatchManager.IndexMail... "), Mail);
     Mail->SetIndexError(QByteArray());
@@ -216,7 +216,7 @@ void TWatchManager::IndexMail(TMail* Mail) {
 }
 
 void TWatchManager::ReBuildIndex(TMail* Mail) {
-  if (!Mail || !SearchManager) return;
+  if (!Mail) return;
   try {
     logMail(QStringLiteral("TWatchManager.ReBuildIndex... "), Mail);
     Mail->SetIndexError(QByteArray());

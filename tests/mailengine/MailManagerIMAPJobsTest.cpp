@@ -11,6 +11,7 @@
 #include "DovecotServer.h"
 #include "IMAPJobsUtils.h"
 #include "IndyIMAPUtils.h"
+#include "MailEngineGlobals.h"
 #include "MailKontenTblUtils.h"
 #include "MailManagerTestSupport.h"
 #include "MailManagerUtils.h"

@@ -13,6 +13,7 @@
 
 #include "ApplicationUtils.h"
 #include "ICSHelp.h"
+#include "MailEngineGlobals.h"
 #include "MailKontenTblUtils.h"
 #include "MailManagerTestSupport.h"
 #include "MailManagerUtils.h"

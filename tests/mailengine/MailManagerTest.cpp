@@ -13,6 +13,7 @@
 #include "IndyIMAPUtils.h"
 #include "JunkItemsUtils.h"
 #include "KategorienUtils.h"
+#include "MailEngineGlobals.h"
 #include "MailKontenTblUtils.h"
 #include "MailManagerTestSupport.h"
 #include "MailManagerUtils.h"

@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include "LoggerUtils.h"
+#include "MailEngineGlobals.h"
 #include "MailManagerUtils.h"
 #include "ScopedGlobals.h"
 

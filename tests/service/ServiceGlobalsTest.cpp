@@ -45,7 +45,8 @@ QStringList runService(const QString& ProgramFolder, quint16 Port) {
   EXPECT_TRUE(listener->Listening());
   EXPECT_EQ(ServiceOptions->ServicePort(), Port);
   QStringList addresses;
-  for (int i = 0; i < MailKonten->Count(); ++i) addresses << QString::fromLatin1(MailKonten->GetItem(i)->MailAdresse());
+  for (int i = 0; i < MailKonten->Count(); ++i)
+    addresses << QString::fromLatin1(MailKonten->GetItem(i)->MailAdresse());
   if (addresses.isEmpty()) {
     TMailKonto* konto = MailKonten->Add();
     konto->SetMailAdresse("erste@example.test");
