@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <map>
 
 #include "AtomicFile.h"
 #include "Cp1252.h"
@@ -14,13 +13,12 @@
 #include "VCalendarTblUtils.h"
 #include "WindowsUtils.h"
 
-namespace {
+TTerminAntwortCalendars::TTerminAntwortCalendars() = default;
+TTerminAntwortCalendars::~TTerminAntwortCalendars() = default;
 
-// Reply calendars by draft ID: the mail record has no room for a runtime calendar.
-std::map<QByteArray, std::unique_ptr<TVCalendar>>& replyCalendars() {
-  static std::map<QByteArray, std::unique_ptr<TVCalendar>> calendars;
-  return calendars;
-}
+TTerminAntwortCalendars* TerminAntwortCalendars = nullptr;
+
+namespace {
 
 void reportError(const QString& text) {
   ProtocolManager->SendToMainThread(ptError, text);
@@ -144,21 +142,21 @@ QByteArray TerminAntwortPrefix(TTerminAntwort TerminAntwort) {
 
 TVCalendar* TerminAntwortVCalendar(const TMail* Entwurf) {
   if (!Entwurf) return nullptr;
-  const auto it = replyCalendars().find(Entwurf->ID());
-  return it == replyCalendars().end() ? nullptr : it->second.get();
+  const auto it = TerminAntwortCalendars->Items.find(Entwurf->ID());
+  return it == TerminAntwortCalendars->Items.end() ? nullptr : it->second.get();
 }
 
 std::unique_ptr<TVCalendar> TakeTerminAntwortVCalendar(const TMail* Entwurf) {
   if (!Entwurf) return nullptr;
-  const auto it = replyCalendars().find(Entwurf->ID());
-  if (it == replyCalendars().end()) return nullptr;
+  const auto it = TerminAntwortCalendars->Items.find(Entwurf->ID());
+  if (it == TerminAntwortCalendars->Items.end()) return nullptr;
   std::unique_ptr<TVCalendar> out = std::move(it->second);
-  replyCalendars().erase(it);
+  TerminAntwortCalendars->Items.erase(it);
   return out;
 }
 
 void FreeTerminAntwortVCalendar(const TMail* Entwurf) {
-  if (Entwurf) replyCalendars().erase(Entwurf->ID());
+  if (Entwurf) TerminAntwortCalendars->Items.erase(Entwurf->ID());
 }
 
 void CreateVCalendarAntwort(TMail* Mail, TMail* Entwurf, TTerminAntwort TerminAntwort) {
@@ -175,7 +173,7 @@ void CreateVCalendarAntwort(TMail* Mail, TMail* Entwurf, TTerminAntwort TerminAn
 
     auto reply = std::make_unique<TVCalendar>();
     TVCalendar* calendar = reply.get();
-    replyCalendars()[Entwurf->ID()] = std::move(reply);
+    TerminAntwortCalendars->Items[Entwurf->ID()] = std::move(reply);
     Entwurf->SetHasCalendar(true);
 
     TVBlock* root = calendar->VBlocks().Add();

@@ -2,6 +2,8 @@
 // Answer drafts: an answer, answer to all, forward or new mail made from a mail of an
 // account, and the iCalendar reply to an invitation that goes with an answered invitation.
 #include <QByteArray>
+#include <map>
+#include <memory>
 
 #include "MailKontenTblUtils.h"
 
@@ -23,6 +25,16 @@ TMail* AnswhereMail(TMails* Mails, TMail* Mail, TAnswhereMode AnswhereMode, TTer
 // Builds the reply calendar of the draft Entwurf from the invitation ("text/calendar" part)
 // in Mail's loaded body; nothing without such a part or for tiNone.
 void CreateVCalendarAntwort(TMail* Mail, TMail* Entwurf, TTerminAntwort TerminAntwort);
+
+// The reply calendars of the drafts by draft ID: the mail record has no room for a runtime
+// calendar.
+class TTerminAntwortCalendars {
+ public:
+  TTerminAntwortCalendars();
+  ~TTerminAntwortCalendars();
+  std::map<QByteArray, std::unique_ptr<TVCalendar>> Items;
+};
+extern TTerminAntwortCalendars* TerminAntwortCalendars;
 
 // The reply calendar of a draft (not stored with the mail); nullptr when it has none. The
 // calendar belongs to the draft's ID until it is taken or freed.

@@ -107,8 +107,8 @@ constexpr TProgramValue Values[] = {
 
 // In the order of a program's start: the object counters first (every record counts itself
 // from its creation to its end), then what the start handlers use in turn (application
-// state and folders, debug log, protocol entries, shell and machine services, the options
-// record, the event hubs, the run journal and the daily restarter).
+// state and folders, the debug log, protocol entries, machine services, the options record,
+// the event hubs, the run journal and the daily restarter).
 constexpr TProgramObject Objects[] = {
     VELMORA_OBJECT(SpeicherManager),
     VELMORA_OBJECT(GuiServices),
@@ -116,9 +116,10 @@ constexpr TProgramObject Objects[] = {
     VELMORA_OBJECT(DebugManager),
     VELMORA_OBJECT(ApplicationManager),
     VELMORA_OBJECT(MyApplicationManager),
+    // The debug log's lines carry the machine's name, which the shell manager keeps.
+    VELMORA_OBJECT(ShellManager),
     VELMORA_OBJECT(Logger),
     VELMORA_OBJECT(ProtocolManager),
-    VELMORA_OBJECT(ShellManager),
     VELMORA_OBJECT(WindowsManager),
     VELMORA_OBJECT(AppHandler),
     VELMORA_OBJECT(LangManager),

@@ -18,7 +18,7 @@ namespace {
 constexpr int HeaderCap = 64 * 1024;
 
 quint32 TickCount() {
-  static QElapsedTimer Timer = [] {
+  static const QElapsedTimer Timer = [] {
     QElapsedTimer T;
     T.start();
     return T;

@@ -37,19 +37,6 @@ namespace {
 const QString kSingleInstanceText = QStringLiteral("Diese Applikation kann nur einmal gestartet werden!");
 constexpr qsizetype kMaxHandOverBytes = 1024;
 
-QMutex& identityMutex() {
-  static QMutex m;
-  return m;
-}
-QString& cachedComputerName() {
-  static QString s;
-  return s;
-}
-QByteArray& cachedMac() {
-  static QByteArray s;
-  return s;
-}
-
 // A folder only this user can write to, so that nobody else can take the guard's name.
 QString runtimeFolder() {
   QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -298,15 +285,8 @@ QString GetLastErrorText() {
   return tLastShellError.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : tLastShellError;
 }
 
-namespace {
-QHash<QString, int>& iconCache() {
-  static QHash<QString, int> cache;
-  return cache;
-}
-}  // namespace
-
 void ClearFileIconCache() {
-  iconCache().clear();
+  ShellManager->FileIconCache.clear();
 }
 
 int GetFileIconIndex(const QString& FileName) {
@@ -319,9 +299,10 @@ int GetFileIconIndex(const QString& FileName) {
     key = info.absoluteFilePath();  // programs carry their own icons
   else
     key = u'.' + info.suffix().toLower();
-  if (auto it = iconCache().constFind(key); it != iconCache().constEnd()) return *it;
+  QHash<QString, int>& cache = ShellManager->FileIconCache;
+  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
   const int index = ShellManager->OnLoadFileIcon(FileName);
-  iconCache().insert(key, index);
+  cache.insert(key, index);
   return index;
 }
 
@@ -403,10 +384,11 @@ QString ComputerName() {
 }
 
 QString GetCachedComputerName(bool UseCache) {
-  QMutexLocker lock(&identityMutex());
-  if (UseCache && !cachedComputerName().isEmpty()) return cachedComputerName();
-  cachedComputerName() = ComputerName();
-  return cachedComputerName();
+  QMutexLocker lock(&ShellManager->IdentityLock);
+  QString& cache = ShellManager->ComputerNameCache;
+  if (UseCache && !cache.isEmpty()) return cache;
+  cache = ComputerName();
+  return cache;
 }
 
 QString GetUsername() {
@@ -446,8 +428,9 @@ QByteArray FormatMac(const QByteArray& Hex, const QByteArray& Separator) {
 }
 
 QByteArray GetMacAddress(const QByteArray& Separator) {
-  QMutexLocker lock(&identityMutex());
-  if (!cachedMac().isEmpty()) return cachedMac();
+  QMutexLocker lock(&ShellManager->IdentityLock);
+  QByteArray& cache = ShellManager->MacAddressCache;
+  if (!cache.isEmpty()) return cache;
   QByteArray mac;
   const QByteArray zero("000000000000");
   for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
@@ -458,12 +441,12 @@ QByteArray GetMacAddress(const QByteArray& Separator) {
     if (mac != zero) break;
   }
   if (mac.isEmpty()) return QByteArray();
-  cachedMac() = FormatMac(mac, Separator);
-  return cachedMac();
+  cache = FormatMac(mac, Separator);
+  return cache;
 }
 
 void ResetIdentityCaches() {
-  QMutexLocker lock(&identityMutex());
-  cachedMac().clear();
-  cachedComputerName().clear();
+  QMutexLocker lock(&ShellManager->IdentityLock);
+  ShellManager->MacAddressCache.clear();
+  ShellManager->ComputerNameCache.clear();
 }

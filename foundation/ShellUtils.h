@@ -3,6 +3,8 @@
 // opening files and links, special folders, file icons, executable versions and the
 // identifiers of this machine and its user.
 #include <QByteArray>
+#include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -107,6 +109,14 @@ class TShellManager {
 
   // The per-user base name of the guard's lock file and hand-over socket.
   static QString MutexServerName(const QString& aMutexString);
+
+  // The machine's name and address as first asked (GetCachedComputerName, GetMacAddress);
+  // worker threads ask too.
+  QMutex IdentityLock;
+  QString ComputerNameCache;
+  QByteArray MacAddressCache;
+  // The icon index of each kind of file asked for so far (GetFileIconIndex).
+  QHash<QString, int> FileIconCache;
 };
 
 extern TShellManager* ShellManager;
