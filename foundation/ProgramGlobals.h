@@ -32,7 +32,6 @@ struct TProgramValue {
   void (*Clear)();
   std::any (*Save)();
   void (*Restore)(const std::any& Saved);
-  bool (*Equals)(const std::any& Saved);
   bool (*IsClear)();
 };
 
@@ -66,7 +65,6 @@ constexpr TProgramValue Value(const char* Name, void (*Start)() = nullptr) {
           +[] { *Slot = T{}; },
           +[]() -> std::any { return *Slot; },
           +[](const std::any& Saved) { *Slot = std::any_cast<const T&>(Saved); },
-          +[](const std::any& Saved) { return *Slot == std::any_cast<const T&>(Saved); },
           +[] { return *Slot == T{}; }};
 }
 

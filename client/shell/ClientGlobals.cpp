@@ -3,7 +3,6 @@
 #include "DataModelGlobals.h"
 #include "FoundationGlobals.h"
 #include "MailEngineGlobals.h"
-#include "MailManagerUtils.h"
 #include "ServiceConnectorUtils.h"
 
 namespace {
