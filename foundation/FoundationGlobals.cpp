@@ -3,6 +3,7 @@
 #include "ApplicationUtils.h"
 #include "ColorUtilsFMX.h"
 #include "DailyRestarterUtils.h"
+#include "DataRoot.h"
 #include "DebugManagerUtils.h"
 #include "LangUtils.h"
 #include "LoggerUtils.h"
@@ -105,11 +106,12 @@ constexpr TProgramValue Values[] = {
     VELMORA_IMAGE_INDEX(iiRombusOrange),
 };
 
-// In the order of a program's start: the object counters first (every record counts itself
-// from its creation to its end), then what the start handlers use in turn (application
-// state and folders, the debug log, protocol entries, machine services, the options record,
-// the event hubs, the run journal and the daily restarter).
+// In the order of a program's start: the deployment settings and the object counters first
+// (every record counts itself from its creation to its end), then what the start handlers
+// use in turn (application state and folders, the debug log, protocol entries, machine
+// services, the options record, the event hubs, the run journal and the daily restarter).
 constexpr TProgramObject Objects[] = {
+    VELMORA_OBJECT(platform::deploymentSettings),
     VELMORA_OBJECT(SpeicherManager),
     VELMORA_OBJECT(GuiServices),
     VELMORA_OBJECT(EventHandler),

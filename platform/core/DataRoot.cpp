@@ -26,19 +26,15 @@ QString programFolder() {
   return dir;
 }
 
-namespace {
-QHash<QString, QString>& cache() {
-  static QHash<QString, QString> c;
-  return c;
-}
-}  // namespace
+DeploymentSettings* deploymentSettings = nullptr;
 
 void resetDeploymentSettings() {
-  cache().clear();
+  deploymentSettings->values.clear();
 }
 
 QString deploymentSetting(const QString& key, const QString& defaultValue, bool randomWhenMissing) {
-  if (auto it = cache().constFind(key); it != cache().constEnd()) return *it;
+  QHash<QString, QString>& cache = deploymentSettings->values;
+  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
   const QString folder = dataRoot() + QStringLiteral("/Velmora/Mail");
   QDir().mkpath(folder);
   const QString file = folder + QStringLiteral("/Settings.ini");
@@ -59,7 +55,7 @@ QString deploymentSetting(const QString& key, const QString& defaultValue, bool 
     ini.sync();
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
   }
-  cache().insert(key, value);
+  cache.insert(key, value);
   return value;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Where the shared data folder lives on this platform, and the deployment settings that
 // client, service and tray read alike.
+#include <QHash>
 #include <QString>
 
 namespace platform {
@@ -14,9 +15,17 @@ QString programFolder();
 
 // "Settings.ini" in <dataRoot>/Velmora/Mail, section "[Deployment]". A key that is missing
 // is written with `defaultValue`; when `defaultValue` is empty and `randomWhenMissing` is
-// set, 32 random hexadecimal digits are created and stored (file mode 0600).
+// set, 32 random hexadecimal digits are created and stored (file mode 0600). Each key is
+// read once per program run, into the program's deploymentSettings.
 QString deploymentSetting(const QString& key, const QString& defaultValue, bool randomWhenMissing = false);
-// Forgets cached values (tests change VELMORA_DATA).
+// Forgets the values read so far (tests change VELMORA_DATA).
 void resetDeploymentSettings();
+
+// The deployment settings read so far; a program-wide object of the programs that read them
+// (created with the foundation's objects).
+struct DeploymentSettings {
+  QHash<QString, QString> values;
+};
+extern DeploymentSettings* deploymentSettings;
 
 }  // namespace platform
