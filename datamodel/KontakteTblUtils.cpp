@@ -237,8 +237,7 @@ QString TKontakt::DisplayUseKontaktGruppen() const {
   QStringList names;
   for (int i = 0; i < UseKontaktGruppen.Count(); ++i) {
     const TKontaktGruppe* g =
-        KontaktGruppen ? KontaktGruppen->KontaktGruppOfID(UseKontaktGruppen.GetItem(i)->KontaktGruppeID())
-                       : nullptr;
+        KontaktGruppen->KontaktGruppOfID(UseKontaktGruppen.GetItem(i)->KontaktGruppeID());
     names.append(g ? g->Name() : QString());
   }
   return names.join(QStringLiteral("; "));

@@ -172,7 +172,7 @@ void TWatchManager::TimerCheckIndexOnTimer() {
   if (FTimerCheckIndex) FTimerCheckIndex->stop();
   try {
     bool done = false;
-    for (int k = 0; MailKonten && k < MailKonten->Count() && !done; ++k) {
+    for (int k = 0; k < MailKonten->Count() && !done; ++k) {
       TMailKonto* konto = MailKonten->GetItem(k);
       TMails* mails = konto->Mails();
       for (int m = 0; m < mails->Count(); ++m) {

@@ -385,7 +385,7 @@ void TVelmoraMailService::TimerCheckMailMessageTimer() {
       ptInfo, CheckMailMessagePrefix + QStringLiteral("neue Nachrichten auf MailMessages prüfen..."));
   TMail* inHand = nullptr;
   try {
-    for (int k = 0; MailKonten && k < MailKonten->Count(); ++k) {
+    for (int k = 0; k < MailKonten->Count(); ++k) {
       const TMails* mails = MailKonten->GetItem(k)->Mails();
       for (int i = 0; i < mails->Count(); ++i) {
         TMail* mail = mails->GetItem(i);
