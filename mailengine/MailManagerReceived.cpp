@@ -1,6 +1,7 @@
 // Received mails: a fetched POP3 or IMAP mail, or a mail file opened from outside, becomes
 // a received mail of its account with its body file and its marks.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <climits>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "MailManagerUtils.h"
 #include "Pop3Client.h"
 #include "Pop3MailUtils.h"
+#include "ReceivedMailParts.h"
 
 using mailmanager::AccountAlive;
 using mailmanager::AddressFolder;
@@ -60,6 +62,26 @@ void SetFlags(TMail* Mail, const platform::ImapMessage& Entry) {
   Mail->SetReaded((Entry.flags & platform::ImapFlagSeen) != 0);
   Mail->SetAnswhered((Entry.flags & platform::ImapFlagAnswered) != 0);
   Mail->SetIMAPFlags(FlagsOf(Entry));
+}
+
+// A received raw mail parsed within the bounds of the part walk; its header fields go into
+// Message.
+platform::mime::MimeMessage ReadReceivedMail(const QByteArray& Raw, TPop3Mail& Message) {
+  platform::mime::MimeMessage mime = platform::mime::MimeMessage::parse(Raw, ReceivedMailLimits());
+  Message.SetRawText(Raw);
+  Message.ReadHeaderFields(mime);
+  return mime;
+}
+
+// The parts of a received mail replace those of its body; a bound that cut the walk is
+// reported once.
+void FillReceivedParts(TMail* Mail, const platform::mime::MimeMessage& Mime, const QString& Where) {
+  TPartInfos* parts = Mail->MailBlob()->PartInfos();
+  parts->Clear();
+  const QString cut = ReadReceivedMailParts(Mime, parts);
+  if (!cut.isEmpty())
+    Protocol(ptError, Where + QStringLiteral("Mail ") + QString::fromLatin1(Mail->ID()) +
+                          QStringLiteral(" nur teilweise gelesen: ") + cut);
 }
 
 void ProcessPendingEvents() {
@@ -161,6 +183,8 @@ void TMailManager::ConvertMessage(TMail* Mail, const TPop3Mail& Message, const Q
   Mail->SetSizeTotal(qint32(qMin<qsizetype>(Raw.size(), INT_MAX)));
   blob->SetRawText(Raw);
   Mail->ParseEMailAddresses();
+  // From is the bare address; the sender's name stays in the list of senders.
+  if (!Message.From().trimmed().isEmpty()) Mail->Froms()->AddAddresses(Message.From());
 }
 
 void TMailManager::IndyIMAPManagerOnDownloadMail(TIndyIMAPManager* Sender, int Index,
@@ -205,7 +229,7 @@ void TMailManager::IndyIMAPManagerOnDownloadMail(TIndyIMAPManager* Sender, int I
       Protocol(ptError,
                QStringLiteral("Datei ") + fileName + QStringLiteral(" kann nicht gespeichert werden"));
     TPop3Mail message;
-    if (!message.LoadFromRawFile(fileName)) throw std::runtime_error("Mail kann nicht gelesen werden");
+    const platform::mime::MimeMessage mime = ReadReceivedMail(raw, message);
     SetFlags(mail, entry);
     mail->SetUIDL(uid.toLatin1());
     mail->SetIMAPUID(uid);
@@ -213,7 +237,7 @@ void TMailManager::IndyIMAPManagerOnDownloadMail(TIndyIMAPManager* Sender, int I
     mail->SetCreatedAt(message.Date());
     if (ICSManager) mail->SetIndyDate(ICSManager->ConvertMailDateToDate(QString::fromLatin1(message.Date())));
     const QString from = message.FromClean();
-    mail->SetFrom(message.From());
+    mail->SetFrom(from);
     if (aMailKonto->SameEmailAddresses(from)) {
       mail->SetTransportDirection(TransportDirectionSend);
       mail->SetMailState(folder && folder->FolderType() == FolderTypeEntwürfe ? MailStateEntwurf
@@ -221,15 +245,7 @@ void TMailManager::IndyIMAPManagerOnDownloadMail(TIndyIMAPManager* Sender, int I
     }
     ConvertMessage(mail, message, raw);
     CommonMarking(mail);
-    TPartInfos* parts = mail->MailBlob()->PartInfos();
-    parts->Clear();
-    for (int i = 0; i < message.PartInfos()->Count(); ++i) {
-      const TPartInfo* source = message.PartInfos()->GetItem(i);
-      TPartInfo* part = parts->Add();
-      part->Assign(source);
-      part->PartNumber = i;
-      part->SetContentType(source->ContentType().split(';').first().trimmed());
-    }
+    FillReceivedParts(mail, mime, QStringLiteral("TMailManager.IndyIMAPManagerOnDownloadMail... "));
     MailServerHeaderTest(mail);
     mail->Changed = true;
     mail->UnloadBlob();
@@ -263,22 +279,19 @@ void TMailManager::OpenExternMail(const QString& FileName) {
     mail = konto->Mails()->Add();
     mail->SetTransportDirection(TransportDirectionReceive);
     mail->SetMailState(MailStateReceived);
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("Mail kann nicht gelesen werden");
+    const QByteArray raw = file.readAll();
+    file.close();
     TPop3Mail message;
-    if (!message.LoadFromRawFile(FileName)) throw std::runtime_error("Mail kann nicht gelesen werden");
+    const platform::mime::MimeMessage mime = ReadReceivedMail(raw, message);
     mail->SetMessageID(HeaderValue(message.HeaderLines(), "Message-ID").toUtf8());
     mail->SetCreatedAt(message.Date());
     if (ICSManager) mail->SetIndyDate(ICSManager->ConvertMailDateToDate(QString::fromLatin1(message.Date())));
-    mail->SetFrom(message.From());
-    ConvertMessage(mail, message, message.RawText());
+    mail->SetFrom(message.FromClean());
+    ConvertMessage(mail, message, raw);
     CommonMarking(mail);
-    TPartInfos* parts = mail->MailBlob()->PartInfos();
-    parts->Clear();
-    for (int i = 0; i < message.PartInfos()->Count(); ++i) {
-      TPartInfo* part = parts->Add();
-      part->Assign(message.PartInfos()->GetItem(i));
-      part->PartNumber = i;
-      part->SetContentType(part->ContentType().split(';').first().trimmed());
-    }
+    FillReceivedParts(mail, mime, QStringLiteral("TMailManager.OpenExternMail... "));
     MailServerHeaderTest(mail);
     mail->Changed = true;
     mail->UnloadBlob();

@@ -74,39 +74,7 @@ bool TPop3Mail::LoadFromRawFile(const QString& aFileName) {
     SetRawText(File2Str(aFileName));
 
     const MimeMessage msg = MimeMessage::parse(FRawText);
-    const MimeEntity& top = msg.entity(0);
-
-    QByteArray charset;
-    const auto headerText = [&](const char* name) {
-      QByteArray cs;
-      QString text = msg.headerText(0, name, &cs);
-      if (charset.isEmpty()) charset = cs;
-      return text;
-    };
-    SetFrom(headerText("From"));
-    SetDest(headerText("To"));
-    SetCC(headerText("Cc"));
-    SetBCC(headerText("Bcc"));
-    SetSubject(headerText("Subject"));
-    SetHeaderCharset(charset);
-    SetSkipBlankParts(false);
-    SetPartname(platform::toCp1252(top.name));
-    SetPartFilename(top.fileName);
-    SetDate(platform::mime::unfold(msg.headerValue(0, "Date")).trimmed());
-    SetReturnPath(headerText("Return-Path"));
-    SetContentType(top.mediaType);
-    SetEncoding(top.transferEncoding);
-    SetCharset(top.charset);
-
-    FHeaderLines->Clear();
-    for (const platform::mime::MimeField& f : top.fields) {
-      // The field unfolded to one line; name and value split at the first colon.
-      const QString line = headerBytesToText(platform::mime::unfold(msg.fieldText(f)));
-      THeaderLine* h = FHeaderLines->Add();
-      const qsizetype colon = line.indexOf(u':');
-      h->SetKey(colon < 0 ? line : line.left(colon));
-      h->SetKeyValue(colon < 0 ? QString() : line.mid(colon + 1));
-    }
+    ReadHeaderFields(msg);
 
     FPartInfos->Clear();
     int insideMessage = -1;  // depth of an enclosed message whose inner entities are skipped
@@ -138,6 +106,41 @@ bool TPop3Mail::LoadFromRawFile(const QString& aFileName) {
     ProtocolManager->SendToMainThread(
         ptException, QStringLiteral("TPop3Mail.LoadFromRawFile... ") + QString::fromLocal8Bit(ex.what()));
     return false;
+  }
+}
+
+void TPop3Mail::ReadHeaderFields(const MimeMessage& msg) {
+  const MimeEntity& top = msg.entity(0);
+  QByteArray charset;
+  const auto headerText = [&](const char* name) {
+    QByteArray cs;
+    QString text = msg.headerText(0, name, &cs);
+    if (charset.isEmpty()) charset = cs;
+    return text;
+  };
+  SetFrom(headerText("From"));
+  SetDest(headerText("To"));
+  SetCC(headerText("Cc"));
+  SetBCC(headerText("Bcc"));
+  SetSubject(headerText("Subject"));
+  SetHeaderCharset(charset);
+  SetSkipBlankParts(false);
+  SetPartname(platform::toCp1252(top.name));
+  SetPartFilename(top.fileName);
+  SetDate(platform::mime::unfold(msg.headerValue(0, "Date")).trimmed());
+  SetReturnPath(headerText("Return-Path"));
+  SetContentType(top.mediaType);
+  SetEncoding(top.transferEncoding);
+  SetCharset(top.charset);
+
+  FHeaderLines->Clear();
+  for (const platform::mime::MimeField& f : top.fields) {
+    // The field unfolded to one line; name and value split at the first colon.
+    const QString line = headerBytesToText(platform::mime::unfold(msg.fieldText(f)));
+    THeaderLine* h = FHeaderLines->Add();
+    const qsizetype colon = line.indexOf(u':');
+    h->SetKey(colon < 0 ? line : line.left(colon));
+    h->SetKeyValue(colon < 0 ? QString() : line.mid(colon + 1));
   }
 }
 

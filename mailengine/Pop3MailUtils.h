@@ -9,6 +9,10 @@
 #include "MailPartsUtils.h"
 #include "StreamClasses.h"
 
+namespace platform::mime {
+class MimeMessage;
+}
+
 class TPop3Mail : public TStreamableClass {
   VELMORA_CLASS(TPop3Mail, TStreamableClass)
  public:
@@ -45,6 +49,9 @@ class TPop3Mail : public TStreamableClass {
 
   // Parses a raw mail file; false when it does not exist or cannot be decoded.
   bool LoadFromRawFile(const QString& aFileName);
+  // The main header fields and the header lines of a parsed message; the parts stay as
+  // they are.
+  void ReadHeaderFields(const platform::mime::MimeMessage& Message);
   // Reads the record file, then numbers the parts.
   bool LoadFromFile(const QString& FileName);
   using TStreamableClass::SaveToFile;

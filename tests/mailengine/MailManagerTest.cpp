@@ -19,6 +19,8 @@
 #include "MailManagerUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
+#include "ProtocolCapture.h"
+#include "ReceivedMailParts.h"
 #include "SuiteServer.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"
@@ -36,6 +38,37 @@ QByteArray message(const QByteArray& from, const QByteArray& subject, const QByt
          "\r\nDate: Tue, 15 Dec 2026 10:11:12 +0100\r\nMessage-ID: <" + subject.toLower().replace(' ', '-') +
          "@cycle.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nText von " +
          subject + "\r\n";
+}
+
+// A MIME part with base64 content of `size` bytes (byte i is i modulo 251).
+QByteArray attachment(const QByteArray& type, const QByteArray& name, int size,
+                      const QByteArray& disposition = "attachment", const QByteArray& description = {}) {
+  QByteArray content;
+  for (int i = 0; i < size; ++i) content.append(char(i % 251));
+  QByteArray part = "Content-Type: " + type + "; name=\"" + name +
+                    "\"\r\nContent-Disposition: " + disposition + "; filename=\"" + name +
+                    "\"\r\nContent-Transfer-Encoding: base64\r\n";
+  if (!description.isEmpty()) part += "Content-Description: " + description + "\r\n";
+  QByteArray encoded = content.toBase64();
+  for (qsizetype i = 0; i < encoded.size(); i += 76) part += "\r\n" + encoded.mid(i, 76);
+  return part + "\r\n";
+}
+
+// A multipart entity (headers and body) of the given parts.
+QByteArray multipart(const QByteArray& subtype, const QByteArray& boundary, const QList<QByteArray>& parts) {
+  QByteArray out = "Content-Type: multipart/" + subtype + "; boundary=\"" + boundary + "\"\r\n\r\n";
+  for (const QByteArray& p : parts) out += "--" + boundary + "\r\n" + p + "\r\n";
+  return out + "--" + boundary + "--\r\n";
+}
+
+QByteArray mimeMail(const QByteArray& subject, const QByteArray& body) {
+  return "From: Bob Beispiel <bob@example.test>\r\nTo: Anna <anna@cycle.test>\r\nSubject: " + subject +
+         "\r\nDate: Tue, 15 Dec 2026 10:11:12 +0100\r\nMessage-ID: <" + subject.toLower().replace(' ', '-') +
+         "@cycle.test>\r\nMIME-Version: 1.0\r\n" + body;
+}
+
+QByteArray textPart(const QByteArray& type, const QByteArray& text) {
+  return "Content-Type: " + type + "; charset=utf-8\r\n\r\n" + text + "\r\n";
 }
 
 // What the programs' handlers of the engine and the hub see.
@@ -431,6 +464,116 @@ TEST_F(MailManagerCycle, ConnectionTestOfThePop3ManagerDoesNotAdvanceACycle) {
   EXPECT_EQ(MailKonten->GetItem(0)->Mails()->Count(), 0);
 }
 
+TEST_F(MailManagerCycle, ImapMailsKeepEveryPartWithinTheBounds) {
+  // Twelve attachments beside the text.
+  QList<QByteArray> twelve{textPart("text/plain", "Zwölf Anlagen")};
+  for (int i = 1; i <= 12; ++i)
+    twelve << attachment("application/octet-stream", "Anlage-" + QByteArray::number(i) + ".bin", 100 * i + 7,
+                         "attachment", i == 3 ? "Die dritte Anlage" : QByteArray());
+  ASSERT_TRUE(
+      server->deliver(kImapUser, "INBOX", mimeMail("Zwoelf Anlagen", multipart("mixed", "b12", twelve))));
+
+  // 25 parts over seven levels of multiparts, with an enclosed mail and an inline image.
+  QByteArray inner = multipart(
+      "mixed", "L5",
+      {attachment("application/pdf", "Tiefe-5-1.pdf", 55), attachment("application/pdf", "Tiefe-5-2.pdf", 56),
+       attachment("application/pdf", "Tiefe-5-3.pdf", 57),
+       attachment("application/pdf", "Tiefe-5-4.pdf", 58)});
+  for (int level = 4; level >= 1; --level) {
+    QList<QByteArray> parts;
+    for (int n = 1; n <= 4; ++n)
+      parts << attachment("application/pdf",
+                          "Tiefe-" + QByteArray::number(level) + "-" + QByteArray::number(n) + ".pdf",
+                          level * 10 + n);
+    parts << inner;
+    inner = multipart("mixed", "L" + QByteArray::number(level), parts);
+  }
+  const QByteArray enclosed = "Content-Type: message/rfc822\r\nContent-Disposition: attachment\r\n\r\n" +
+                              message("Carl <carl@example.test>", "Eingebettet");
+  const QByteArray related =
+      multipart("related", "R",
+                {textPart("text/html", "<p>Bild <img src=\"cid:bild@x\"></p>"),
+                 "Content-ID: <bild@x>\r\n" + attachment("image/png", "bild.png", 300, "inline")});
+  const QByteArray nested =
+      multipart("mixed", "L0",
+                {multipart("alternative", "A", {textPart("text/plain", "Verschachtelt"), related}), enclosed,
+                 attachment("text/calendar", "Einladung.ics", 40), inner});
+  ASSERT_TRUE(server->deliver(kImapUser, "INBOX", mimeMail("Verschachtelt", nested)));
+
+  // 2,000 parts: cut at the bound, and the next mail still comes.
+  QList<QByteArray> many;
+  for (int i = 0; i < 2000; ++i) many << textPart("text/plain", "Teil " + QByteArray::number(i));
+  ASSERT_TRUE(server->deliver(kImapUser, "INBOX", mimeMail("Zweitausend", multipart("mixed", "M", many))));
+  ASSERT_TRUE(server->deliver(kImapUser, "INBOX", message("Bob <bob@example.test>", "Danach")));
+
+  TMailKonto* imap = addAccount(MailKontoTypIMAP, kImapUser, "imap-secret", server);
+  testsupport::ProtocolCapture capture;
+  ASSERT_TRUE(cycle());
+  EXPECT_EQ(rec.newMailSubjects.size(), 4) << rec.newMailSubjects.join(u',').toStdString();
+  ASSERT_TRUE(mailOfSubject(imap, QStringLiteral("Danach")));
+
+  const auto attachmentsOf = [](TMail* mail) {
+    QMap<QString, qint32> out;
+    const TPartInfos* parts = mail->MailBlob()->PartInfos();
+    for (int i = 0; i < parts->Count(); ++i) {
+      const TPartInfo* p = parts->GetItem(i);
+      EXPECT_FALSE(p->ContentType().startsWith("multipart/")) << p->ContentType().constData();
+      if (!p->FileName().isEmpty()) {
+        EXPECT_EQ(p->GetSize(), p->Bytes().size());
+        out.insert(p->FileName(), p->GetSize());
+      }
+    }
+    return out;
+  };
+
+  TMail* zwoelf = mailOfSubject(imap, QStringLiteral("Zwoelf Anlagen"));
+  ASSERT_TRUE(zwoelf);
+  EXPECT_EQ(zwoelf->From(), QStringLiteral("bob@example.test"));
+  ASSERT_EQ(zwoelf->Froms()->Count(), 1);
+  EXPECT_EQ(zwoelf->Froms()->GetItem(0)->Name, QStringLiteral("Bob Beispiel"));
+  ASSERT_TRUE(zwoelf->LoadBlob());
+  ASSERT_EQ(zwoelf->MailBlob()->PartInfos()->Count(), 13);
+  const QMap<QString, qint32> twelveFound = attachmentsOf(zwoelf);
+  ASSERT_EQ(twelveFound.size(), 12);
+  for (int i = 1; i <= 12; ++i)
+    EXPECT_EQ(twelveFound.value(QStringLiteral("Anlage-%1.bin").arg(i)), 100 * i + 7) << i;
+  EXPECT_EQ(zwoelf->MailBlob()->PartInfos()->GetItem(3)->Description(), QStringLiteral("Die dritte Anlage"));
+  EXPECT_EQ(zwoelf->MailBlob()->PartInfos()->GetItem(3)->Bytes().at(250), char(250));
+  zwoelf->UnloadBlob();
+
+  TMail* verschachtelt = mailOfSubject(imap, QStringLiteral("Verschachtelt"));
+  ASSERT_TRUE(verschachtelt);
+  ASSERT_TRUE(verschachtelt->LoadBlob());
+  const TPartInfos* parts = verschachtelt->MailBlob()->PartInfos();
+  ASSERT_EQ(parts->Count(), 25);
+  EXPECT_EQ(parts->GetItem(0)->ContentType(), "text/plain");
+  EXPECT_EQ(parts->GetItem(1)->ContentType(), "text/html");
+  EXPECT_EQ(parts->GetItem(2)->ContentType(), "image/png");
+  EXPECT_EQ(parts->GetItem(2)->ContentId(), "<bild@x>");
+  EXPECT_EQ(parts->GetItem(3)->ContentType(), "message/rfc822");
+  EXPECT_TRUE(parts->GetItem(3)->Bytes().contains("Text von Eingebettet"));
+  const QMap<QString, qint32> nestedFound = attachmentsOf(verschachtelt);
+  EXPECT_EQ(parts->GetItem(4)->ContentType(), "text/calendar");
+  EXPECT_EQ(nestedFound.size(), 22);
+  for (int level = 1; level <= 5; ++level)
+    for (int n = 1; n <= 4; ++n)
+      EXPECT_EQ(nestedFound.value(QStringLiteral("Tiefe-%1-%2.pdf").arg(level).arg(n)),
+                level == 5 ? 50 + n + 4 : level * 10 + n)
+          << level << "/" << n;
+  EXPECT_EQ(nestedFound.value(QStringLiteral("bild.png")), 300);
+  verschachtelt->UnloadBlob();
+
+  TMail* zweitausend = mailOfSubject(imap, QStringLiteral("Zweitausend"));
+  ASSERT_TRUE(zweitausend);
+  ASSERT_TRUE(zweitausend->LoadBlob());
+  // The message itself is one of the entities the bound counts.
+  EXPECT_EQ(zweitausend->MailBlob()->PartInfos()->Count(), MaxReceivedMailParts - 1);
+  EXPECT_EQ(zweitausend->MailBlob()->PartInfos()->GetItem(998)->Bytes().trimmed(), "Teil 998");
+  zweitausend->UnloadBlob();
+  EXPECT_EQ(capture.count(ptError, QStringLiteral("nur teilweise gelesen")), 1);
+  EXPECT_EQ(capture.count(ptError, QString::fromLatin1(zweitausend->ID())), 1);
+}
+
 TEST_F(MailManagerCycle, SingleTlsPop3AccountEndsAloneAndFetchesNoOtherAccount) {
   ASSERT_TRUE(server->deliver(kPopUser, "INBOX", message("Bob <bob@example.test>", "Eins")));
   ASSERT_TRUE(server->deliver(kOtherUser, "INBOX", message("Bob <bob@example.test>", "Andere")));
@@ -460,6 +603,29 @@ TEST_F(MailManagerCycle, SingleTlsPop3AccountEndsAloneAndFetchesNoOtherAccount) 
   EXPECT_EQ(first->Mails()->Count(), 1);
   EXPECT_TRUE(played.isEmpty());
   Options->SetPlaySoundPop3(false);
+}
+
+TEST_F(MailManagerCycle, SinglePlainPop3AccountEndsAloneToo) {
+  // Were the single download of a plain account to go on with the cycle from the engine's
+  // counter, it would fetch the first account unasked, beside the one asked for.
+  ASSERT_TRUE(server->deliver(kPopUser, "INBOX", message("Bob <bob@example.test>", "Erstes Konto")));
+  ASSERT_TRUE(server->deliver(kOtherUser, "INBOX", message("Bob <bob@example.test>", "Zweites Konto")));
+  TMailKonto* first = addAccount(MailKontoTypPop3, kPopUser, "pop-secret", server);
+  TMailKonto* second = addAccount(MailKontoTypPop3, kOtherUser, "other-secret", server);
+  for (TMailKonto* k : {first, second}) {
+    k->SetUseSSL(false);
+    k->SetPOP3Port(server->pop3Port());
+  }
+  MailManager->DownloadThisAccount(second, nullptr);
+  EXPECT_TRUE(MailManager->DownLoading);
+  // A cycle asked for meanwhile waits for it.
+  EXPECT_FALSE(MailManager->StartDownloadMails());
+  ASSERT_TRUE(testsupport::waitFor([] { return !MailManager->DownLoading; }, 20000));
+  testsupport::waitFor([] { return false; }, 100);
+  EXPECT_EQ(second->Mails()->Count(), 1);
+  EXPECT_EQ(first->Mails()->Count(), 0);
+  EXPECT_EQ(rec.ready, 1);
+  EXPECT_FALSE(MailManager->TimerDownloadNextKonto->isActive());
 }
 
 // ---------------------------------------------------------------------------------------
