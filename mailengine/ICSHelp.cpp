@@ -47,6 +47,7 @@ void DisposeClient(SmtpClient*& Cli) {
   Cli->onSessionConnected = nullptr;
   Cli->onSessionClosed = nullptr;
   Cli->onTlsDone = nullptr;
+  Cli->onBgException = nullptr;
   Cli->hooks = platform::SmtpMessageHooks();
   // Possibly inside one of the client's own events right now.
   Cli->deleteLater();
@@ -145,6 +146,8 @@ SmtpClient* TICSMailManager::NewSmtpClient(bool Tls) {
     WireSslMessageEvents(cli);
     EhloCount = 0;
   }
+  FSmtpBgFailed[Tls] = false;
+  cli->onBgException = [this, Tls](const QString& text) { OnSmtpBgException(Tls, text); };
   cli->onRequestDone = [this, Tls](SmtpRequest rq, int e) { OnSmtpRequestDone(Tls, rq, e); };
   cli->hooks.processHeader = [this](QList<QByteArray>& lines) { ProcessHeader(lines); };
   return cli;
@@ -407,6 +410,15 @@ void TICSMailManager::SaveMailSSL() {
   SslHtmlSmtpCli->writeToFile(GlobalSaveFileName);
 }
 
+void TICSMailManager::OnSmtpBgException(bool Tls, const QString& Text) {
+  Protocol(ptException, QStringLiteral("SMTP OnBgException ") + Text);
+  (Tls ? SmtpSSLGlobalResult : SmtpGlobalResult) = SmtpGlobalResultNone;
+  if (SmtpVerbindungsTest)
+    ShowTestMessage(QStringLiteral("Smtp-Verbindungstest ist fehlgeschlagen!\r\n0 / ") + Text, false);
+  SmtpVerbindungsTest = false;
+  FSmtpBgFailed[Tls] = true;
+}
+
 void TICSMailManager::OnSmtpRequestDone(bool Tls, SmtpRequest Rq, int Error) {
   // One client class serves both paths. They keep their own client and state and log their
   // own texts; only a TLS send reports the accepted mail and may keep a copy of it.
@@ -422,6 +434,14 @@ void TICSMailManager::OnSmtpRequestDone(bool Tls, SmtpRequest Rq, int Error) {
   }
   // Socket, TLS and time-out failures (10000 and above) end the send as failures too, so
   // that the outbox keeps the mail and the state leaves "started".
+  if (Error != 0 && FSmtpBgFailed[Tls]) {
+    // The link broke inside the session: already reported, and the state stays as the
+    // failure left it. The send still fails, so the outbox keeps the mail.
+    Protocol(ptError, QStringLiteral("RequestDone Rq = ") + QString::number(int(Rq)) +
+                          QStringLiteral(", Error = ") + cli->errorMessage());
+    SmtpState(name, Error);
+    return;
+  }
   if (Error != 0) {
     result = SmtpGlobalResultError;
     const QString rq = QString::number(int(Rq));

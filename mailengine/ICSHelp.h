@@ -181,6 +181,8 @@ class TICSMailManager {
   void ProcessHeader(QList<QByteArray>& Lines);
   // The end of a request of the TLS (Tls) or the plain send path.
   void OnSmtpRequestDone(bool Tls, platform::SmtpRequest Rq, int Error);
+  // The link of the TLS (Tls) or the plain client broke inside its session.
+  void OnSmtpBgException(bool Tls, const QString& Text);
   void ShowTestMessage(const QString& Text, bool Success);
   void SmtpState(const QByteArray& Name, int Error);
   QString TlsFolder() const;
@@ -211,6 +213,8 @@ class TICSMailManager {
   int FPop3MsgCount = 0;
   QByteArray FPop3User;
   QHash<int, qint64> FPop3Sizes;  // sizes of the plain path's listing
+  // Per path (plain, TLS): the running client's link broke inside its session.
+  bool FSmtpBgFailed[2] = {false, false};
 
   QObject* FOwner;
 };

@@ -34,6 +34,11 @@ void DisposePop3(Pop3Client*& Cli) {
   Cli->onMessageBegin = nullptr;
   Cli->onMessageLine = nullptr;
   Cli->onMessageEnd = nullptr;
+  Cli->onResponse = nullptr;
+  Cli->onListBegin = nullptr;
+  Cli->onListEnd = nullptr;
+  Cli->onHeaderEnd = nullptr;
+  Cli->onBgException = nullptr;
   Cli->deleteLater();  // possibly inside one of its own events
   Cli = nullptr;
 }
@@ -152,6 +157,13 @@ Pop3Client* TICSMailManager::NewPop3Client(bool Tls, TPop3Handler Handler) {
   slot = new Pop3Client();
   Pop3Client* cli = slot;
   if (Pop3TransportFactory) cli->setTransportFactory(Pop3TransportFactory);
+  // A failure inside the session: reported, and the request that ran ends with its error,
+  // which closes the raw file and ends the download.
+  cli->onBgException = [Tls](const QString& text) {
+    Protocol(ptException, (Tls ? QStringLiteral("OnSSLPop3CliBgException... ")
+                               : QStringLiteral("OnPop3CliBgException... ")) +
+                              text);
+  };
   if (Tls) {
     cli->onSessionConnected = [](int e) {
       Protocol(ptSocket, QStringLiteral("OnSSLPop3CliSessionConnected") +
@@ -201,6 +213,16 @@ Pop3Client* TICSMailManager::NewPop3Client(bool Tls, TPop3Handler Handler) {
     cli->onUidlLine = [](int n, const QByteArray& uidl) {
       Protocol(ptSocket, QStringLiteral("OnPop3CliUidlLine MsgNum = ") + Num(n) +
                              QStringLiteral(" MsgUidl = ") + QString::fromLatin1(uidl));
+    };
+    cli->onHeaderEnd = [cli] {
+      Protocol(ptSocket, QStringLiteral("OnPop3CliHeaderEnd ") + QString::fromUtf8(cli->headerSubject()) +
+                             QStringLiteral(" / ") + QString::fromUtf8(cli->headerFrom()) +
+                             QStringLiteral(" / ") + QString::fromUtf8(cli->headerTo()));
+    };
+    cli->onListBegin = [] { Protocol(ptSocket, QStringLiteral("OnPop3CliListBegin")); };
+    cli->onListEnd = [] { Protocol(ptSocket, QStringLiteral("OnPop3CliListEnd")); };
+    cli->onResponse = [](const QByteArray& line) {
+      Protocol(ptSocket, QStringLiteral("OnPop3CliResponse... ") + QString::fromUtf8(line));
     };
   }
   SetPop3Handler(cli, Handler);

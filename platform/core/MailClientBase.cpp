@@ -1,5 +1,7 @@
 #include "MailClientBase.h"
 
+#include <QPointer>
+
 namespace platform {
 
 MailClientBase::MailClientBase(const char* protocol, int quitRequest, quint16 defaultPort, QObject* parent)
@@ -66,11 +68,16 @@ void MailClientBase::finishLater(int request, int error, const QString& text) {
 void MailClientBase::fail(int error, const QString& text) {
   m_errorMessage = text;
   const bool wasConnected = m_state != MailConnectionState::Disconnected;
+  const bool inSession = m_state == MailConnectionState::Ready || m_state == MailConnectionState::Busy;
+  const bool quitting = m_pending && m_current == m_quitRequest;
   m_state = MailConnectionState::Disconnected;
   dropTransport();
   clearParser();
+  QPointer<MailClientBase> self(this);
   if (wasConnected && onSessionClosed) onSessionClosed(error);
-  if (m_pending && m_current == m_quitRequest) error = 0;  // the session ends either way
+  if (self && inSession && !quitting && error != kErrTimeout && onBgException) onBgException(text);
+  if (!self) return;
+  if (quitting) error = 0;  // the session ends either way
   finish(error);
 }
 

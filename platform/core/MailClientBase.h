@@ -37,6 +37,9 @@ class MailClientBase : public QObject {
   std::function<void(int error)> onSessionConnected;
   std::function<void(int error)> onSessionClosed;
   std::function<void(int error)> onTlsDone;
+  // The link broke inside a session, after the server's greeting (a reset in the middle of
+  // a transfer, a TLS failure): raised before the running request ends with its error.
+  std::function<void(const QString& text)> onBgException;
 
   MailConnectionState state() const { return m_state; }
   QString errorMessage() const { return m_errorMessage; }

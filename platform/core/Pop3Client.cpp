@@ -1,6 +1,7 @@
 #include "Pop3Client.h"
 
 #include <QPointer>
+#include <cstring>
 
 namespace platform {
 
@@ -72,8 +73,11 @@ void Pop3Client::uidl(int msgNum) {
 void Pop3Client::retr(int msgNum) {
   m_msgNum = msgNum;
   m_messageId.clear();
+  m_headerSubject.clear();
+  m_headerFrom.clear();
+  m_headerTo.clear();
   m_inHeader = true;
-  m_inMessageId = false;
+  m_headerField = nullptr;
   if (begin(Pop3Request::Retr, true)) send("RETR " + QByteArray::number(msgNum));
 }
 
@@ -110,6 +114,7 @@ void Pop3Client::received(const QByteArray& data) {
       handleLine(text);
     } else {
       if (current() == Pop3Request::Retr && onMessageEnd) onMessageEnd(m_msgNum);
+      if (self && current() == Pop3Request::List && onListEnd) onListEnd();
       if (self) finish(0);
     }
   }
@@ -118,6 +123,7 @@ void Pop3Client::received(const QByteArray& data) {
 
 void Pop3Client::handleStatus(const QByteArray& line, bool positive) {
   m_lastResponse = line;
+  if (onResponse) onResponse(line);
   if (!positive) {
     m_errorMessage = QString::fromUtf8(line);
     finish(kPop3ErrNegative);
@@ -138,6 +144,8 @@ void Pop3Client::handleStatus(const QByteArray& line, bool positive) {
       if (m_msgNum != 0) {
         m_msgListSize = w.value(2).toLongLong();
         finish(0);
+      } else if (onListBegin) {
+        onListBegin();
       }
       return;  // a listing follows
     case Pop3Request::Uidl:
@@ -178,11 +186,25 @@ void Pop3Client::handleLine(const QByteArray& line) {
       if (m_inHeader) {
         if (line.isEmpty()) {
           m_inHeader = false;
-        } else if (m_inMessageId && (line.startsWith(' ') || line.startsWith('\t'))) {
-          m_messageId = (m_messageId + ' ' + line.trimmed()).trimmed();
+          if (onHeaderEnd) onHeaderEnd();
+        } else if (line.startsWith(' ') || line.startsWith('\t')) {
+          if (m_headerField) *m_headerField = (*m_headerField + ' ' + line.trimmed()).trimmed();
         } else {
-          m_inMessageId = line.toLower().startsWith("message-id:");
-          if (m_inMessageId) m_messageId = line.mid(11).trimmed();
+          const QByteArray lower = line.toLower();
+          struct Field {
+            const char* name;
+            QByteArray* value;
+          };
+          const Field fields[] = {{"message-id:", &m_messageId},
+                                  {"subject:", &m_headerSubject},
+                                  {"from:", &m_headerFrom},
+                                  {"to:", &m_headerTo}};
+          m_headerField = nullptr;
+          for (const Field& f : fields) {
+            if (!lower.startsWith(f.name)) continue;
+            m_headerField = f.value;
+            *f.value = line.mid(qsizetype(std::strlen(f.name))).trimmed();
+          }
         }
       }
       if (onMessageLine) onMessageLine(line);

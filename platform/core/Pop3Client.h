@@ -70,6 +70,13 @@ class Pop3Client : public MailClientBase {
   std::function<void(int msgNum)> onMessageBegin;
   std::function<void(const QByteArray& line)> onMessageLine;
   std::function<void(int msgNum)> onMessageEnd;
+  // Every status line of the server ("+OK ...", "-ERR ...").
+  std::function<void(const QByteArray& line)> onResponse;
+  // A listing of every message (LIST without a number) begins and ends.
+  std::function<void()> onListBegin;
+  std::function<void()> onListEnd;
+  // The header of a retrieved message ended (its fields in headerSubject() and so on).
+  std::function<void()> onHeaderEnd;
 
   QByteArray lastResponse() const { return m_lastResponse; }
   // STAT results.
@@ -79,8 +86,11 @@ class Pop3Client : public MailClientBase {
   int msgNum() const { return m_msgNum; }
   qint64 msgListSize() const { return m_msgListSize; }
   QByteArray msgUidl() const { return m_msgUidl; }
-  // The Message-ID header of the last RETR (unfolded, trimmed).
+  // Header fields of the last RETR (unfolded, trimmed, as they stand).
   QByteArray messageId() const { return m_messageId; }
+  QByteArray headerSubject() const { return m_headerSubject; }
+  QByteArray headerFrom() const { return m_headerFrom; }
+  QByteArray headerTo() const { return m_headerTo; }
 
  private:
   void requestDone(int request, int error) override;
@@ -101,8 +111,11 @@ class Pop3Client : public MailClientBase {
   qint64 m_msgListSize = 0;
   QByteArray m_msgUidl;
   QByteArray m_messageId;
+  QByteArray m_headerSubject;
+  QByteArray m_headerFrom;
+  QByteArray m_headerTo;
   bool m_inHeader = false;
-  bool m_inMessageId = false;
+  QByteArray* m_headerField = nullptr;  // the field whose folded lines follow
 };
 
 }  // namespace platform

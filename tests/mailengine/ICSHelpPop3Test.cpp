@@ -194,10 +194,20 @@ TEST_F(ICSHelpPop3, PlainDownloadNamesFilesAfterTheFolder) {
   ASSERT_TRUE(server->deliver(user, QStringLiteral("INBOX"), mail(7)));
   const QString prefix = saveDir.filePath(QStringLiteral("plain"));
   ready = 0;
+  testsupport::ProtocolCapture capture;
   ASSERT_TRUE(mm.DownloadMails(user, QStringLiteral("secret"), QStringLiteral("127.0.0.1"),
                                server->pop3Port(), prefix));
   ASSERT_TRUE(testsupport::waitFor([&] { return ready > 0; }, 20000));
   ASSERT_EQ(fetched.size(), 1);
+  // The plain client reports its listing, the end of each mail's header and every answer.
+  EXPECT_EQ(capture.count(ptSocket, QStringLiteral("OnPop3CliListBegin")), 1);
+  EXPECT_EQ(capture.count(ptSocket, QStringLiteral("OnPop3CliListEnd")), 1);
+  EXPECT_EQ(capture.count(
+                ptSocket,
+                QStringLiteral("OnPop3CliHeaderEnd Nummer 7 / Bob <bob@example.test> / anna@example.test")),
+            1);
+  // Greeting, USER, PASS, STAT, LIST, STAT, UIDL, RETR and QUIT each answer once.
+  EXPECT_GE(capture.count(ptSocket, QStringLiteral("OnPop3CliResponse... +OK")), 9);
   EXPECT_EQ(testsupport::readFile(prefix + QString::fromLatin1(fetched[0].uidl) + QStringLiteral(".eml")),
             mail(7));
   // A second run finds the raw file and fetches nothing.
