@@ -171,7 +171,7 @@ void TLinkConnection::StartLoginDeadline() {
 void TLinkConnection::SetLoggedIn() {
   FLoggedIn = true;
   FLoginTimer.stop();
-  FRW->SetMaxFrameSize(MaxFrameLength);
+  FRW->SetMaxFrameSize(FrameLimitAfterLogin);
 }
 
 void TLinkConnection::Close() {

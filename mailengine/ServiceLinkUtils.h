@@ -70,9 +70,9 @@ class TLinkServicePeer {
 };
 
 // One TLS connection of the link at either end. It reads frames, hands on each message
-// that parses, caps frames at FrameLimitBeforeLogin until SetLoggedIn, and closes the
-// connection when the login has not been accepted within the deadline. It never owns the
-// socket.
+// that parses, caps frames at FrameLimitBeforeLogin until SetLoggedIn and at
+// FrameLimitAfterLogin after it, and closes the connection when the login has not been
+// accepted within the deadline. It never owns the socket.
 class TLinkConnection {
  public:
   using TMessageEvent = std::function<void(TLinkConnection* Sender, TSocketMessage& Message)>;

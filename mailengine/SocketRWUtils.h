@@ -29,6 +29,9 @@ enum TSocketState : qint32 {
 inline constexpr quint32 MaxFrameLength = 2147483647u;
 // Frame cap of a link connection that has not logged in yet.
 inline constexpr quint32 FrameLimitBeforeLogin = 64u * 1024u;
+// Frame cap of both links once logged in: a message carries whole attachments, and every
+// frame is held in memory whole before it is read.
+inline constexpr quint32 FrameLimitAfterLogin = 256u * 1024u * 1024u;
 // One receive reads at most this many bytes.
 inline constexpr qint64 SocketReadChunkSize = 400000;
 

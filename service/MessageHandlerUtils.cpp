@@ -152,8 +152,10 @@ std::unique_ptr<TSocketMessage> TMessageHandler::CreateSocketMessage(
     const QByteArray& Parameter1, const QByteArray& Parameter2, const QByteArray& Parameter3,
     const QByteArray& Parameter4, const QByteArray& Data, TUpdateAction UpdateAction,
     TMessageCommand OriginalMessageCommand) {
+  // The service's replies and pushes carry no workstation identity: only the client and
+  // the mail-server link present one.
   auto m = CreateLinkMessage(MessageType, Command, Parameter1, Parameter2, Parameter3, Parameter4, Data,
-                             UpdateAction, ServiceOptions->IdentityID(), false);
+                             UpdateAction, QByteArray(), false);
   m->IsService = true;
   m->OriginalMessageCommand = OriginalMessageCommand;
   if (SocketMessage) m->MessageID = SocketMessage->MessageID;

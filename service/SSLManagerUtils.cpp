@@ -121,8 +121,14 @@ bool EnsureLinkCertificate(QString* Error) {
   const QByteArray passPhrase = SSLManager->PrivateKeyPassPhrase;
   if (PairReadable(certFile, keyFile, passPhrase)) return true;
   // The program folder's pair is the installation's: never overwritten.
-  if (certFile == platform::programFolder() + QStringLiteral("/01cert.pem"))
-    return Fail(Error, QStringLiteral("Zertifikat oder Schlüssel nicht lesbar: ") + certFile);
+  if (certFile == platform::programFolder() + QStringLiteral("/01cert.pem")) {
+    if (QSslCertificate::fromPath(certFile, QSsl::Pem).isEmpty())
+      return Fail(Error, QStringLiteral("Zertifikat nicht lesbar: ") + certFile);
+    return Fail(Error,
+                QStringLiteral("Privater Schlüssel ") + keyFile +
+                    QStringLiteral(" nicht lesbar: falsche oder fehlende Passphrase (TlsKeyPassPhrase in "
+                                   "Settings.ini)?"));
+  }
   Log(ptSocket, QStringLiteral("Erzeuge das Zertifikat des Dienstes ") + certFile);
   return CreateLinkCertificate(certFile, keyFile, Error);
 }
@@ -137,6 +143,8 @@ void TSSLManager::Reset() {
 bool TSSLManager::Initialisize() {
   if (HasContext) return true;
   Log(ptSocket, QStringLiteral("Initialisize SslContext"));
+  PrivateKeyPassPhrase = platform::deploymentSetting(QStringLiteral("TlsKeyPassPhrase"), QString()).toUtf8();
+  CipherList = platform::deploymentSetting(QStringLiteral("TlsCipherList"), QString());
   QString error;
   if (!EnsureLinkCertificate(&error)) {
     Log(ptError, QStringLiteral("TSSLManager.Initialisize... ") + error);
@@ -156,12 +164,9 @@ bool TSSLManager::Initialisize() {
   config.setPeerVerifyMode(QSslSocket::VerifyNone);
   const QString caFile = platform::programFolder() + QStringLiteral("/cacert.pem");
   if (QFileInfo::exists(caFile)) config.setCaCertificates(QSslCertificate::fromPath(caFile, QSsl::Pem));
-  QList<QSslCipher> ciphers;
-  for (const QString& cipherName : CipherList.split(u':', Qt::SkipEmptyParts)) {
-    QSslCipher c(cipherName.trimmed());
-    if (!c.isNull()) ciphers.append(c);
-  }
-  config.setCiphers(ciphers.isEmpty() ? platform::TlsContext::defaultCiphers() : ciphers);
+  QString cipherProblem;
+  config.setCiphers(platform::TlsContext::ciphersOf(CipherList, &cipherProblem));
+  if (!cipherProblem.isEmpty()) Log(ptError, QStringLiteral("TSSLManager.Initialisize... ") + cipherProblem);
   SslContext = config;
   HasContext = true;
   return true;

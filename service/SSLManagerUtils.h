@@ -16,12 +16,14 @@ class TSSLManager {
   // Issuer of the last rejected self-signed chain.
   QString NotTrusted;
 
-  // Settings of the service: pass phrase of the private key, OpenSSL cipher names
-  // separated by ":" (empty: the mail connections' list).
+  // Settings of the service, read from the deployment settings ("TlsKeyPassPhrase",
+  // "TlsCipherList") by Initialisize: pass phrase of the private key, OpenSSL cipher list
+  // (empty: the mail connections' list).
   QByteArray PrivateKeyPassPhrase;
   QString CipherList;
 
   // Builds the context once; false (and logged) when no certificate and key could be had.
+  // A cipher list that OpenSSL rejects is logged and the defaults are used.
   bool Initialisize();
   // Drops the context, so the next Initialisize reads the files again.
   void Reset();

@@ -4,6 +4,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include "DataRoot.h"
 #include "DateUtils.h"
 #include "JunkItemsUtils.h"
 #include "KategorienUtils.h"
@@ -120,13 +121,14 @@ bool TServiceConnector::DoConnect(const QByteArray& Ip, qint32 Port) {
   } else {
     config.setPeerVerifyMode(QSslSocket::VerifyNone);
   }
-  QList<QSslCipher> ciphers;
-  for (const QString& name : CipherList.split(u':', Qt::SkipEmptyParts)) {
-    QSslCipher c(name.trimmed());
-    if (!c.isNull()) ciphers.append(c);
-  }
-  // The same list as the mail connections when none is set (or none of it is known).
-  config.setCiphers(ciphers.isEmpty() ? platform::TlsContext::defaultCiphers() : ciphers);
+  // The same list as the listener's; the mail connections' when none is set.
+  const QString cipherList = CipherList.isEmpty()
+                                 ? platform::deploymentSetting(QStringLiteral("TlsCipherList"), QString())
+                                 : CipherList;
+  QString cipherProblem;
+  config.setCiphers(platform::TlsContext::ciphersOf(cipherList, &cipherProblem));
+  if (!cipherProblem.isEmpty())
+    Log(ptError, QStringLiteral("TServiceConnector.DoConnect... ") + cipherProblem);
   FSocket->setSslConfiguration(config);
   Log(ptSocket, QStringLiteral("Connect to Service ") + Latin(Ip) + u':' + QString::number(Port));
   FSocket->connectToHost(Latin(Ip.trimmed()), quint16(Port));

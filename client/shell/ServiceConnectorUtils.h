@@ -42,7 +42,8 @@ class TServiceConnector : public TPersistent {
   // The service's link certificate: the only certificate the client accepts from it.
   QString LinkCertificateFile = ::LinkCertificateFile();
   bool VerifyService = true;
-  // OpenSSL cipher names separated by ":"; empty takes the mail connections' list.
+  // An OpenSSL cipher list; empty takes "TlsCipherList" of the deployment settings, as the
+  // listener does. The connector presents no certificate, so it needs no key pass phrase.
   QString CipherList;
   int LoginTimeoutMs = LinkLoginTimeoutMs;
 

@@ -1,11 +1,14 @@
 #include "TlsContext.h"
 
+#include <openssl/ssl.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslCipher>
 #include <QSslKey>
+#include <cstring>
 
 namespace platform {
 
@@ -36,6 +39,40 @@ QList<QSslCipher> TlsContext::defaultCiphers() {
   return out;
 }
 
+QList<QSslCipher> TlsContext::ciphersOf(const QString& cipherList, QString* problem) {
+  const QString list = cipherList.trimmed();
+  if (list.isEmpty()) return defaultCiphers();
+  // OpenSSL keeps the suites of TLS 1.3 apart from the cipher list of the older versions.
+  QStringList older, tls13;
+  for (const QString& name : list.split(u':', Qt::SkipEmptyParts))
+    (name.trimmed().startsWith(QLatin1String("TLS_")) ? tls13 : older) << name.trimmed();
+  QList<QSslCipher> out;
+  bool accepted = false;
+  if (SSL_CTX* ctx = SSL_CTX_new(TLS_method())) {
+    accepted =
+        (older.isEmpty() || SSL_CTX_set_cipher_list(ctx, older.join(u':').toLatin1().constData()) == 1) &&
+        (tls13.isEmpty() || SSL_CTX_set_ciphersuites(ctx, tls13.join(u':').toLatin1().constData()) == 1);
+    if (accepted) {
+      STACK_OF(SSL_CIPHER)* stack = SSL_CTX_get_ciphers(ctx);
+      for (int i = 0; stack && i < sk_SSL_CIPHER_num(stack); ++i) {
+        const SSL_CIPHER* c = sk_SSL_CIPHER_value(stack, i);
+        const bool isTls13 = std::strcmp(SSL_CIPHER_get_version(c), "TLSv1.3") == 0;
+        // Only the kinds the list names: OpenSSL (and so the TLS library) keeps its own
+        // defaults for the other kind.
+        if (isTls13 ? tls13.isEmpty() : older.isEmpty()) continue;
+        const QSslCipher cipher(QString::fromLatin1(SSL_CIPHER_get_name(c)));
+        if (!cipher.isNull()) out.append(cipher);
+      }
+    }
+    SSL_CTX_free(ctx);
+  }
+  if (!out.isEmpty()) return out;
+  if (problem)
+    *problem = QStringLiteral("TlsCipherList \"") + list +
+               QStringLiteral("\" wird von OpenSSL nicht angenommen; es gelten die Vorgaben");
+  return defaultCiphers();
+}
+
 QStringList TlsContext::prepare() {
   QStringList problems;
   QSslConfiguration cfg = QSslConfiguration::defaultConfiguration();
@@ -43,16 +80,9 @@ QStringList TlsContext::prepare() {
   cfg.setPeerVerifyMode(verifyPeer ? QSslSocket::VerifyPeer : QSslSocket::VerifyNone);
   cfg.setPeerVerifyDepth(verifyDepth);
 
-  QList<QSslCipher> ciphers;
-  if (!cipherList.trimmed().isEmpty()) {
-    for (const QString& name : cipherList.split(u':', Qt::SkipEmptyParts)) {
-      QSslCipher c(name.trimmed());
-      if (!c.isNull()) ciphers.append(c);
-    }
-    if (ciphers.isEmpty()) problems << QStringLiteral("TlsCipherList enthält keine bekannte Cipher-Suite");
-  }
-  if (ciphers.isEmpty()) ciphers = defaultCiphers();
-  cfg.setCiphers(ciphers);
+  QString cipherProblem;
+  cfg.setCiphers(ciphersOf(cipherList, &cipherProblem));
+  if (!cipherProblem.isEmpty()) problems << cipherProblem;
 
   const QString folder = materialFolder;
   // The client certificate is offered only when both files are there; a broken pair is

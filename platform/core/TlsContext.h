@@ -30,6 +30,12 @@ class TlsContext {
   bool hasClientCertificate() const { return !m_config.localCertificate().isNull(); }
 
   static QList<QSslCipher> defaultCiphers();
+  // The suites of an OpenSSL cipher list ("HIGH:!aNULL", "ECDHE-RSA-AES128-GCM-SHA256:...";
+  // TLS 1.3 suite names such as "TLS_AES_128_GCM_SHA256" may stand in it too). A list that
+  // names suites of one kind only (TLS 1.3, or the older versions) leaves the other kind at
+  // the defaults. An empty list gives defaultCiphers(); a list that OpenSSL rejects, or
+  // that names no suite this TLS library offers, gives defaultCiphers() and a problem text.
+  static QList<QSslCipher> ciphersOf(const QString& cipherList, QString* problem = nullptr);
 
  private:
   QSslConfiguration m_config = QSslConfiguration::defaultConfiguration();

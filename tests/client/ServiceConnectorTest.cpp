@@ -213,7 +213,7 @@ TEST_F(ServiceConnectorTest, FullHandshakeOverTls) {
   ASSERT_TRUE(waitFor(
       [&] { return log.count(ptInfo, QStringLiteral("Importiere Tabelle MailServerSockets")) == 1; }, Wait));
   // Logged in, both ends take frames above the cap of the handshake.
-  EXPECT_EQ(c->link->SocketRW()->MaxFrameSize(), MaxFrameLength);
+  EXPECT_EQ(c->link->SocketRW()->MaxFrameSize(), FrameLimitAfterLogin);
 
   // A push from the service is handled: msProtocol becomes an entry without "Client receive".
   service.push(msProtocol, QByteArray::number(int(ptWarning)), {});

@@ -52,6 +52,38 @@ TEST(TlsContext, DefaultsLeaveOutWeakCiphers) {
   EXPECT_EQ(ctx.configuration().ciphers().first().name(), QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256"));
 }
 
+TEST(TlsContext, CipherListsAreReadByOpenSSL) {
+  struct Case {
+    const char* list;
+    bool problem;
+    const char* contains;
+    const char* absent;
+  };
+  const Case cases[] = {
+      // OpenSSL's own syntax, not only single names.
+      {"HIGH:!aNULL:!SHA1:!SHA256:!SHA384", false, "ECDHE-RSA-AES256-GCM-SHA384", "ECDHE-RSA-AES128-SHA"},
+      {"ECDHE-RSA-AES128-SHA256", false, "ECDHE-RSA-AES128-SHA256", "TLS_AES_128_GCM_SHA256"},
+      {"TLS_AES_128_GCM_SHA256", false, "TLS_AES_128_GCM_SHA256", "ECDHE-RSA-AES128-SHA256"},
+      {"KEINE-SOLCHE-SUITE", true, nullptr, nullptr},
+      {"", false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    QString problem;
+    const QList<QSslCipher> ciphers = TlsContext::ciphersOf(QLatin1String(c.list), &problem);
+    ASSERT_FALSE(ciphers.isEmpty());
+    EXPECT_EQ(!problem.isEmpty(), c.problem) << problem.toStdString();
+    if (c.problem || !*c.list) {
+      EXPECT_EQ(ciphers, TlsContext::defaultCiphers());
+      continue;
+    }
+    QStringList names;
+    for (const QSslCipher& cipher : ciphers) names << cipher.name();
+    EXPECT_TRUE(names.contains(QLatin1String(c.contains))) << names.join(u':').toStdString();
+    EXPECT_FALSE(names.contains(QLatin1String(c.absent))) << names.join(u':').toStdString();
+  }
+}
+
 TEST(TlsContext, ClientCertificateOnlyWhenBothFilesAreThere) {
   if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) GTEST_SKIP() << "openssl missing";
   QTemporaryDir dir;

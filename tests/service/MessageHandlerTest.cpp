@@ -37,7 +37,10 @@ class RawPeer {
     QObject::connect(&Socket, &QAbstractSocket::disconnected, [this] { Disconnected = true; });
     Socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), Port);
     Link = std::make_unique<TLinkConnection>(&Socket, 600000);
-    Link->OnMessage = [this](TLinkConnection*, TSocketMessage& m) { Received.append(m.Command); };
+    Link->OnMessage = [this](TLinkConnection*, TSocketMessage& m) {
+      Received.append(m.Command);
+      Identities.append(m.IdentityID);
+    };
   }
   bool Encrypted() {
     return waitFor([this] { return Socket.isEncrypted() || Disconnected; }, Wait) && !Disconnected;
@@ -58,6 +61,7 @@ class RawPeer {
   QSslSocket Socket;
   std::unique_ptr<TLinkConnection> Link;
   QList<TMessageCommand> Received;
+  QList<QByteArray> Identities;
   bool Disconnected = false;
 };
 
@@ -217,6 +221,54 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MessageHandlerFrameTest,
                          ::testing::Values(FrameCase{"AtTheCap", 64 * 1024, false},
                                            FrameCase{"OneOverTheCap", 64 * 1024 + 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a raw peer must send to be a logged-in viewer.
+bool LogIn(RawPeer& Peer, TMessageHandler& Handler, const QByteArray& Mac) {
+  Handler.LoginValue = "0123456789ABCDEF0123456789ABCDEF";
+  if (!Peer.Encrypted()) return false;
+  Peer.Send(MessageTypeHandshake, msMyProperties, PartnerData(Mac, true));
+  Peer.Send(MessageTypeHandshake, msLogin, {}, Handler.LoginValue);
+  if (!Peer.GotReply(msAckLogin)) return false;
+  Peer.Link->SetLoggedIn();
+  return true;
+}
+
+TEST_F(MessageHandlerTest, LoggedInViewerIsCutOffAtTheFrameCapOfTheLink) {
+  RawPeer peer(Port);
+  ASSERT_TRUE(LogIn(peer, Handler, "0A0B0C0D0E0F"));
+  ASSERT_EQ(Handler.Clients().size(), 1u);
+  EXPECT_EQ(Handler.Clients().front()->Link.SocketRW()->MaxFrameSize(), FrameLimitAfterLogin);
+  // Above the cap before login, far below the one after: read and dropped as no message.
+  peer.SendRaw(BuildLengthFrame(QByteArray(1024 * 1024, 'x')));
+  peer.Send(MessageTypeHandshake, msHello);
+  ASSERT_TRUE(peer.GotReply(msAckHello));
+  // A frame of 1 GiB is refused from its length alone, before anything is held for it.
+  peer.SendRaw("1073741824;" + QByteArray(64 * 1024, 'x'));
+  EXPECT_TRUE(peer.ClosedByService());
+  EXPECT_TRUE(ServerHolds(0));
+}
+
+TEST_F(MessageHandlerTest, RepliesOfTheServiceCarryNoIdentity) {
+  const QByteArray ownIdentity = ServiceOptions->IdentityID();
+  ASSERT_FALSE(ownIdentity.isEmpty());
+  RawPeer peer(Port);
+  ASSERT_TRUE(peer.Encrypted());
+  peer.Send(MessageTypeHandshake, msHello);
+  ASSERT_TRUE(peer.GotReply(msAckHello));
+  ASSERT_TRUE(LogIn(peer, Handler, "0A0B0C0D0E0F"));
+  RawPeer refused(Port);
+  ASSERT_TRUE(refused.Encrypted());
+  refused.Send(MessageTypeHandshake, msMyProperties, PartnerData("0A0B0C0D0E10", true));
+  refused.Send(MessageTypeHandshake, msLogin, {}, "falsch");
+  ASSERT_TRUE(refused.GotReply(msBadPassword));
+  Handler.SendShutDownToAnyClients();
+  ASSERT_TRUE(peer.GotReply(msServiceShutDown));
+  EXPECT_EQ(peer.Received,
+            (QList<TMessageCommand>{msAckHello, msAckMyProperties, msAckLogin, msServiceShutDown}));
+  EXPECT_EQ(refused.Received, (QList<TMessageCommand>{msAckMyProperties, msBadPassword}));
+  for (const QByteArray& identity : peer.Identities + refused.Identities)
+    EXPECT_TRUE(identity.isEmpty()) << identity.constData();
+}
 
 TEST_F(MessageHandlerTest, SecondLoginOfOneWorkstationClosesTheOlderOnly) {
   auto first = LoggedInViewer();
