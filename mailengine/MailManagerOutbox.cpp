@@ -13,6 +13,7 @@
 #include "MailManagerUtils.h"
 #include "MailServerTblUtils.h"
 #include "OptionsUtils.h"
+#include "WindowsUtils.h"
 
 using mailmanager::AccountAlive;
 using mailmanager::Address;
@@ -40,7 +41,10 @@ QString ImageType(QString Type) {
 void TMailManager::TimerCheckSMTPOrderOnTimer() {
   TimerCheckSMTPOrder->stop();
   try {
-    if (ICSManager && SmtpIdle(ICSManager) && MailKonten->OutBoxCount() > 0) SendNextOutBoxMail();
+    const bool idle = ICSManager && SmtpIdle(ICSManager) && MailKonten->OutBoxCount() > 0;
+    // While the client runs, it sends (its tables own the outbox).
+    if (idle && !(RunningAsService && (ClientRunning ? ClientRunning() : AppHandler->AppRunning())))
+      SendNextOutBoxMail();
   } catch (const std::exception& e) {
     Protocol(ptException, QStringLiteral("TMailManager.TimerCheckSMTPOrderOnTimer... ") +
                               QString::fromLocal8Bit(e.what()));

@@ -80,6 +80,10 @@ class TMailManager : public TStreamableClass {
   bool RunningAsService = false;
   // The POP3 engine used (the program's one ICS mail manager unless a test sets another).
   TICSMailManager* ICSManager = nullptr;
+  // Whether the desktop client of the program folder runs (unset: the process check). The
+  // service sends its outbox only while none runs, as it fetches only then: a mail that
+  // both programs' tables hold must go out once.
+  std::function<bool()> ClientRunning;
   // Plays the download sound (unset: nothing is played; the GUI program sets it).
   std::function<void(const QString& FileName)> PlaySound;
 

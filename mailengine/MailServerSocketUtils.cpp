@@ -764,10 +764,6 @@ VELMORA_PROPERTIES(TMailServerSockets)
 TMailServerSockets::TMailServerSockets() : TVisibleCollection(ItemClassOf<TMailServerSocket>()) {}
 
 TMailServerSockets::~TMailServerSockets() {
-  if (!QCoreApplication::instance())
-    (void)FConnectTimer.release();
-  else if (FConnectTimer)
-    FConnectTimer->stop();
   Clear();
 }
 
@@ -909,28 +905,4 @@ void TMailServerSockets::ConnectToMailServers() {
       return;
     }
   }
-}
-
-void TMailServerSockets::StartConnectTimer(int FirstIntervalMs, int IntervalMs) {
-  if (!(MailDataHooks->RunningAsService && MailDataHooks->RunningAsService())) return;
-  if (!FConnectTimer) {
-    FConnectTimer = std::make_unique<QTimer>();
-    QObject::connect(FConnectTimer.get(), &QTimer::timeout, FConnectTimer.get(),
-                     [this] { ConnectTimerTick(); });
-  }
-  FConnectInterval = IntervalMs;
-  FConnectTimer->start(FirstIntervalMs);
-}
-
-void TMailServerSockets::StopConnectTimer() {
-  if (FConnectTimer) FConnectTimer->stop();
-}
-
-void TMailServerSockets::ConnectTimerTick() {
-  if (!Options->UseService()) return;
-  FConnectTimer->stop();
-  FConnectTimer->setInterval(FConnectInterval);
-  Protocol(ptInfo, QStringLiteral("TWatchManager.TimerConnectToMailServersOnTimer..."));
-  ConnectToMailServers();
-  FConnectTimer->start();
 }

@@ -30,8 +30,8 @@ class TlsContext;
 // A server that has not accepted the login by then is disconnected (the next link tick
 // tries again).
 inline constexpr int MailServerLinkLoginTimeoutMs = 10000;
-// Frame cap once the server accepted the login: a response carries whole attachments.
-inline constexpr quint32 MailServerLinkMaxFrameSize = 256u * 1024u * 1024u;
+// Frame cap once the server accepted the login.
+inline constexpr quint32 MailServerLinkMaxFrameSize = FrameLimitAfterLogin;
 
 using TOnClientSocketStatus =
     std::function<void(TMailServerSocket* Sender, TConnectionState ConnectionState, const QString& Text)>;
@@ -152,20 +152,11 @@ class TMailServerSockets : public TVisibleCollection {
   void DeactivateSocketServers();
   void UpdateMailServerPointer();
 
-  // One link tick over every server of the table: connects, disconnects, offers and asks.
+  // One link tick over every server of the table: connects, disconnects, offers and asks
+  // (the watch manager's link timer runs it).
   void ConnectToMailServers();
-  // The link timer: first tick after FirstIntervalMs, then every IntervalMs; ticks only in
-  // the service with the option UseService on.
-  void StartConnectTimer(int FirstIntervalMs = 10000, int IntervalMs = 120000);
-  void StopConnectTimer();
-  QTimer* ConnectTimer() const { return FConnectTimer.get(); }
 
   TMailServers* Servers() const;
-
- private:
-  void ConnectTimerTick();
-  std::unique_ptr<QTimer> FConnectTimer;
-  int FConnectInterval = 120000;
 };
 
 extern TMailServerSockets* MailServerSockets;

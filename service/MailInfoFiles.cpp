@@ -34,8 +34,8 @@ QByteArray InfoFileText(const QStringList& Lines) {
   return platform::toCp1252(Lines.join(QStringLiteral("\r\n")));
 }
 
-QString MailInfoFileName(const QByteArray& UIDL) {
-  return QStringLiteral("Mail-") + safePart(UIDL) + QStringLiteral(".txt");
+QString MailInfoFileName(const QByteArray& MailID) {
+  return QStringLiteral("Mail-") + safePart(MailID) + QStringLiteral(".txt");
 }
 
 QString DateItemInfoFileName(const QByteArray& ID) {

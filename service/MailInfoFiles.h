@@ -12,9 +12,11 @@ class TDateItem;
 // last; characters outside the code page become '?'.
 QByteArray InfoFileText(const QStringList& Lines);
 
-// "Mail-" + UIDL + ".txt" and "DateItem-" + ID + ".txt"; both IDs come from outside (the mail
-// server, a peer), so they are made safe for a base name.
-QString MailInfoFileName(const QByteArray& UIDL);
+// "Mail-" + the mail's ID + ".txt" and "DateItem-" + ID + ".txt". The mail's ID, not its
+// UIDL: an IMAP UIDL is the message's UID, which every mailbox of every account counts on
+// its own, so two new mails could share one name. IDs may come from a peer, so they are
+// made safe for a base name.
+QString MailInfoFileName(const QByteArray& MailID);
 QString DateItemInfoFileName(const QByteArray& ID);
 QString DateItemInfoFileName(const TDateItem* DateItem);
 

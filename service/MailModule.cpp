@@ -164,7 +164,8 @@ TVelmoraMailService::TVelmoraMailService(const TServiceIntervals& Intervals, QOb
       {&TimerRestart, FIntervals.Restart, false, &TVelmoraMailService::TimerRestartTimer},
       {&TimerCheckDeadClients, FIntervals.CheckDeadClients, false,
        &TVelmoraMailService::TimerCheckDeadClientsTimer},
-      {&TimerCheckbombardement, FIntervals.Checkbombardement, false,
+      // One check per burst of accepts: each accept restarts it.
+      {&TimerCheckbombardement, FIntervals.Checkbombardement, true,
        &TVelmoraMailService::TimerCheckbombardementTimer},
       {&TimerCheckMailMessage, FIntervals.CheckMailMessage, false,
        &TVelmoraMailService::TimerCheckMailMessageTimer},
@@ -268,6 +269,7 @@ void TVelmoraMailService::TimerIniApplicationTimer() {
   guarded(QStringLiteral("Run Application... "), QStringLiteral("LoadClasses... "),
           [this] { return runStep(Backend.LoadClasses); });
   FTablesLoaded = true;
+  NoteMailsInFile();
 
   // The description lives in the unit file; nothing is stored at start.
   ReadIniFile();
@@ -336,8 +338,7 @@ void TVelmoraMailService::ServiceStop() {
     if (MessageHandler) MessageHandler->DeactivateSocketServer();
     return runStep(Backend.DeactivateMailServerSockets);
   });
-  guarded(prefix, QStringLiteral("SaveChangedValues... "),
-          [this] { return runStep(Backend.SaveClasses, FTablesLoaded); });
+  guarded(prefix, QStringLiteral("SaveChangedValues... "), [this] { return SaveTables(); });
   guarded(prefix, QStringLiteral("DailyRestarter.Stop... "), [] {
     DailyRestarter->Stop();
     return true;
@@ -365,7 +366,7 @@ void TVelmoraMailService::ServiceShutdown() {
 
 void TVelmoraMailService::TimerSaveTimer() {
   TimerSave.stop();
-  guarded(QStringLiteral("TimerSaveTimer... "), QString(), [this] { return runStep(Backend.SaveClasses); });
+  guarded(QStringLiteral("TimerSaveTimer... "), QString(), [this] { return SaveTables(); });
   TimerSave.start();
 }
 
@@ -424,6 +425,63 @@ void TVelmoraMailService::OnCheckMailMessages() {
   TimerCheckMailMessage.start();
 }
 
+void TVelmoraMailService::NoteMailsInFile() {
+  FMailsInFile.clear();
+  for (int k = 0; MailKonten && k < MailKonten->Count(); ++k) {
+    const TMails* mails = MailKonten->GetItem(k)->Mails();
+    for (int i = 0; i < mails->Count(); ++i) FMailsInFile.insert(mails->GetItem(i)->ID());
+  }
+}
+
+bool TVelmoraMailService::SaveTables() {
+  if (!FTablesLoaded) return true;
+  const bool ok = runStep(Backend.SaveClasses);
+  // The accounts table was written (or had nothing to write): its file holds what is here.
+  if (ok && MailKonten && !MailKonten->Changed) NoteMailsInFile();
+  return ok;
+}
+
+bool TVelmoraMailService::ReloadAfterViewer() {
+  struct Kept {
+    QByteArray KontoID;
+    QByteArray Bytes;
+  };
+  std::vector<Kept> kept;
+  for (int k = 0; MailKonten && k < MailKonten->Count(); ++k) {
+    TMailKonto* konto = MailKonten->GetItem(k);
+    const TMails* mails = konto->Mails();
+    for (int i = 0; i < mails->Count(); ++i) {
+      TMail* mail = mails->GetItem(i);
+      if (FMailsInFile.contains(mail->ID())) continue;
+      // Its body is in its body file already; the record travels in its string form.
+      if (mail->Loaded) mail->UnloadBlob();
+      kept.push_back({konto->ID(), mail->SaveToString()});
+    }
+  }
+  const bool ok = runStep(Backend.LoadClasses);
+  NoteMailsInFile();
+  int restored = 0;
+  for (const Kept& k : kept) {
+    TMailKonto* konto = MailKonten->MailKontoOfID(k.KontoID);
+    if (!konto) continue;
+    TMail probe(nullptr);
+    if (!probe.LoadFromString(k.Bytes)) continue;
+    if (konto->MailOfID(probe.ID())) continue;
+    if (!probe.UIDL().isEmpty() && konto->IsPop3Konto() &&
+        konto->MailOfUIDL(QString::fromLatin1(probe.UIDL())))
+      continue;
+    if (!probe.IMAPUID().isEmpty() && konto->MailOfIMAPUID(probe.IMAPMailBox(), probe.IMAPUID())) continue;
+    bool added = false;
+    if (konto->Mails()->MergeBytes(k.Bytes, added)) ++restored;
+  }
+  if (restored > 0) {
+    MailKonten->Change();
+    logLine(QStringLiteral("ReloadAfterViewer... ") + QString::number(restored) +
+            QStringLiteral(" Mails des Dienstes wieder übernommen"));
+  }
+  return ok;
+}
+
 bool TVelmoraMailService::ClientRunning() const {
   return TAppHandler::ExeRunning(ProgramFolder, QLatin1String(ClientExeName));
 }
@@ -445,7 +503,7 @@ void TVelmoraMailService::ShowMailInfo(TMailKonto*, TMail* Mail) {
     return;
   }
   const QString folder = MyApplicationManager->QuillonFolder;
-  const QString name = MailInfoFileName(Mail->UIDL());
+  const QString name = MailInfoFileName(Mail->ID());
   const QByteArray content = MailInfoContent(Mail);
   logLine(QStringLiteral("TVelmoraMailService.ShowBalloon... Datei ") + QDir(folder).filePath(name) +
           QStringLiteral(" wird abgelegt"));
@@ -496,8 +554,7 @@ bool TVelmoraMailService::DoRestartService(const QString& Reason) {
     if (MessageHandler) MessageHandler->DeactivateSocketServer();
     return true;
   });
-  guarded(prefix, QStringLiteral("SaveChangedValues... "),
-          [this] { return runStep(Backend.SaveClasses, FTablesLoaded); });
+  guarded(prefix, QStringLiteral("SaveChangedValues... "), [this] { return SaveTables(); });
   if (Logger->Active()) {
     logLine(QStringLiteral("Dienst wird neu gestartet... ") + script);
     Logger->Done();
@@ -524,7 +581,7 @@ void TVelmoraMailService::TimerRestartTimer() {
   WaitWithMessages(1000);
   if (MessageHandler) MessageHandler->DeactivateSocketServer();
   guarded(QStringLiteral("TimerRestartTimer... "), QStringLiteral("SaveChangedValues... "),
-          [this] { return runStep(Backend.SaveClasses, FTablesLoaded); });
+          [this] { return SaveTables(); });
   if (Logger->Active()) {
     logLine(QStringLiteral("Dienst wird neu gestartet..."));
     Logger->Done();

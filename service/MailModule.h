@@ -4,6 +4,7 @@
 // stops in guarded steps and restarts itself through "Restart.cmd" of its program folder.
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -101,7 +102,7 @@ class TVelmoraMailService : public QObject {
   // A mail filed as received: its categories by sender, its info file for the tray
   // notifier, and the next import scan a full minute later.
   void OnNewMail(TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail);
-  // The info file "Mail-<UIDL>.txt"; nothing while a client program runs.
+  // The info file "Mail-<mail ID>.txt"; nothing while a client program runs.
   void ShowMailInfo(TMailKonto* MailKonto, TMail* Mail);
   // The info file "DateItem-<ID>.txt" of a due reminder; nothing while a client runs.
   void OnShowErinnerung(TPersistent* Sender, TDateItem* DateItem);
@@ -109,6 +110,13 @@ class TVelmoraMailService : public QObject {
   void OnCheckMailMessages();
   // True while the desktop client of the program folder runs.
   bool ClientRunning() const;
+  // Run when a logged-in viewer leaves: the tables are loaded again from their files, so
+  // that the service sees what the client saved there; then every mail that the service
+  // took in since the accounts table was last in step with its file (fetched mails above
+  // all, which may be gone from the server by now) is put back into its account. The file
+  // wins for every mail it holds; a mail the file lacks is put back only when its account
+  // is still there and holds no mail with its UIDL (POP3) or its mailbox and UID (IMAP).
+  bool ReloadAfterViewer();
 
   // Timers off, watch timers stopped; the log-save timer and the watchdog keep running.
   void DisableAllTimer();
@@ -129,6 +137,9 @@ class TVelmoraMailService : public QObject {
  private:
   void bindHubs();
   void unbindHubs();
+  // The accounts table is in step with its file (loaded, or saved): the IDs of its mails.
+  void NoteMailsInFile();
+  bool SaveTables();
 
   TServiceIntervals FIntervals;
   bool FStarted = false;
@@ -137,6 +148,8 @@ class TVelmoraMailService : public QObject {
   // Saving before the tables were loaded would write empty tables over the files.
   bool FTablesLoaded = false;
   bool FHubsBound = false;
+  // IDs of the mails that the table file held at its last load or save.
+  QSet<QByteArray> FMailsInFile;
 };
 
 // The running service module (set by the host while one exists).

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
   service.Backend = ProgramServiceBackend();
   // The TLS listener for the client programs; its watchdog runs on the module's timer.
   auto handler = std::make_unique<TMessageHandler>();
-  handler->LoadClasses = service.Backend.LoadClasses;
+  // A viewer that leaves may have saved the tables: they are read again, keeping the mails
+  // the service took in meanwhile.
+  handler->LoadClasses = [&service] { return service.ReloadAfterViewer(); };
   service.OnCheckbombardementTick = [h = handler.get()] { h->CheckBombardement(); };
   service.MessageHandler = std::move(handler);
   TServiceHost host(&service);

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "../../client/shell/ServiceConnectorUtils.h"
@@ -80,7 +81,13 @@ class ProgramProcess {
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     for (auto it = Extra.begin(); it != Extra.end(); ++it) env.insert(it.key(), it.value());
     FProcess.setProcessEnvironment(env);
-    FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The error output is kept (and passed on) so that warnings can be looked at.
+    FProcess.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    QObject::connect(&FProcess, &QProcess::readyReadStandardError, [this] {
+      const QByteArray chunk = FProcess.readAllStandardError();
+      FErrors += chunk;
+      std::fwrite(chunk.constData(), 1, size_t(chunk.size()), stderr);
+    });
     FProcess.start(Exe, {});
     return FProcess.waitForStarted(10000);
   }
@@ -90,9 +97,17 @@ class ProgramProcess {
     if (!waitFor([this] { return FProcess.state() == QProcess::NotRunning; }, kStartWait)) return false;
     return FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
   }
+  // Qt's warnings about signal connections (a connection made to a missing object).
+  QByteArray ConnectionWarnings() const {
+    QByteArray out;
+    for (const QByteArray& line : FErrors.split('\n'))
+      if (line.contains("QObject::connect") || line.contains("QObject::disconnect")) out += line + '\n';
+    return out;
+  }
 
  private:
   QProcess FProcess;
+  QByteArray FErrors;
 };
 
 // The client's connector, logged in as a viewer, with what the service sent it.
@@ -263,6 +278,7 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
 
   // SIGTERM: the viewer hears of the stop, the service saves and ends cleanly.
   ASSERT_TRUE(service.Stop()) << logTail().constData();
+  EXPECT_EQ(service.ConnectionWarnings(), QByteArray());
   EXPECT_TRUE(viewer.Got(msServiceShutDown, 10000));
   for (const demo::SampleMail& m : {popSample, imapSample, late}) {
     EXPECT_EQ(shown(m), 1) << m.Subject.toStdString();
@@ -307,9 +323,9 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
   const QString archive =
       mailFolder() + QStringLiteral("/Quillons/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
   for (TMail* m : {popMail, imapMail, lateMail}) {
-    EXPECT_TRUE(QFileInfo::exists(archive + QStringLiteral("/Mail-") + QString::fromLatin1(m->UIDL()) +
+    EXPECT_TRUE(QFileInfo::exists(archive + QStringLiteral("/Mail-") + QString::fromLatin1(m->ID()) +
                                   QStringLiteral(".txt")))
-        << m->UIDL().constData();
+        << m->ID().constData();
   }
 
   // The pushed appointment is kept; the category is the client's table, which the service
@@ -331,6 +347,7 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
   ASSERT_TRUE(second.LogIn(port)) << logTail().constData();
   EXPECT_TRUE(waitFor([&] { return shown(afterRestart) > 0; }, kLongWait)) << logTail().constData();
   ASSERT_TRUE(again.Stop()) << logTail().constData();
+  EXPECT_EQ(again.ConnectionWarnings(), QByteArray());
   EXPECT_TRUE(second.Got(msServiceShutDown, 10000));
   for (const demo::SampleMail& m : {popSample, imapSample, late, afterRestart}) {
     EXPECT_EQ(shown(m), 1) << m.Subject.toStdString();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -135,6 +136,44 @@ class MailManagerOutbox : public ::testing::Test {
 };
 
 testsupport::SuiteServer<SmtpTestServer> MailManagerOutbox::server;
+
+TEST_F(MailManagerOutbox, ServiceSendsNothingWhileTheClientRunsAndOnceAfterIt) {
+  FreeMailEngine();
+  InitMailEngine(true);
+  MailManager->TimerCheckSMTPOrder->stop();
+  // A program named like the client in the service's program folder.
+  const QString exe = programDir.filePath(QStringLiteral("VelmoraMail"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
+  QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcess client;
+  client.start(exe, {QStringLiteral("60")});
+  ASSERT_TRUE(client.waitForStarted());
+  const QString folder = programDir.path();
+  MailManager->ClientRunning = [folder] {
+    return TAppHandler::ExeRunning(folder, QStringLiteral("VelmoraMail"));
+  };
+  ASSERT_TRUE(MailManager->ClientRunning());
+
+  TMailKonto* konto = addAccount(QStringLiteral("anna@example.test"), server->password().toUtf8());
+  TMail* mail = addOutboxMail(konto, QStringLiteral("Nur einmal"));
+  for (int i = 0; i < 3; ++i) MailManager->TimerCheckSMTPOrderOnTimer();
+  EXPECT_EQ(ICSMailManager->SmtpSSLGlobalResult, SmtpGlobalResultNone);
+  EXPECT_FALSE(server->waitForMessages(before + 1, 1000));
+  EXPECT_EQ(mail->MailState(), MailStatePostausgang);
+  EXPECT_TRUE(MailManager->TimerCheckSMTPOrder->isActive());
+
+  client.kill();
+  client.waitForFinished();
+  ASSERT_FALSE(MailManager->ClientRunning());
+  MailManager->TimerCheckSMTPOrderOnTimer();
+  ASSERT_TRUE(server->waitForMessages(before + 1, 20000));
+  ASSERT_TRUE(smtpIdle());
+  EXPECT_EQ(mail->MailState(), MailStateSended);
+  for (int i = 0; i < 3; ++i) MailManager->TimerCheckSMTPOrderOnTimer();
+  EXPECT_FALSE(server->waitForMessages(before + 2, 1000));
+  ASSERT_EQ(server->messages().size(), before + 1);
+  EXPECT_TRUE(server->messages().last().data.contains("Subject: Nur einmal"));
+}
 
 TEST_F(MailManagerOutbox, OutboxMailIsSentWithInlineImagesAndBecomesSent) {
   const QByteArray html = "<p>Gr\xC3\xBC\xC3\x9F\x65 <img src=\"data:image/png;base64," +

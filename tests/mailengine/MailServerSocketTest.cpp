@@ -25,6 +25,7 @@
 #include "TestSupport.h"
 #include "TlsTestCert.h"
 #include "TransactionTransferUtils.h"
+#include "WatchManagerUtils.h"
 
 namespace {
 
@@ -169,7 +170,6 @@ class MailServerLinkTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    links.StopConnectTimer();
     links.Clear();
     peer.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -541,7 +541,15 @@ TEST_F(MailServerLinkTest, BrokenConnectionsAreRetriedByTheLinkTimer) {
   const quint16 port = testsupport::freePort();
   peer = std::make_unique<ScriptedMailServer>(tls);
   server->SetPort(port);
-  links.StartConnectTimer(0, 50);
+  // The service's link timer, ticking fast; nothing else of the watch manager runs.
+  TWatchManager watch;
+  watch.RunningAsService = [] { return true; };
+  watch.ConnectToMailServers = [this] { links.ConnectToMailServers(); };
+  watch.DownloadFirstInterval = watch.CheckIndexInterval = 3600000;
+  watch.ConnectFirstInterval = 0;
+  watch.ConnectInterval = 50;
+  watch.InitialisizeTimer();
+  watch.TimerCheckIndex()->stop();
   ASSERT_TRUE(testsupport::waitFor(
       [&] {
         TMailServerSocket* l = links.MailServerSocketOfMailServerID(server->ID());

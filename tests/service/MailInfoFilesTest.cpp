@@ -125,10 +125,11 @@ TEST_F(MailInfoFilesTest, MailInfoFileHoldsSenderSubjectAndFirstTextLine) {
   // Nothing computed the first text line before: the info file computes it from the body.
   ASSERT_TRUE(mail->ErsteTextZeile().isEmpty());
   // A file of the same name is replaced whole.
-  ASSERT_TRUE(testsupport::writeFile(quillon("Mail-UIDL-0001.txt"), QByteArray(500, 'x')));
+  const QString name = QStringLiteral("Mail-") + QString::fromLatin1(mail->ID()) + QStringLiteral(".txt");
+  ASSERT_TRUE(testsupport::writeFile(quillon(name), QByteArray(500, 'x')));
   Service->ShowMailInfo(Konto, mail);
-  EXPECT_EQ(readFile(quillon("Mail-UIDL-0001.txt")), kMailInfo);
-  EXPECT_EQ(quillons(), QStringList{QStringLiteral("Mail-UIDL-0001.txt")});
+  EXPECT_EQ(readFile(quillon(name)), kMailInfo);
+  EXPECT_EQ(quillons(), QStringList{name});
   // The body is unloaded again, and nothing is left behind in the temporary folder.
   EXPECT_FALSE(mail->Loaded);
   EXPECT_TRUE(QDir(TempFolder).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
@@ -141,7 +142,25 @@ TEST_F(MailInfoFilesTest, ShortFirstTextLineIsWrittenWhole) {
   mail->SetSubject(QStringLiteral("Kurz"));
   mail->SetUIDL("short");
   Service->ShowMailInfo(Konto, mail);
-  EXPECT_EQ(readFile(quillon("Mail-short.txt")), QByteArray("a@example.org\r\nKurz\r\nKurz & g\xfct"));
+  EXPECT_EQ(readFile(quillon(MailInfoFileName(mail->ID()))),
+            QByteArray("a@example.org\r\nKurz\r\nKurz & g\xfct"));
+}
+
+TEST_F(MailInfoFilesTest, SameUidInTwoMailboxesGivesTwoFiles) {
+  // An IMAP UIDL is the UID, which each mailbox (and each account) counts on its own.
+  TMail* inbox = fixtureMail("5");
+  inbox->SetIMAPUID(QStringLiteral("5"));
+  inbox->SetIMAPMailBox(QStringLiteral("INBOX"));
+  TMail* archiv = fixtureMail("5");
+  archiv->SetIMAPUID(QStringLiteral("5"));
+  archiv->SetIMAPMailBox(QStringLiteral("Archiv"));
+  archiv->SetSubject(QStringLiteral("Archiv"));
+  Service->OnNewMail(nullptr, Konto, inbox);
+  Service->OnNewMail(nullptr, Konto, archiv);
+  const QStringList files = quillons();
+  ASSERT_EQ(files.size(), 2) << files.join(u',').toStdString();
+  EXPECT_EQ(readFile(quillon(MailInfoFileName(inbox->ID()))), kMailInfo);
+  EXPECT_TRUE(readFile(quillon(MailInfoFileName(archiv->ID()))).contains("\r\nArchiv\r\n"));
 }
 
 TEST_F(MailInfoFilesTest, ReminderInfoFile) {
@@ -157,7 +176,9 @@ TEST_F(MailInfoFilesTest, NamesFromOutsideStayInTheFolder) {
   const QByteArray hostile[] = {"../evil", "../../../../tmp/evil", "a/b\\c", "..", "",
                                 "x\ny",    "C:\\Windows\\x"};
   for (const QByteArray& uidl : hostile) {
-    Service->ShowMailInfo(Konto, fixtureMail(uidl));
+    TMail* mail = fixtureMail(uidl);
+    mail->SetID(uidl);
+    Service->ShowMailInfo(Konto, mail);
     const auto item = fixtureReminder(uidl);
     Service->OnShowErinnerung(nullptr, item.get());
   }
@@ -189,7 +210,7 @@ TEST_F(MailInfoFilesTest, NewMailGetsItsCategoriesAndItsInfoFile) {
   Service->OnNewMail(nullptr, Konto, mail);
   ASSERT_EQ(mail->UseKategorien()->Count(), 1);
   EXPECT_EQ(mail->UseKategorien()->GetItem(0)->KategorieID(), QByteArray("KAT1"));
-  EXPECT_EQ(readFile(quillon("Mail-new-1.txt")), kMailInfo);
+  EXPECT_EQ(readFile(quillon(MailInfoFileName(mail->ID()))), kMailInfo);
   // The next import scan comes a full minute later.
   EXPECT_TRUE(Service->TimerCheckMailMessage.isActive());
 
@@ -198,7 +219,7 @@ TEST_F(MailInfoFilesTest, NewMailGetsItsCategoriesAndItsInfoFile) {
   TMail* quiet = fixtureMail("new-2");
   Service->OnNewMail(nullptr, Konto, quiet);
   EXPECT_EQ(quiet->UseKategorien()->Count(), 1);
-  EXPECT_FALSE(QFile::exists(quillon("Mail-new-2.txt")));
+  EXPECT_FALSE(QFile::exists(quillon(MailInfoFileName(quiet->ID()))));
 }
 
 TEST_F(MailInfoFilesTest, NoInfoFilesWhileTheClientRuns) {
@@ -229,7 +250,7 @@ TEST_F(MailInfoFilesTest, HubsReachTheHandlersWhileStarted) {
   MailManager->OnNewMail(MailManager, Konto, mail);
   const auto item = fixtureReminder(guid(9));
   MyEventHandler->ShowErinnerung(nullptr, item.get());
-  EXPECT_EQ(readFile(quillon("Mail-hub-1.txt")), kMailInfo);
+  EXPECT_EQ(readFile(quillon(MailInfoFileName(mail->ID()))), kMailInfo);
   EXPECT_EQ(readFile(quillon(QStringLiteral("DateItem-") + QString::fromLatin1(guid(9)) + ".txt")),
             kReminderInfo);
   Service->ServiceStop();

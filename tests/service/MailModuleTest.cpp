@@ -336,8 +336,15 @@ TEST_F(MailModuleTest, HubEventsReachTheirHandlers) {
   EXPECT_EQ(readyDownloads, 1);
   // The watchdog is armed by a new connection, the import by a new mail.
   EXPECT_FALSE(Service->TimerCheckbombardement.isActive());
+  int watchdogTicks = 0;
+  Service->OnCheckbombardementTick = [&watchdogTicks] { ++watchdogTicks; };
   MyEventHandlerService->Checkbombardement(nullptr);
   EXPECT_TRUE(Service->TimerCheckbombardement.isActive());
+  // One shot: one check a second after the last accept, then quiet until the next one.
+  EXPECT_TRUE(waitFor([&] { return watchdogTicks == 1; }, 5000));
+  EXPECT_FALSE(waitFor([&] { return watchdogTicks > 1; }, 2500));
+  EXPECT_FALSE(Service->TimerCheckbombardement.isActive());
+  Service->OnCheckbombardementTick = nullptr;
   Service->TimerCheckMailMessage.stop();
   MyEventHandlerService->CheckMailMessages(nullptr);
   EXPECT_TRUE(Service->TimerCheckMailMessage.isActive());

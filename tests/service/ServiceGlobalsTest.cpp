@@ -37,7 +37,7 @@ QStringList runService(const QString& ProgramFolder, quint16 Port) {
   service.Backend = ProgramServiceBackend();
   auto handler = std::make_unique<TMessageHandler>();
   TMessageHandler* listener = handler.get();
-  handler->LoadClasses = service.Backend.LoadClasses;
+  handler->LoadClasses = [&service] { return service.ReloadAfterViewer(); };
   service.MessageHandler = std::move(handler);
   service.ServiceCreate();
   service.ServiceStart();
