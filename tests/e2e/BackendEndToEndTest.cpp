@@ -214,8 +214,12 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
                           {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}));
   const auto shown = [&bus](const demo::SampleMail& m) {
     int n = 0;
+    // POP3 mails keep the sender's display text, IMAP mails the sender's address.
+    const QString address = m.From.section(u'<', 1).section(u'>', 0, 0);
     for (const FakeNotifications::Call& c : bus.Notifications().Calls)
-      if (c.Body.contains(m.Subject) && c.Body.contains(m.From.section(u' ', 0, 1))) ++n;
+      if (c.Body.contains(m.Subject) &&
+          (c.Body.contains(m.From.section(u' ', 0, 1)) || (!address.isEmpty() && c.Body.contains(address))))
+        ++n;
     return n;
   };
 
