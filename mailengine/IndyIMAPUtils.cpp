@@ -197,6 +197,7 @@ void TIndyIMAPManager::CreateIdIMAP4() {
   IdIMAP4 = std::make_unique<platform::ImapClient>();
   platform::ImapClient* client = IdIMAP4.get();
   client->setTimeout(TimeoutMs);
+  if (TransportFactory) client->setIoFactory(TransportFactory);
   client->onStatus = [](const QString& text) {
     Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.OnStatus... ") + text);
   };

@@ -86,6 +86,9 @@ class TIndyIMAPManager {
   QString ProgramFolder;
   // Longest wait for the server between two pieces of an answer.
   int TimeoutMs = 60000;
+  // Makes the byte pipe of each new connection in place of the socket (tests replay server
+  // transcripts through it); empty means a TLS or plain socket.
+  platform::ImapClient::IoFactory TransportFactory;
 
   void CreateIdIMAP4();
   // The TLS configuration of the next connection, from the shared mail TLS settings.

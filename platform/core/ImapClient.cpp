@@ -245,7 +245,8 @@ void ImapClient::linkDown(const QString& error) {
   if (wasUp && onDisconnected) onDisconnected();
 }
 
-bool ImapClient::open(const std::function<bool(ImapSslIo&)>& connect) {
+bool ImapClient::open(const QString& host, quint16 port, bool useTls,
+                      const std::function<bool(ImapSslIo&)>& connect) {
   if (m_busy) {
     fail(QStringLiteral("IMAP-Verbindung ist belegt"));
     return false;
@@ -254,30 +255,41 @@ bool ImapClient::open(const std::function<bool(ImapSslIo&)>& connect) {
     BusyGuard guard(m_busy);
     if (m_io) m_io->close();
     m_state = ImapState::Disconnected;
-    auto io = std::make_unique<ImapSslIo>();
-    io->onStatus = [this](const QString& text) {
-      if (onStatus) onStatus(text);
-    };
-    io->onTlsError = [this](int code, const QString& text) {
-      if (onTlsError) onTlsError(code, text);
-    };
-    m_sslIo = io.get();
-    m_io = std::move(io);
-    if (!connect(*m_sslIo)) {
-      fail(m_sslIo->errorString());
-      return false;
+    m_sslIo = nullptr;
+    if (m_ioFactory) {
+      m_io = m_ioFactory(host, port, useTls);
+      if (!m_io) {
+        fail(QStringLiteral("Verbindung zu %1:%2 abgelehnt").arg(host).arg(port));
+        return false;
+      }
+    } else {
+      auto io = std::make_unique<ImapSslIo>();
+      io->onStatus = [this](const QString& text) {
+        if (onStatus) onStatus(text);
+      };
+      io->onTlsError = [this](int code, const QString& text) {
+        if (onTlsError) onTlsError(code, text);
+      };
+      m_sslIo = io.get();
+      m_io = std::move(io);
+      if (!connect(*m_sslIo)) {
+        fail(m_sslIo->errorString());
+        return false;
+      }
     }
   }
   return start();
 }
 
 bool ImapClient::connectToServer(const QString& host, quint16 port, bool useTls, const ImapTlsOptions& tls) {
-  return open([&](ImapSslIo& io) { return io.open(host, port, useTls, tls, m_timeoutMs); });
+  return open(host, port, useTls,
+              [&](ImapSslIo& io) { return io.open(host, port, useTls, tls, m_timeoutMs); });
 }
 
 bool ImapClient::connectToServer(const QString& host, quint16 port, bool useTls,
                                  const QSslConfiguration& tls) {
-  return open([&](ImapSslIo& io) { return io.open(host, port, useTls, tls, m_timeoutMs); });
+  return open(host, port, useTls,
+              [&](ImapSslIo& io) { return io.open(host, port, useTls, tls, m_timeoutMs); });
 }
 
 bool ImapClient::start() {
@@ -595,6 +607,19 @@ bool ImapClient::uidFetch(const QByteArray& uidSet, quint32 items, QList<ImapMes
   QList<ImapMessage> found;
   QMap<quint32, qsizetype> byUid;
   const bool ok = run("UID", ImapArgs().atom("FETCH").atom(uidSet).list(names), [&](const ImapResponse& r) {
+    if (r.name == "EXPUNGE" && r.hasNumber) {
+      // Another session removed a message meanwhile: it is gone, the ones behind it move up.
+      QList<ImapMessage> kept;
+      byUid.clear();
+      for (ImapMessage& m : found) {
+        if (m.sequence == r.number) continue;
+        if (m.sequence > r.number) --m.sequence;
+        byUid.insert(m.uid, kept.size());
+        kept.append(std::move(m));
+      }
+      found = std::move(kept);
+      return;
+    }
     if (r.name != "FETCH" || !r.hasNumber || r.values.isEmpty() || !r.values.first().isList()) return;
     const auto& kv = r.values.first().items;
     ImapMessage m;

@@ -132,6 +132,10 @@ enum class ImapStoreMode { Replace, Add, Remove };
 
 class ImapClient {
  public:
+  // Makes the byte pipe of a new connection in place of the socket (tests replay
+  // transcripts through it); nullptr means the connection was refused.
+  using IoFactory = std::function<std::unique_ptr<ImapIo>(const QString& host, quint16 port, bool useTls)>;
+
   ImapClient();
   // For tests: a transport given from outside (a replayed transcript).
   explicit ImapClient(std::unique_ptr<ImapIo> io);
@@ -140,6 +144,7 @@ class ImapClient {
   ImapClient& operator=(const ImapClient&) = delete;
 
   void setLimits(const ImapLimits& limits) { m_limits = limits; }
+  void setIoFactory(IoFactory factory) { m_ioFactory = std::move(factory); }
   // Longest wait for the server between two pieces of an answer.
   void setTimeout(int ms) { m_timeoutMs = ms; }
 
@@ -199,7 +204,7 @@ class ImapClient {
   bool readResponse(ImapResponse& r);
   bool sendAll(const QList<ImapArgs::Part>& parts, const QByteArray& tag);
   void handleCommonUntagged(const ImapResponse& r);
-  bool open(const std::function<bool(ImapSslIo&)>& connect);
+  bool open(const QString& host, quint16 port, bool useTls, const std::function<bool(ImapSslIo&)>& connect);
   // Commands on messages need a selected mailbox, and a well-formed UID set when they name
   // messages; otherwise the call fails without sending anything.
   bool canAddressMessages(const QByteArray* uidSet = nullptr);
@@ -211,6 +216,7 @@ class ImapClient {
 
   std::unique_ptr<ImapIo> m_io;
   ImapSslIo* m_sslIo = nullptr;  // m_io when it is our own socket
+  IoFactory m_ioFactory;
   ImapLimits m_limits;
   ImapParser m_parser;
   int m_timeoutMs = 60000;

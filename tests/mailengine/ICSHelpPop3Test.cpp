@@ -6,9 +6,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "../platform/FakeMailTransport.h"
 #include "DataRoot.h"
 #include "DovecotServer.h"
+#include "FakeMailServer.h"
 #include "ICSHelp.h"
 #include "Pop3MailUtils.h"
 #include "ProtocolCapture.h"
@@ -222,39 +222,36 @@ TEST_F(ICSHelpPop3, PlainDownloadNamesFilesAfterTheFolder) {
 TEST(ICSHelpPop3Fake, HostileUidlStaysInTheFolderAndBrokenTransferIsNotKept) {
   TICSMailManager mm;
   QTemporaryDir dir;
-  auto rec = std::make_shared<FakeRecord>();
-  mm.Pop3TransportFactory = [rec] {
-    return std::make_unique<FakeMailTransport>(QStringList{"S: +OK",
-                                                           "C: USER u",
-                                                           "S: +OK",
-                                                           "C: PASS p",
-                                                           "S: +OK",
-                                                           "C: STAT",
-                                                           "S: +OK 2 40",
-                                                           "C: LIST",
-                                                           "S: +OK",
-                                                           "S: 1 20",
-                                                           "S: 2 20",
-                                                           "S: .",
-                                                           "C: STAT",
-                                                           "S: +OK 2 40",
-                                                           "C: UIDL",
-                                                           "S: +OK",
-                                                           "S: 1 ../../evil",
-                                                           "S: 2 good",
-                                                           "S: .",
-                                                           "C: RETR 1",
-                                                           "S: +OK",
-                                                           "S: Subject: x",
-                                                           "S: ",
-                                                           "S: body",
-                                                           "S: .",
-                                                           "C: RETR 2",
-                                                           "S: +OK",
-                                                           "S: Subject: y",
-                                                           "X:"},
-                                               rec);
-  };
+  testsupport::FakeMailServer server(QStringList{"S: +OK",
+                                                 "C: USER u",
+                                                 "S: +OK",
+                                                 "C: PASS p",
+                                                 "S: +OK",
+                                                 "C: STAT",
+                                                 "S: +OK 2 40",
+                                                 "C: LIST",
+                                                 "S: +OK",
+                                                 "S: 1 20",
+                                                 "S: 2 20",
+                                                 "S: .",
+                                                 "C: STAT",
+                                                 "S: +OK 2 40",
+                                                 "C: UIDL",
+                                                 "S: +OK",
+                                                 "S: 1 ../../evil",
+                                                 "S: 2 good",
+                                                 "S: .",
+                                                 "C: RETR 1",
+                                                 "S: +OK",
+                                                 "S: Subject: x",
+                                                 "S: ",
+                                                 "S: body",
+                                                 "S: .",
+                                                 "C: RETR 2",
+                                                 "S: +OK",
+                                                 "S: Subject: y",
+                                                 "X:"});
+  mm.Pop3TransportFactory = server.transportFactory();
   int ready = 0;
   QStringList uidls;
   mm.OnReadyDownloadMails = [&](TICSMailManager*) { ++ready; };
@@ -265,7 +262,7 @@ TEST(ICSHelpPop3Fake, HostileUidlStaysInTheFolderAndBrokenTransferIsNotKept) {
   ASSERT_TRUE(mm.DownloadMailsSSL(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("127.0.0.1"), 995,
                                   folder));
   ASSERT_TRUE(testsupport::waitFor([&] { return ready > 0; }, 5000));
-  EXPECT_TRUE(rec->mismatches.isEmpty()) << rec->mismatches.join(u'\n').toStdString();
+  EXPECT_TRUE(server.mismatches().isEmpty()) << server.mismatches().join(u'\n').toStdString();
   EXPECT_EQ(uidls, QStringList{"../../evil"});
   const QStringList files = QDir(folder).entryList(QDir::Files);
   EXPECT_TRUE(files.contains(QStringLiteral("____evil.eml"))) << files.join(u' ').toStdString();

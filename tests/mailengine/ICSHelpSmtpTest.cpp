@@ -7,8 +7,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "../platform/FakeMailTransport.h"
 #include "DataRoot.h"
+#include "FakeMailServer.h"
 #include "ICSHelp.h"
 #include "ProtocolCapture.h"
 #include "SmtpTestServer.h"
@@ -312,20 +312,16 @@ TEST_F(ICSHelpSmtp, SimpleSendCarriesReceiptRequests) {
 
 TEST(ICSHelp, PlainConnectionTestDoesNotHoldBackTheOutbox) {
   TICSMailManager mm;
-  auto rec = std::make_shared<FakeRecord>();
-  mm.TransportFactory = [rec] {
-    return std::make_unique<FakeMailTransport>(
-        QStringList{"S: 220 x", "C: EHLO h5", "S: 250-x", "S: 250 AUTH PLAIN",
-                    "C: AUTH PLAIN AGFubmEAc2VjcmV0", "S: 235 ok", "C: MAIL FROM:<anna>", "S: 250 ok",
-                    "C: QUIT", "S: 221 bye"},
-        rec);
-  };
+  testsupport::FakeMailServer server(
+      QStringList{"S: 220 x", "C: EHLO h5", "S: 250-x", "S: 250 AUTH PLAIN", "C: AUTH PLAIN AGFubmEAc2VjcmV0",
+                  "S: 235 ok", "C: MAIL FROM:<anna>", "S: 250 ok", "C: QUIT", "S: 221 bye"});
+  mm.TransportFactory = server.transportFactory();
   QStringList shown;
   mm.OnVerbindungstestMessage = [&](const QString& t, bool) { shown << t; };
   mm.VerbindungstestSmtp("anna", "secret", "anna@example.test", "127.0.0.1", "25", false);
   mm.HtmlSmtpCli->heloName = QStringLiteral("h5");
   ASSERT_TRUE(testsupport::waitFor([&] { return mm.SmtpGlobalResult != SmtpGlobalResultStart; }, 5000));
-  EXPECT_TRUE(rec->mismatches.isEmpty()) << rec->mismatches.join(u'\n').toStdString();
+  EXPECT_TRUE(server.mismatches().isEmpty()) << server.mismatches().join(u'\n').toStdString();
   EXPECT_EQ(shown, QStringList{"Smtp-Verbindungstest ist erfolgreich"});
   EXPECT_EQ(mm.SmtpGlobalResult, SmtpGlobalResultQuit);
   EXPECT_EQ(mm.SmtpSSLGlobalResult, SmtpGlobalResultNone);
@@ -333,14 +329,10 @@ TEST(ICSHelp, PlainConnectionTestDoesNotHoldBackTheOutbox) {
 
 TEST(ICSHelp, PlainFailureSendsNoQuit) {
   TICSMailManager mm;
-  auto rec = std::make_shared<FakeRecord>();
-  mm.TransportFactory = [rec] {
-    return std::make_unique<FakeMailTransport>(
-        QStringList{"S: 220 x", "C: EHLO h5", "S: 250-x", "S: 250 AUTH LOGIN", "C: AUTH LOGIN",
-                    "S: 334 VXNlcm5hbWU6", "C: YW5uYQ==", "S: 334 UGFzc3dvcmQ6",
-                    "C: d3Jvbmc=", "S: 535 5.7.8 no"},
-        rec);
-  };
+  testsupport::FakeMailServer server(QStringList{
+      "S: 220 x", "C: EHLO h5", "S: 250-x", "S: 250 AUTH LOGIN", "C: AUTH LOGIN", "S: 334 VXNlcm5hbWU6",
+      "C: YW5uYQ==", "S: 334 UGFzc3dvcmQ6", "C: d3Jvbmc=", "S: 535 5.7.8 no"});
+  mm.TransportFactory = server.transportFactory();
   QStringList shown;
   mm.OnVerbindungstestMessage = [&](const QString& t, bool) { shown << t; };
   mm.VerbindungstestSmtp("anna", "wrong", "anna@example.test", "127.0.0.1", "", false);
@@ -348,8 +340,8 @@ TEST(ICSHelp, PlainFailureSendsNoQuit) {
   ASSERT_TRUE(testsupport::waitFor([&] { return mm.SmtpGlobalResult != SmtpGlobalResultStart; }, 5000));
   EXPECT_EQ(mm.SmtpGlobalResult, SmtpGlobalResultError);
   EXPECT_EQ(shown, QStringList{"Smtp-Verbindungstest ist fehlgeschlagen!\r\n535 / 535 5.7.8 no"});
-  EXPECT_TRUE(rec->finished);
-  EXPECT_FALSE(rec->written.contains("QUIT"));
+  EXPECT_TRUE(server.finished());
+  EXPECT_FALSE(server.written().contains("QUIT"));
 }
 
 TEST(ICSHelp, SendWhileAnotherRunsIsRefusedAfterTheWait) {
@@ -390,23 +382,19 @@ TEST(ICSHelp, ImageNumberingTouchesOnlyHeaderLines) {
   mm.ProgramFolder = program.path();
   const QString png = dir.filePath(QStringLiteral("bild.png"));
   ASSERT_TRUE(testsupport::writeFile(png, QByteArray("\x89PNG\r\n\x1a\n", 8)));
-  auto rec = std::make_shared<FakeRecord>();
-  mm.TransportFactory = [rec] {
-    return std::make_unique<FakeMailTransport>(
-        QStringList{"S: 220 x", "C: EHLO h5", "S: 250 x", "C: MAIL FROM:<a@x.de>", "S: 250 ok",
-                    "C: RCPT TO:<b@x.de>", "S: 250 ok", "C: DATA", "S: 354 go", "C: <data>", "S: 250 ok",
-                    "C: QUIT", "S: 221 bye"},
-        rec);
-  };
+  testsupport::FakeMailServer server(QStringList{
+      "S: 220 x", "C: EHLO h5", "S: 250 x", "C: MAIL FROM:<a@x.de>", "S: 250 ok", "C: RCPT TO:<b@x.de>",
+      "S: 250 ok", "C: DATA", "S: 354 go", "C: <data>", "S: 250 ok", "C: QUIT", "S: 221 bye"});
+  mm.TransportFactory = server.transportFactory();
   // A mail text that quotes MIME header lines must arrive as written.
   const QString text = QStringLiteral("Content-Type: image/png\nContent-Disposition: attachment\n");
   ASSERT_TRUE(mm.ICSSendMailExSSL("", "", "127.0.0.1", "465", "a@x.de", "A <a@x.de>", "b@x.de", "", "",
                                   "Bild", text, "", png, false, false, 0, "", false));
   mm.SslHtmlSmtpCli->heloName = QStringLiteral("h5");
   ASSERT_TRUE(testsupport::waitFor([&] { return mm.SmtpSSLGlobalResult == SmtpGlobalResultQuit; }, 5000));
-  EXPECT_TRUE(rec->mismatches.isEmpty()) << rec->mismatches.join(u'\n').toStdString();
+  EXPECT_TRUE(server.mismatches().isEmpty()) << server.mismatches().join(u'\n').toStdString();
   EXPECT_EQ(mm.ImageCounter, 1);
-  EXPECT_TRUE(rec->dataBody.contains("Content-Disposition: attachment"));
-  EXPECT_TRUE(rec->dataBody.contains("Content-Id: <image1.png@1>"));
-  EXPECT_EQ(rec->dataBody.count("Content-Disposition:"), 1);
+  EXPECT_TRUE(server.dataBody().contains("Content-Disposition: attachment"));
+  EXPECT_TRUE(server.dataBody().contains("Content-Id: <image1.png@1>"));
+  EXPECT_EQ(server.dataBody().count("Content-Disposition:"), 1);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FakeMailTransport.h"
+#include "FakeMailServer.h"
 #include "Pop3Client.h"
 #include "Pop3ReplyParser.h"
 #include "TestSupport.h"
@@ -47,19 +47,19 @@ TEST(Pop3ReplyParser, ByteByByte) {
 namespace {
 
 struct Pop3Driver {
+  testsupport::FakeMailServer server;
   Pop3Client client;
-  std::shared_ptr<FakeRecord> fake = std::make_shared<FakeRecord>();
   QList<std::pair<Pop3Request, int>> done;
   QList<std::function<void()>> steps;
   bool stopped = false;
 
-  explicit Pop3Driver(const QStringList& script) {
+  explicit Pop3Driver(const QStringList& script) : server(script) {
     client.host = QStringLiteral("pop.example.test");
     client.port = 995;
     client.tlsMode = Pop3TlsMode::Implicit;
     client.userName = QStringLiteral("anna");
     client.password = QStringLiteral("secret");
-    client.setTransportFactory([this, script] { return std::make_unique<FakeMailTransport>(script, fake); });
+    client.setTransportFactory(server.transportFactory());
     client.onRequestDone = [this](Pop3Request rq, int error) {
       done.append({rq, error});
       if (error != 0 || steps.isEmpty()) {
@@ -126,7 +126,7 @@ TEST(Pop3Client, FullSession) {
            c.list();
          },
          [&] { c.uidl(); }, [&] { c.retr(2); }, [&] { c.dele(1); }, [&] { c.quit(); }});
-  EXPECT_TRUE(d.fake->mismatches.isEmpty()) << d.fake->mismatches.join(u'\n').toStdString();
+  EXPECT_TRUE(d.server.mismatches().isEmpty()) << d.server.mismatches().join(u'\n').toStdString();
   ASSERT_EQ(d.done.size(), 9);
   for (const auto& x : d.done) EXPECT_EQ(x.second, 0);
   EXPECT_EQ(listed, (QList<std::pair<int, qint64>>{{1, 120}, {2, 200}}));
@@ -161,7 +161,7 @@ TEST(Pop3Client, NegativeAnswersAndClosedConnections) {
     d.run({[&] { d.client.connectToServer(); }, [&] { d.client.user(); }, [&] { d.client.pass(); }});
     ASSERT_EQ(d.done.size(), 3);
     EXPECT_EQ(d.done[2].second, kErrLocal);
-    EXPECT_FALSE(d.fake->written.contains("DELE"));
+    EXPECT_FALSE(d.server.written().contains("DELE"));
   }
 }
 

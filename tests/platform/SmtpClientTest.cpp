@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include "FakeMailTransport.h"
+#include "FakeMailServer.h"
 #include "SmtpClient.h"
 #include "SmtpMessage.h"
 #include "SmtpMime.h"
@@ -22,18 +22,18 @@ struct Done {
 // Drives the client through `steps` the way the mail manager does: each step starts when
 // the previous one completed without error.
 struct Driver {
+  testsupport::FakeMailServer server;
   SmtpClient client;
-  std::shared_ptr<FakeRecord> fake = std::make_shared<FakeRecord>();
   QList<Done> done;
   QList<std::function<void()>> steps;
   bool stopped = false;
 
-  explicit Driver(const QStringList& script) {
+  explicit Driver(const QStringList& script) : server(script) {
     client.host = QStringLiteral("mail.example.test");
     client.port = 465;
     client.tlsMode = SmtpTlsMode::Implicit;
     client.heloName = QStringLiteral("client.example.test");
-    client.setTransportFactory([this, script] { return std::make_unique<FakeMailTransport>(script, fake); });
+    client.setTransportFactory(server.transportFactory());
     client.onRequestDone = [this](SmtpRequest rq, int error) {
       done.append({rq, error});
       if (error != 0 || steps.isEmpty()) {
@@ -147,14 +147,14 @@ TEST(SmtpClient, ImplicitTlsSendWithAuthPlain) {
   c.onCommand = [&](const QByteArray& l) { logged << l; };
   d.run({[&] { c.connectToServer(); }, [&] { c.ehlo(); }, [&] { c.auth(); }, [&] { c.mailFrom(); },
          [&] { c.rcptTo(); }, [&] { c.data(); }, [&] { c.quit(); }});
-  EXPECT_TRUE(d.fake->mismatches.isEmpty()) << d.fake->mismatches.join(u'\n').toStdString();
-  EXPECT_TRUE(d.fake->finished);
+  EXPECT_TRUE(d.server.mismatches().isEmpty()) << d.server.mismatches().join(u'\n').toStdString();
+  EXPECT_TRUE(d.server.finished());
   ASSERT_EQ(d.done.size(), 7);
   for (const Done& x : d.done) EXPECT_EQ(x.error, 0);
   EXPECT_EQ(d.done[5].rq, SmtpRequest::Data);
   EXPECT_EQ(c.serverAuthMechanisms(), (QStringList{"LOGIN", "PLAIN", "CRAM-MD5"}));
   // The body went out dot-stuffed and ends before the terminating line.
-  QByteArray sent = d.fake->dataBody.join("\r\n") + "\r\n";
+  QByteArray sent = d.server.dataBody().join("\r\n") + "\r\n";
   EXPECT_EQ(sent, dotStuff(c.builtMessage()).chopped(3));
   // The password never reaches the command log.
   for (const QByteArray& l : logged) EXPECT_FALSE(l.contains("AGFubmEAc2VjcmV0")) << l.constData();
@@ -181,7 +181,7 @@ TEST(SmtpClient, AuthMechanisms) {
     d.client.userName = QStringLiteral("tim");
     d.client.password = QStringLiteral("tanstaaftanstaaf");
     d.run({[&] { d.client.connectToServer(); }, [&] { d.client.ehlo(); }, [&] { d.client.auth(); }});
-    EXPECT_TRUE(d.fake->mismatches.isEmpty()) << k.name << d.fake->mismatches.join(u'\n').toStdString();
+    EXPECT_TRUE(d.server.mismatches().isEmpty()) << k.name << d.server.mismatches().join(u'\n').toStdString();
     ASSERT_EQ(d.done.size(), 3) << k.name;
     EXPECT_EQ(d.done[2].error, 0) << k.name;
   }
@@ -220,9 +220,9 @@ TEST(SmtpClient, StartTlsDropsInjectedCleartextAndCapabilities) {
            d.client.ehlo();
          }});
   EXPECT_TRUE(sawStartTls);
-  EXPECT_TRUE(d.fake->mismatches.isEmpty()) << d.fake->mismatches.join(u'\n').toStdString();
+  EXPECT_TRUE(d.server.mismatches().isEmpty()) << d.server.mismatches().join(u'\n').toStdString();
   ASSERT_EQ(d.done.size(), 4);
-  EXPECT_EQ(d.fake->tlsUpgrades, 1);
+  EXPECT_EQ(d.server.tlsUpgrades(), 1);
   EXPECT_EQ(d.client.serverAuthMechanisms(), QStringList{"LOGIN"});
 }
 
@@ -234,7 +234,7 @@ TEST(SmtpClient, ExplicitTlsNeverLogsInBeforeTheUpgrade) {
   d.run({[&] { d.client.connectToServer(); }, [&] { d.client.ehlo(); }, [&] { d.client.auth(); }});
   ASSERT_EQ(d.done.size(), 3);
   EXPECT_GE(d.done[2].error, 10000);
-  EXPECT_FALSE(d.fake->written.contains("AUTH"));
+  EXPECT_FALSE(d.server.written().contains("AUTH"));
 }
 
 TEST(SmtpClient, HostileRecipientIsRefusedBeforeAnythingIsSent) {
@@ -245,7 +245,7 @@ TEST(SmtpClient, HostileRecipientIsRefusedBeforeAnythingIsSent) {
          [&] { d.client.rcptTo(); }});
   ASSERT_EQ(d.done.size(), 4);
   EXPECT_GE(d.done[3].error, 10000);
-  EXPECT_FALSE(d.fake->written.contains("RCPT"));
+  EXPECT_FALSE(d.server.written().contains("RCPT"));
 }
 
 TEST(SmtpClient, ServerClosingMidRequestEndsTheRequest) {
@@ -274,7 +274,7 @@ TEST(SmtpClient, SaveToFileWritesTheMessageSentByData) {
   ASSERT_EQ(d.done.size(), 4);
   EXPECT_EQ(d.done[3].rq, SmtpRequest::ToFile);
   EXPECT_EQ(testsupport::readFile(file), d.client.builtMessage());
-  EXPECT_EQ(d.fake->dataBody.join("\r\n") + "\r\n", d.client.builtMessage());
+  EXPECT_EQ(d.server.dataBody().join("\r\n") + "\r\n", d.client.builtMessage());
 }
 
 TEST(SmtpClient, MissingAttachmentFailsData) {
@@ -283,7 +283,7 @@ TEST(SmtpClient, MissingAttachmentFailsData) {
   d.run({[&] { d.client.connectToServer(); }, [&] { d.client.ehlo(); }, [&] { d.client.data(); }});
   ASSERT_EQ(d.done.size(), 3);
   EXPECT_EQ(d.done[2].error, kErrLocal);
-  EXPECT_FALSE(d.fake->written.contains("DATA"));
+  EXPECT_FALSE(d.server.written().contains("DATA"));
 }
 
 TEST(SmtpClient, SilentServerTimesOut) {
