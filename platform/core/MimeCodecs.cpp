@@ -243,11 +243,12 @@ QString decodeCharset(QByteArrayView bytes, QByteArrayView charset, bool* known)
       return QString::fromUtf8(bytes.data(), bytes.size());
     }
     case Builtin::Latin1:
-      return QString::fromLatin1(bytes.data(), bytes.size());
-    case Builtin::Latin9:
-      return fromLatin9(bytes);
+      // Mail labelled ISO-8859-1 is mostly Windows-1252 (quotes, dashes and the euro sign in
+      // 0x80-0x9F, where ISO-8859-1 has only unused control codes): read it as that superset.
     case Builtin::Cp1252:
       return platform::fromCp1252(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    case Builtin::Latin9:
+      return fromLatin9(bytes);
     case Builtin::None:
       break;
   }

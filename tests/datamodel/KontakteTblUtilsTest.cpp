@@ -12,7 +12,7 @@ using testsupport::hex;
 namespace {
 
 QString fixture(const char* name) {
-  return QStringLiteral(VELMORA_TEST_DATA_DIR "/vcard/") + QLatin1String(name);
+  return QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/vcard/") + QLatin1String(name);
 }
 
 // Empties the global group table again after a test.

@@ -144,12 +144,9 @@ TEST(VCalendarReader, ManyEmptyLinesAndCarriageReturnsReadInOnePass) {
 }
 
 TEST(VCalendarReader, RandomMutationsOfSampleFilesNeverBreakIt) {
-  QByteArray seed = testsupport::readFile(
-      QStringLiteral("/usr/share/gocode/src/github.com/arran4/golang-ical/testdata/rfc5545sec4/input6.ics"));
-  if (seed.isEmpty())
-    seed = crlf(
-        "BEGIN:VCALENDAR\nBEGIN:VEVENT\nATTENDEE;CN=\"a;b\":mailto:x@y\nSUMMARY:a\\;b\n"
-        " folded\nRRULE:FREQ=DAILY;COUNT=3\nEND:VEVENT\nEND:VCALENDAR\n");
+  const QByteArray seed =
+      testsupport::readFile(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/ical/rfc5545-sec4-input6.ics"));
+  ASSERT_FALSE(seed.isEmpty());
   std::mt19937 rng(20240105);
   const char alphabet[] = "\r\n \t:;=\",\\BEGINDaz\xC3\xA4\x80";
   for (int round = 0; round < 3000; ++round) {
@@ -285,8 +282,8 @@ namespace {
 
 QStringList sampleFiles() {
   QStringList files;
-  for (const char* dir : {"/usr/lib/python3/dist-packages/icalendar/tests",
-                          "/usr/share/gocode/src/github.com/arran4/golang-ical/testdata/rfc5545sec4"}) {
+  for (const char* dir :
+       {"/usr/lib/python3/dist-packages/icalendar/tests", VELMORA_SOURCE_DIR "/tests/data/ical"}) {
     QDir d(QString::fromLatin1(dir));
     for (const QString& f : d.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name))
       files << d.filePath(f);
@@ -394,6 +391,11 @@ const QHash<QString, QStringList>& knownDeviations() {
        {QStringLiteral("GEO||38.9"), QStringLiteral("GEO||38.90")}},
       // A line without a colon: python drops it, we keep it as a line with that name.
       {QStringLiteral("timezone_rdate.ics"), {QStringLiteral("ours:   SUMMARY=TESTEVENT||")}},
+      // A fold inside the two bytes of a "ü": python decodes each physical line before
+      // joining them and loses the letter; we join the bytes first.
+      {QStringLiteral("escapes-folding-floating.ics"), {QStringLiteral("LOCATION||Besprechungsraum")}},
+      // A file that ends before its END lines: python refuses it, we keep what was read.
+      {QStringLiteral("truncated-without-end.ics"), {QStringLiteral("python refuses")}},
   };
   return d;
 }

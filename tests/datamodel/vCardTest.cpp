@@ -20,7 +20,7 @@
 namespace {
 
 QString fixture(const char* name) {
-  return QStringLiteral(VELMORA_TEST_DATA_DIR "/vcard/") + QLatin1String(name);
+  return QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/vcard/") + QLatin1String(name);
 }
 
 TvCard read(const QByteArray& text) {
