@@ -16,6 +16,7 @@
 #include "LibIcal.h"
 #include "MailKontenTblUtils.h"
 #include "MyEventHandlerUtils.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "VCalendarTblUtils.h"
 
@@ -558,7 +559,7 @@ TEST(KalenderVCalendar, WrittenFilesReadByPythonAndLibical) {
   }
 
   const LibIcal& ical = LibIcal::instance();
-  if (!ical.available()) GTEST_SKIP() << "libical.so.3 not found";
+  VELMORA_REQUIRE_PEER(ical.available(), "libical (libical3)");
   // libical marks what it cannot read with error properties: a bad date gives one.
   icalcomponent* broken =
       ical.parse("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:kaputt\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");

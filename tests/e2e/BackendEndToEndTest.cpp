@@ -32,6 +32,7 @@
 #include "PrivateSessionBus.h"
 #include "SearchTblUtils.h"
 #include "TermineTblUtils.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 
 using testsupport::readFile;
@@ -174,9 +175,10 @@ QString decodedSubject(const testsupport::SmtpTestServer::Message& M) {
 class BackendEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!demo::Servers::IsAvailable()) GTEST_SKIP() << "dovecot, openssl or python3-aiosmtpd missing";
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-      GTEST_SKIP() << "dbus-daemon missing";
+    VELMORA_REQUIRE_PEER(demo::Servers::IsAvailable(),
+                         "Dovecot, openssl and the SMTP server (python3-aiosmtpd)");
+    VELMORA_REQUIRE_PEER(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(),
+                         "dbus-daemon");
   }
 };
 

@@ -13,6 +13,7 @@
 #include "Pop3MailUtils.h"
 #include "ProtocolCapture.h"
 #include "SuiteServer.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 
 namespace {
@@ -33,7 +34,7 @@ class ICSHelpPop3 : public ::testing::Test {
   static void TearDownTestSuite() { server.stop(); }
 
   void SetUp() override {
-    if (!server) GTEST_SKIP() << "dovecot missing";
+    VELMORA_REQUIRE_PEER(server, "Dovecot (dovecot-imapd, dovecot-pop3d)");
     ASSERT_TRUE(server->doveadm({"expunge", "-u", user, "mailbox", "INBOX", "all"}));
     ASSERT_TRUE(
         QFile::copy(server->certificateFile(), programDir.filePath(QStringLiteral("TrustedCABundle.pem"))));

@@ -13,6 +13,7 @@
 #include "ProtocolCapture.h"
 #include "SmtpTestServer.h"
 #include "SuiteServer.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 
 namespace {
@@ -37,7 +38,7 @@ class ICSHelpSmtp : public ::testing::Test {
   static void TearDownTestSuite() { server.stop(); }
 
   void SetUp() override {
-    if (!server) GTEST_SKIP() << "python3-aiosmtpd or openssl missing";
+    VELMORA_REQUIRE_PEER(server, "SMTP server (python3-aiosmtpd, openssl)");
     setDeployment(QStringLiteral("TlsVerifyPeer"), QStringLiteral("1"));
     // The program folder holds the server's certificate as trusted bundle.
     ASSERT_TRUE(

@@ -10,6 +10,7 @@
 #include "DovecotServer.h"
 #include "IndyIMAPUtils.h"
 #include "ProtocolCapture.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 
 using testsupport::DovecotServer;
@@ -30,7 +31,7 @@ class IndyIMAP : public ::testing::Test {
     if (DovecotServer::isAvailable()) server = DovecotServer::shared();
   }
   void SetUp() override {
-    if (!DovecotServer::isAvailable()) GTEST_SKIP() << "Dovecot is not installed";
+    VELMORA_REQUIRE_PEER(DovecotServer::isAvailable(), "Dovecot (dovecot-imapd, dovecot-pop3d)");
     ASSERT_NE(server, nullptr) << "Dovecot did not start";
     ASSERT_TRUE(programFolder.isValid());
     // The server's certificate is the one authority the program trusts.

@@ -16,6 +16,7 @@
 #include "MailManagerTestSupport.h"
 #include "MailManagerUtils.h"
 #include "SuiteServer.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"
 
@@ -39,7 +40,7 @@ class MailManagerIMAPJobs : public ::testing::Test {
   static void TearDownTestSuite() { server.stop(); }
 
   void SetUp() override {
-    if (!server) GTEST_SKIP() << "dovecot missing";
+    VELMORA_REQUIRE_PEER(server, "Dovecot (dovecot-imapd, dovecot-pop3d)");
     ASSERT_TRUE(server->doveadm({"expunge", "-u", kUser, "mailbox", "*", "all"}));
     for (const char* box : {"Sent", "Drafts", "Archiv"}) server->createMailbox(kUser, QLatin1String(box));
     MyApplicationManager->CheckFolder();

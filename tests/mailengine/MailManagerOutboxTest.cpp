@@ -22,6 +22,7 @@
 #include "MyEventHandlerUtils.h"
 #include "SmtpTestServer.h"
 #include "SuiteServer.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"
 
@@ -51,7 +52,7 @@ class MailManagerOutbox : public ::testing::Test {
   static void TearDownTestSuite() { server.stop(); }
 
   void SetUp() override {
-    if (!server) GTEST_SKIP() << "python3-aiosmtpd or openssl missing";
+    VELMORA_REQUIRE_PEER(server, "SMTP server (python3-aiosmtpd, openssl)");
     MyApplicationManager->CheckFolder();
     ASSERT_TRUE(
         QFile::copy(server->certificateFile(), programDir.filePath(QStringLiteral("TrustedCABundle.pem"))));

@@ -22,6 +22,7 @@
 #include "ProtocolCapture.h"
 #include "ReceivedMailParts.h"
 #include "SuiteServer.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"
 
@@ -98,7 +99,7 @@ class MailManagerCycle : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!server) GTEST_SKIP() << "dovecot missing";
+    VELMORA_REQUIRE_PEER(server, "Dovecot (dovecot-imapd, dovecot-pop3d)");
     for (const QString& user : {kPopUser, kImapUser, kOtherUser})
       ASSERT_TRUE(server->doveadm({"expunge", "-u", user, "mailbox", "*", "all"}));
     MyApplicationManager->CheckFolder();

@@ -6,6 +6,7 @@
 
 #include "DovecotServer.h"
 #include "ImapClient.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 
 using namespace platform;
@@ -28,7 +29,7 @@ class ImapDovecot : public ::testing::Test {
     server = DovecotServer::shared();
   }
   void SetUp() override {
-    if (!DovecotServer::isAvailable()) GTEST_SKIP() << "Dovecot is not installed";
+    VELMORA_REQUIRE_PEER(DovecotServer::isAvailable(), "Dovecot (dovecot-imapd, dovecot-pop3d)");
     ASSERT_NE(server, nullptr) << "Dovecot did not start";
   }
 

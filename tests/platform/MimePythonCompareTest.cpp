@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include "MimeMessage.h"
+#include "TestPeers.h"
 
 using platform::mime::MimeEntity;
 using platform::mime::MimeMessage;
@@ -117,8 +118,8 @@ void compareMessage(const QString& file, const QJsonObject& m, const MimeMessage
 TEST(MimePythonCompare, SampleMailsAgreeWithPythonEmailPackage) {
   QDir dir(QString::fromLatin1(kSampleDir));
   const QStringList names = dir.entryList(QStringList{QStringLiteral("msg_*.txt")}, QDir::Files, QDir::Name);
-  if (names.isEmpty() || !QFile::exists(QString::fromLatin1(kPython)))
-    GTEST_SKIP() << "Python's email test data (libpython3.11-testsuite) is not installed";
+  VELMORA_REQUIRE_PEER(!names.isEmpty() && QFile::exists(QString::fromLatin1(kPython)),
+                       "Python's email package and its test data (libpython3.11-testsuite)");
   QStringList files;
   for (const QString& n : names) files << dir.filePath(n);
   // Our own German samples and the deliberate deviations.

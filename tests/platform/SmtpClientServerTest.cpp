@@ -6,6 +6,7 @@
 
 #include "SmtpClient.h"
 #include "SmtpTestServer.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "TlsContext.h"
 
@@ -15,7 +16,7 @@ using testsupport::SmtpTestServer;
 // The whole explicit-TLS conversation against a real server: EHLO, STARTTLS, EHLO again,
 // AUTH (offered only after the upgrade), envelope and data.
 TEST(SmtpClientServer, StartTlsSession) {
-  if (!SmtpTestServer::isAvailable()) GTEST_SKIP() << "python3-aiosmtpd or openssl missing";
+  VELMORA_REQUIRE_PEER(SmtpTestServer::isAvailable(), "SMTP server (python3-aiosmtpd, openssl)");
   SmtpTestServer server(QStringLiteral("anna@example.test"), QStringLiteral("secret"),
                         SmtpTestServer::Mode::StartTls);
   ASSERT_TRUE(server.start()) << server.errorString().toStdString();

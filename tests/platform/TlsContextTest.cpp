@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "TestPeers.h"
 #include "TlsContext.h"
 
 using platform::TlsContext;
@@ -85,7 +86,7 @@ TEST(TlsContext, CipherListsAreReadByOpenSSL) {
 }
 
 TEST(TlsContext, ClientCertificateOnlyWhenBothFilesAreThere) {
-  if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) GTEST_SKIP() << "openssl missing";
+  VELMORA_REQUIRE_PEER(!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty(), "openssl");
   QTemporaryDir dir;
   ASSERT_TRUE(makeClientPair(dir.path()));
   TlsContext ctx;
@@ -107,7 +108,7 @@ TEST(TlsContext, ClientCertificateOnlyWhenBothFilesAreThere) {
 }
 
 TEST(TlsContext, TrustsBundleAndStoreBesideTheSystemAuthorities) {
-  if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) GTEST_SKIP() << "openssl missing";
+  VELMORA_REQUIRE_PEER(!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty(), "openssl");
   QTemporaryDir dir, other;
   ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", other.filePath("k.pem"),
                        "-out", dir.filePath("TrustedCABundle.pem"), "-days", "2", "-subj", "/CN=bundle-ca"}));

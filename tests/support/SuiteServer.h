@@ -1,7 +1,8 @@
 #pragma once
 // The test server of a test suite, started in SetUpTestSuite and stopped in
-// TearDownTestSuite. Without its programs installed it stays empty and the suite's tests
-// skip; installed but failing to start, it fails the suite.
+// TearDownTestSuite. Without its programs installed it stays empty, and the suite's tests
+// skip or, under CI, fail (VELMORA_REQUIRE_PEER); installed but failing to start, it fails
+// the suite.
 #include <gtest/gtest.h>
 
 #include <memory>

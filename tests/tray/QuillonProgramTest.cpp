@@ -9,12 +9,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
 #include "PrivateSessionBus.h"
 #include "QuillonNotifier.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 
 namespace {
@@ -37,6 +39,8 @@ class QuillonBus : public ::testing::Test {
     bus = nullptr;
   }
   void SetUp() override {
+    VELMORA_REQUIRE_PEER(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(),
+                         "dbus-daemon");
     if (!fake || !QDBusConnection(PrivateSessionBus::ServiceConnectionName()).isConnected())
       GTEST_FAIL() << "private session bus with the fake notification service did not start";
     fake->Calls.clear();
