@@ -427,7 +427,7 @@ void TVelmoraMailService::OnCheckMailMessages() {
 
 void TVelmoraMailService::NoteMailsInFile() {
   FMailsInFile.clear();
-  for (int k = 0; MailKonten && k < MailKonten->Count(); ++k) {
+  for (int k = 0; k < MailKonten->Count(); ++k) {
     const TMails* mails = MailKonten->GetItem(k)->Mails();
     for (int i = 0; i < mails->Count(); ++i) FMailsInFile.insert(mails->GetItem(i)->ID());
   }
@@ -437,7 +437,7 @@ bool TVelmoraMailService::SaveTables() {
   if (!FTablesLoaded) return true;
   const bool ok = runStep(Backend.SaveClasses);
   // The accounts table was written (or had nothing to write): its file holds what is here.
-  if (ok && MailKonten && !MailKonten->Changed) NoteMailsInFile();
+  if (ok && !MailKonten->Changed) NoteMailsInFile();
   return ok;
 }
 
@@ -447,7 +447,7 @@ bool TVelmoraMailService::ReloadAfterViewer() {
     QByteArray Bytes;
   };
   std::vector<Kept> kept;
-  for (int k = 0; MailKonten && k < MailKonten->Count(); ++k) {
+  for (int k = 0; k < MailKonten->Count(); ++k) {
     TMailKonto* konto = MailKonten->GetItem(k);
     const TMails* mails = konto->Mails();
     for (int i = 0; i < mails->Count(); ++i) {
