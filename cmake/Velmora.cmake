@@ -16,8 +16,15 @@ function(velmora_library name)
 endfunction()
 
 # One GoogleTest executable per library: tests/<folder>/*.cpp.
+#   GUI          a QApplication program (platform/gui linked): offscreen with a 1920 x 1080 screen
+#                at 96 dpi and every animation finished at once.
+#   ENVIRONMENT  variables for every test of the binary (LANG=C comes first and may be overridden).
+#   LOCALE       gtest filter of the locale-sensitive tests: labelled "locale" and run a second
+#                time under de_DE.UTF-8; every other test runs once.
+#   XVFB, SCREENS  gtest filters; each runs as one test of its own under Xvfb on the xcb
+#                platform, labelled "xvfb" or "screens", and is left out of the offscreen tests.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "DEPS;LABELS;ENVIRONMENT;LOCALE;XVFB;SCREENS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock velmora_testsupport)
@@ -29,12 +36,61 @@ function(velmora_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(_props TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_LABELS)
-    list(APPEND _props LABELS "${ARG_LABELS}")
+  set(_env LANG=C ${ARG_ENVIRONMENT})
+  if(ARG_GUI)
+    target_compile_definitions(${name} PRIVATE VELMORA_TEST_GUI)
+    target_link_libraries(${name} PRIVATE velmora_platform_gui Qt6::Test)
+    list(APPEND _env "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen-screen.json")
+    list(APPEND _env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-gui.supp")
+  endif()
+  # LANG alone decides the locale of a test.
+  set(_props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT_MODIFICATION "LC_ALL=unset:")
+
+  # Tests that run under Xvfb are kept out of the other runs.
+  set(_own ${ARG_XVFB} ${ARG_SCREENS})
+  list(JOIN _own ":" _own)
+  set(_plain "*")
+  if(_own)
+    set(_plain "-${_own}")
+  endif()
+  if(ARG_LOCALE)
+    list(JOIN ARG_LOCALE ":" _locale)
+    if(_own)
+      set(_plain "-${_own}:${_locale}")
+    else()
+      set(_plain "-${_locale}")
+    endif()
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${_props})
+    TEST_FILTER "${_plain}"
+    PROPERTIES ${_props} LABELS "${ARG_LABELS}" ENVIRONMENT "${_env}")
+  if(ARG_LOCALE)
+    foreach(_lang C de_DE.UTF-8)
+      set(_suffix "")
+      if(NOT _lang STREQUAL "C")
+        set(_suffix "@${_lang}")
+      endif()
+      gtest_discover_tests(${name}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${_locale}"
+        TEST_SUFFIX "${_suffix}"
+        PROPERTIES ${_props} LABELS "${ARG_LABELS};locale" ENVIRONMENT "${_env};LANG=${_lang}")
+    endforeach()
+  endif()
+
+  foreach(_kind XVFB SCREENS)
+    string(TOLOWER ${_kind} _label)
+    foreach(_filter IN LISTS ARG_${_kind})
+      string(REGEX REPLACE "[^A-Za-z0-9_]+" "_" _id "${_filter}")
+      string(REGEX REPLACE "_+$" "" _id "${_id}")
+      add_test(NAME ${name}.${_label}.${_id}
+        COMMAND xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" $<TARGET_FILE:${name}> --gtest_filter=${_filter}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name}.${_label}.${_id} PROPERTIES ${_props} LABELS "${ARG_LABELS};${_label}"
+        ENVIRONMENT "${_env};QT_QPA_PLATFORM=xcb")
+    endforeach()
+  endforeach()
 endfunction()

@@ -20,6 +20,7 @@
 #include "Cp1252.h"
 #include "DateUtils.h"
 #include "FileUtils.h"
+#include "GuiServices.h"
 #include "MenuManager.h"
 #include "ProtocolUtils.h"
 #include "QuillonGlobals.h"
@@ -218,16 +219,7 @@ void TfrmMainQuillon::ShowBalloon(const QByteArray& S) {
 }
 
 void InstallQuillonGuiHooks(std::function<QWidget*()> MainForm) {
-  TGuiServices& gui = *GuiServices;
-  gui.WaitCursor = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
-  gui.RestoreCursor = [] {
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  };
-  gui.GetCursorPos = [](QPoint& P) {
-    P = QCursor::pos();
-    return true;
-  };
-  gui.SystemBeep = [] { QApplication::beep(); };
+  InstallGuiServices();
 
   ShellManager->OnOpenUrl = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
   ShellManager->OnShowMessage = [](const QString& Text) {

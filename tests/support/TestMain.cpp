@@ -5,16 +5,33 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
 
 #include "ScopedGlobals.h"
 #include "TestSupport.h"
 
 #ifdef VELMORA_TEST_GUI
 #include <QApplication>
+#include <QFont>
+#include <QFontInfo>
+
+#include "FmxAnimations.h"
 using TestApp = QApplication;
 #else
 using TestApp = QCoreApplication;
 #endif
+
+namespace {
+
+// CTest reads the test list at build time, where the fonts of the test machine need not exist.
+bool ListsTests(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QTemporaryDir runtimeDir;
@@ -22,8 +39,28 @@ int main(int argc, char** argv) {
   // Widgets never need a display in tests.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testsupport::dataRoot();
+  const bool listing = ListsTests(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   TestApp app(argc, argv);
+#ifdef VELMORA_TEST_GUI
+  // Geometry and colours are final as soon as an animation starts; tests that need real
+  // durations set the factor themselves.
+  Fmx::setAnimationScale(0);
+  // Layouts are measured in Calibri's metrics, which Carlito has; another font fails every
+  // measurement in a way that hides the cause.
+  if (!listing) {
+    const QString family = QFontInfo(QFont(QStringLiteral("Calibri"))).family();
+    if (family.compare(QStringLiteral("Carlito"), Qt::CaseInsensitive) != 0) {
+      std::fprintf(stderr,
+                   "The font \"Calibri\" resolves to \"%s\", not to Carlito: install fonts-crosextra-carlito "
+                   "(bash .ci/install-deps).\n",
+                   family.toUtf8().constData());
+      return 2;
+    }
+  }
+#else
+  (void)listing;
+#endif
   testsupport::InstallGlobalsListener();
   return RUN_ALL_TESTS();
 }

@@ -263,6 +263,12 @@ TEST_F(QuillonScan, ALaterStartShowsThisWindow) {
   // Window class names compare without regard to case.
   ShellManager->OnActivateWindow(QStringLiteral("tfrmmainquillon"));
   EXPECT_TRUE(form->isVisible());
+  // The cursor, beep and shadow hooks come from the GUI layer's one installer.
+  EXPECT_TRUE(GuiServices->WaitCursor);
+  EXPECT_TRUE(GuiServices->RestoreCursor);
+  EXPECT_TRUE(GuiServices->GetCursorPos);
+  EXPECT_TRUE(GuiServices->SystemBeep);
+  EXPECT_TRUE(GuiServices->AddShadowEffect);
   ShellManager->OnActivateWindow = nullptr;
   ShellManager->OnShowMessage = nullptr;
   ShellManager->OnOpenUrl = nullptr;
