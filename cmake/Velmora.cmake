@@ -61,13 +61,22 @@ function(velmora_test name)
       set(_plain "-${_locale}")
     endif()
   endif()
+  # List-valued properties (environment, labels) do not survive gtest_discover_tests'
+  # PROPERTIES; a CTest include read after the discovered tests sets them.
+  set(_script "")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     TEST_FILTER "${_plain}"
-    PROPERTIES ${_props} LABELS "${ARG_LABELS}" ENVIRONMENT "${_env}")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES ${_props})
+  string(APPEND _script "foreach(_t IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${_t}\" PROPERTIES ENVIRONMENT [==[${_env}]==] LABELS [==[${ARG_LABELS}]==])\n"
+    "endforeach()\n")
   if(ARG_LOCALE)
+    set(_localeLabels ${ARG_LABELS} locale)
     foreach(_lang C de_DE.UTF-8)
+      string(MAKE_C_IDENTIFIER "${_lang}" _langId)
       set(_suffix "")
       if(NOT _lang STREQUAL "C")
         set(_suffix "@${_lang}")
@@ -77,9 +86,16 @@ function(velmora_test name)
         DISCOVERY_TIMEOUT 60
         TEST_FILTER "${_locale}"
         TEST_SUFFIX "${_suffix}"
-        PROPERTIES ${_props} LABELS "${ARG_LABELS};locale" ENVIRONMENT "${_env};LANG=${_lang}")
+        TEST_LIST ${name}_${_langId}_TESTS
+        PROPERTIES ${_props})
+      string(APPEND _script "foreach(_t IN LISTS ${name}_${_langId}_TESTS)\n"
+        "  set_tests_properties(\"\${_t}\" PROPERTIES ENVIRONMENT [==[${_env};LANG=${_lang}]==] "
+        "LABELS [==[${_localeLabels}]==])\n"
+        "endforeach()\n")
     endforeach()
   endif()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake "${_script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
 
   foreach(_kind XVFB SCREENS)
     string(TOLOWER ${_kind} _label)
@@ -89,7 +105,8 @@ function(velmora_test name)
       add_test(NAME ${name}.${_label}.${_id}
         COMMAND xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" $<TARGET_FILE:${name}> --gtest_filter=${_filter}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(${name}.${_label}.${_id} PROPERTIES ${_props} LABELS "${ARG_LABELS};${_label}"
+      set(_ownLabels ${ARG_LABELS} ${_label})
+      set_tests_properties(${name}.${_label}.${_id} PROPERTIES ${_props} LABELS "${_ownLabels}"
         ENVIRONMENT "${_env};QT_QPA_PLATFORM=xcb")
     endforeach()
   endforeach()
