@@ -237,6 +237,8 @@ qint32 TMailMessages::OpenCount() const {
 
 qint32 TMailMessages::GetNextOpenMailMessage(qint32 Offset) const {
   const double now = Now();
+  // FromIdentityID is written by the message's sender and proves nothing; it only tells the
+  // messages this workstation offers from those it asks for.
   const QByteArray& own = Options->IdentityID();
   for (int i = qMax(Offset + 1, 0); i < Count(); ++i) {
     const TMailMessage* m = GetItem(i);
@@ -400,24 +402,29 @@ bool ImportMailMessage(TMail* Self, TMail* Mail, const QByteArray& Bytes) {
       return false;
     }
 
+    // The record is written by whoever holds one of our server keys: it may add a message for
+    // the user, but never steers a connection or a file of ours. Its FromIdentityID is the
+    // sender's own claim, no authentication; it only sorts the message as ours or another's.
     TMailServer* server = MailServers->MailServerOfKey(transfer.MailServerKey());
     const bool isNew = server == nullptr;
     if (isNew) {
+      // The record's ID only when no server uses it yet: the links find their server by ID,
+      // and a second server of that ID would take over another's link.
+      const QByteArray& recordID = transfer.MailServerID();
+      const bool idFree = !recordID.isEmpty() && !MailServers->MailServerOfID(recordID);
       server = MailServers->Add();
-      server->SetName(transfer.MailServerName());
+      if (idFree) server->SetID(recordID);
+      // Address, port and login value are a proposal: the server stays inactive until the user
+      // switches it on in the settings.
       server->SetIP(transfer.MailServerIP());
       server->SetPort(transfer.MailServerPort());
       server->SetPassword(transfer.MailServerPassword());
       server->SetKey(transfer.MailServerKey());
-      server->SetID(transfer.MailServerID());
       server->SetMacAddress(transfer.MailServerMacAddress());
     }
+    // A known server keeps its address, port, state, ID and key (another case of the key would
+    // be another cipher key); only its display name follows the record.
     server->SetName(transfer.MailServerName());
-    server->SetIP(transfer.MailServerIP());
-    server->SetPort(transfer.MailServerPort());
-    server->SetKey(transfer.MailServerKey());
-    server->SetID(transfer.MailServerID());
-    server->SetActive(true);
     if (isNew && !runningAsService()) MyEventHandler->SendMailServerToService(server, false);
 
     TMailMessage* message = server->MailMessages()->Add();
@@ -433,6 +440,11 @@ bool ImportMailMessage(TMail* Self, TMail* Mail, const QByteArray& Bytes) {
     message->SetTransferedAt(transfer.MailMessageTransferedAt());
     message->SetTransferDirection(TransferDirectionReceive);
     message->Attachments()->Assign(transfer.MailMessageAttachments());
+    // A local path names a file of the sender's machine; here it would be a file of ours that
+    // the link later reads and sends out. The content travels in the record, and where it is
+    // stored is chosen by our side.
+    TAttachments* attachments = message->Attachments();
+    for (int i = 0; i < attachments->Count(); ++i) attachments->GetItem(i)->SetLocalFileName(QString());
 
     Self->SetMailServerID(server->ID());
     Self->SetMailMessageID(message->ID());

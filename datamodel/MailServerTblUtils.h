@@ -266,6 +266,8 @@ class TMailServerVisitenKarte : public TStreamableClass {
 bool SaveMailMessage(TMail* Mail, TMailServer* MailServer, TMailMessage* MailMessage, const QByteArray& Key);
 // Takes a deciphered transfer record into the server table; Self is the receiving mail,
 // Mail the mail whose message file is written (callers pass the same mail for both).
+// The record adds a message and nothing else: a known server keeps its address, port, state,
+// ID and key, an unknown one is added inactive, and no attachment keeps a local path.
 bool ImportMailMessage(TMail* Self, TMail* Mail, const QByteArray& Bytes);
 // Deciphers an enciphered transfer record with the first link server's key whose result reads
 // as a transfer record (servers without a key are not tried). False when no key fits.

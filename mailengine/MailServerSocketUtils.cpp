@@ -548,6 +548,9 @@ void TMailServerSocket::HandleCommand(TSocketMessage* M) {
                                 ? MailServer->MailMessages()->MailMessageOfMessageID(messageID)
                                 : nullptr;
       // Only this installation's own messages are handed out, and only to their addressee.
+      // FromIdentityID is the message writer's own claim, no authentication (a message
+      // imported from a received mail may claim ours): what goes out is read only from
+      // files that our side chose, as an import clears every local path it is handed.
       if (found && (found->FromIdentityID() != OwnIdentityID() ||
                     (!found->ToIdentityID().isEmpty() && !SameText(found->ToIdentityID(), M->Parameter2)))) {
         Protocol(ptError, QStringLiteral("msRequestMailMessage... MailMessage ") + p1 +

@@ -564,89 +564,159 @@ TEST_F(MailServerTest, HostileMessageIDsWriteNoFile) {
   EXPECT_EQ(allFiles(), before);
 }
 
-TEST_F(MailServerTest, ImportWithAKnownKeyUpdatesTheServer) {
-  TMailServer* known = MailServers->Add();
-  known->SetKey("THEKEY");
-  known->SetName("old");
-  known->SetPassword("keep");
-  int pushedServers = 0, pushedMessages = 0, viewed = 0;
-  MyEventHandler->OnSendMailServerToService = [&](TMailServer*, bool) { ++pushedServers; };
-  MyEventHandler->OnSendMailMessageToService = [&](TMail*, TMailServer*, TMailMessage*, bool d) {
-    EXPECT_FALSE(d);
-    ++pushedMessages;
-  };
-  MyEventHandler->OnSendMailMessageToView = [&](TMail*, TMailServer*, TMailMessage*, bool) { ++viewed; };
-
-  TMailMessageTransfer t;
-  t.SetMailServerKey("thekey");
-  t.SetMailServerName("new");
-  t.SetMailServerIP("10.0.0.1");
-  t.SetMailServerPort(15000);
-  t.SetMailServerID("SRV");
-  t.SetMailServerPassword("other");
-  t.SetMailMessageID("REMOTEID");
-  t.SetMailMessageMessageID(kGuid2);
-  t.SetMailMessageCreated(44000);
-  t.SetMailMessageFromIdentityID("2000000002");
-  t.SetMailMessageTransferDirection(TransferDirectionSend);
-  t.SetMailMessageExpiryDate(44002);
-  t.SetMailMessageTryToGetCount(4);
-  t.MailMessageAttachments()->Add()->SetFileName(QStringLiteral("x.pdf"));
-
-  TMail mail(nullptr);
-  mail.SetID(kGuid1);
-  ASSERT_TRUE(ImportMailMessage(&mail, &mail, t.SaveToString()));
-  ASSERT_EQ(MailServers->Count(), 1);
-  EXPECT_EQ(known->Name(), QByteArray("new"));
-  EXPECT_EQ(known->IP(), QByteArray("10.0.0.1"));
-  EXPECT_EQ(known->Port(), 15000);
-  EXPECT_EQ(known->ID(), QByteArray("SRV"));
-  EXPECT_EQ(known->Key(), QByteArray("thekey"));
-  EXPECT_EQ(known->Password(), QByteArray("keep"));
-  EXPECT_TRUE(known->Active());
-  EXPECT_EQ(pushedServers, 0);
-  EXPECT_EQ(pushedMessages, 1);
-  EXPECT_EQ(viewed, 0);
-
-  ASSERT_EQ(known->MailMessages()->Count(), 1);
-  const TMailMessage* m = known->MailMessages()->GetItem(0);
-  EXPECT_NE(m->ID(), QByteArray("REMOTEID"));
-  EXPECT_EQ(m->MessageID(), kGuid2);
-  EXPECT_EQ(m->MailID(), kGuid1);
-  EXPECT_EQ(m->Created(), 44000);
-  EXPECT_EQ(m->TransferDirection(), TransferDirectionReceive);
-  EXPECT_EQ(m->ExpiryDate(), 44002);
-  EXPECT_EQ(m->TryToGetCount(), 4);
-  EXPECT_EQ(m->DisplayAttachments(), QByteArray("x.pdf"));
-  EXPECT_EQ(mail.MailServerID(), QByteArray("SRV"));
-  EXPECT_EQ(mail.MailMessageID(), m->ID());
-  EXPECT_TRUE(QFile::exists(TMail::CreateSMTPMailMessageFileName(kGuid2)));
-}
-
-TEST_F(MailServerTest, ImportOfANewServerPushesItOutsideTheService) {
-  for (const bool inService : {false, true}) {
+TEST_F(MailServerTest, ImportForAKnownKeyAddsAMessageAndLeavesTheServerAlone) {
+  struct Row {
+    const char* name;
+    bool active;
+  } rows[] = {{"inactive server", false}, {"active server", true}};
+  for (const Row& row : rows) {
     MailServers->Clear();
-    MailDataHooks->RunningAsService = [inService] { return inService; };
+    TMailServer* known = MailServers->Add();
+    known->SetID("KNOWN");
+    known->SetKey("THEKEY");
+    known->SetName("old");
+    known->SetIP("127.0.0.1");
+    known->SetPort(14091);
+    known->SetPassword("keep");
+    known->SetActive(row.active);
     int pushedServers = 0, pushedMessages = 0, viewed = 0;
     MyEventHandler->OnSendMailServerToService = [&](TMailServer*, bool) { ++pushedServers; };
+    MyEventHandler->OnSendMailMessageToService = [&](TMail*, TMailServer*, TMailMessage*, bool d) {
+      EXPECT_FALSE(d);
+      ++pushedMessages;
+    };
+    MyEventHandler->OnSendMailMessageToView = [&](TMail*, TMailServer*, TMailMessage*, bool) { ++viewed; };
+
+    // The record points the known server elsewhere, under another ID and another case of its key.
+    TMailMessageTransfer t;
+    t.SetMailServerKey("thekey");
+    t.SetMailServerName("new");
+    t.SetMailServerIP("203.0.113.66");
+    t.SetMailServerPort(4444);
+    t.SetMailServerID("SRV");
+    t.SetMailServerPassword("other");
+    t.SetMailServerMacAddress("66-66-66");
+    t.SetMailMessageID("REMOTEID");
+    t.SetMailMessageMessageID(kGuid2);
+    t.SetMailMessageCreated(44000);
+    t.SetMailMessageFromIdentityID("2000000002");
+    t.SetMailMessageTransferDirection(TransferDirectionSend);
+    t.SetMailMessageExpiryDate(44002);
+    t.SetMailMessageTryToGetCount(4);
+    TAttachment* sent = t.MailMessageAttachments()->Add();
+    sent->SetFileName(QStringLiteral("x.pdf"));
+    sent->SetLocalFileName(QStringLiteral("/home/user/.ssh/id_rsa"));
+    sent->SetBytes("%PDF");
+    sent->SetSize(4);
+
+    TMail mail(nullptr);
+    mail.SetID(kGuid1);
+    ASSERT_TRUE(ImportMailMessage(&mail, &mail, t.SaveToString())) << row.name;
+    ASSERT_EQ(MailServers->Count(), 1) << row.name;
+    EXPECT_EQ(known->IP(), QByteArray("127.0.0.1")) << row.name;
+    EXPECT_EQ(known->Port(), 14091) << row.name;
+    EXPECT_EQ(known->Active(), row.active) << row.name;
+    EXPECT_EQ(known->ID(), QByteArray("KNOWN")) << row.name;
+    EXPECT_EQ(known->Key(), QByteArray("THEKEY")) << row.name;
+    EXPECT_EQ(known->Password(), QByteArray("keep")) << row.name;
+    EXPECT_EQ(known->MacAddress(), QByteArray()) << row.name;
+    EXPECT_EQ(known->Name(), QByteArray("new")) << row.name;
+    EXPECT_EQ(pushedServers, 0) << row.name;
+    EXPECT_EQ(pushedMessages, 1) << row.name;
+    EXPECT_EQ(viewed, 0) << row.name;
+
+    ASSERT_EQ(known->MailMessages()->Count(), 1) << row.name;
+    const TMailMessage* m = known->MailMessages()->GetItem(0);
+    EXPECT_NE(m->ID(), QByteArray("REMOTEID"));
+    EXPECT_EQ(m->MessageID(), kGuid2);
+    EXPECT_EQ(m->MailID(), kGuid1);
+    EXPECT_EQ(m->Created(), 44000);
+    EXPECT_EQ(m->TransferDirection(), TransferDirectionReceive);
+    EXPECT_EQ(m->ExpiryDate(), 44002);
+    EXPECT_EQ(m->TryToGetCount(), 4);
+    ASSERT_EQ(m->Attachments()->Count(), 1);
+    const TAttachment* kept = m->Attachments()->GetItem(0);
+    EXPECT_EQ(kept->FileName(), QStringLiteral("x.pdf"));
+    EXPECT_EQ(kept->Bytes(), QByteArray("%PDF"));
+    EXPECT_TRUE(kept->LocalFileName().isEmpty());
+    EXPECT_EQ(mail.MailServerID(), QByteArray("KNOWN"));
+    EXPECT_EQ(mail.MailMessageID(), m->ID());
+
+    // The message file written for the mail carries no local path either, and is enciphered
+    // with the server's own key.
+    const QByteArray file = readFile(TMail::CreateSMTPMailMessageFileName(kGuid2));
+    TMailMessageTransfer back;
+    ASSERT_TRUE(back.LoadFromString(DecryptAES128String(file, "THEKEY"))) << row.name;
+    ASSERT_EQ(back.MailMessageAttachments()->Count(), 1);
+    EXPECT_TRUE(back.MailMessageAttachments()->GetItem(0)->LocalFileName().isEmpty());
+    EXPECT_EQ(back.MailServerIP(), QByteArray("127.0.0.1"));
+    QFile::remove(TMail::CreateSMTPMailMessageFileName(kGuid2));
+  }
+}
+
+TEST_F(MailServerTest, ImportOfANewServerAddsItInactive) {
+  for (const bool inService : {false, true}) {
+    MailServers->Clear();
+    TMailServer* other = MailServers->Add();
+    other->SetID("TAKEN");
+    other->SetKey("K1");
+    MailDataHooks->RunningAsService = [inService] { return inService; };
+    int pushedServers = 0, pushedMessages = 0, viewed = 0;
+    MyEventHandler->OnSendMailServerToService = [&](TMailServer* s, bool) {
+      EXPECT_FALSE(s->Active());
+      ++pushedServers;
+    };
     MyEventHandler->OnSendMailMessageToService = [&](TMail*, TMailServer*, TMailMessage*, bool) {
       ++pushedMessages;
     };
     MyEventHandler->OnSendMailMessageToView = [&](TMail*, TMailServer*, TMailMessage*, bool) { ++viewed; };
     TMailMessageTransfer t;
     t.SetMailServerKey("K2");
+    t.SetMailServerID("FRESH");
+    t.SetMailServerIP("127.0.0.1");
+    t.SetMailServerPort(15000);
     t.SetMailServerPassword("pw");
     t.SetMailServerMacAddress("mac");
     t.SetMailMessageMessageID(kGuid2);
+    t.MailMessageAttachments()->Add()->SetLocalFileName(QStringLiteral("../../.ssh/id_rsa"));
     TMail mail(nullptr);
     ASSERT_TRUE(ImportMailMessage(&mail, &mail, t.SaveToString()));
-    ASSERT_EQ(MailServers->Count(), 1);
-    EXPECT_EQ(MailServers->GetItem(0)->Password(), QByteArray("pw"));
-    EXPECT_EQ(MailServers->GetItem(0)->MacAddress(), QByteArray("mac"));
+    ASSERT_EQ(MailServers->Count(), 2);
+    const TMailServer* added = MailServers->GetItem(1);
+    EXPECT_FALSE(added->Active());
+    // The proposal waits in the settings as the record made it.
+    EXPECT_EQ(added->ID(), QByteArray("FRESH"));
+    EXPECT_EQ(added->IP(), QByteArray("127.0.0.1"));
+    EXPECT_EQ(added->Port(), 15000);
+    EXPECT_EQ(added->Password(), QByteArray("pw"));
+    EXPECT_EQ(added->MacAddress(), QByteArray("mac"));
+    EXPECT_EQ(added->Key(), QByteArray("K2"));
+    EXPECT_TRUE(added->MailMessages()->GetItem(0)->Attachments()->GetItem(0)->LocalFileName().isEmpty());
     EXPECT_EQ(pushedServers, inService ? 0 : 1);
     EXPECT_EQ(pushedMessages, inService ? 0 : 1);
     EXPECT_EQ(viewed, inService ? 1 : 0);
   }
+}
+
+TEST_F(MailServerTest, ANewServerDoesNotTakeAnIDInUse) {
+  TMailServer* known = MailServers->Add();
+  known->SetID("KNOWN");
+  known->SetKey("K1");
+  const QByteArray ids[] = {"KNOWN", "known", ""};
+  int n = 0;
+  for (const QByteArray& id : ids) {
+    TMailMessageTransfer t;
+    t.SetMailServerKey("NEW" + QByteArray::number(++n));
+    t.SetMailServerID(id);
+    t.SetMailMessageMessageID(QByteArray::number(n).rightJustified(32, '0'));
+    TMail mail(nullptr);
+    ASSERT_TRUE(ImportMailMessage(&mail, &mail, t.SaveToString())) << id.constData();
+    const TMailServer* added = MailServers->GetItem(MailServers->Count() - 1);
+    EXPECT_TRUE(platform::isGuid(QString::fromLatin1(added->ID()))) << id.constData();
+    EXPECT_EQ(MailServers->MailServerOfID("KNOWN"), known) << id.constData();
+    EXPECT_EQ(mail.MailServerID(), added->ID());
+  }
+  EXPECT_EQ(MailServers->Count(), 4);
 }
 
 TEST_F(MailServerTest, UnreadableImportIsReported) {

@@ -1,0 +1,317 @@
+// Mail-server messages in received mails that reach for more than a message for the user:
+// attachments whose local path names a file of ours, records that point a known link
+// server elsewhere, records of servers we do not know. Each is delivered inside a received
+// mail through the service's import scan; then the link connects to a scripted link server
+// on 127.0.0.1, which asks for the message as an addressee would, and reads every frame.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "../mailengine/ProtocolCapture.h"
+#include "../mailengine/TlsTestCert.h"
+#include "CryptUtils.h"
+#include "DateUtils.h"
+#include "MailKontenTblUtils.h"
+#include "MailModule.h"
+#include "MailServerSocketUtils.h"
+#include "MailServerTblUtils.h"
+#include "MyEventHandlerUtils.h"
+#include "OptionsUtils.h"
+#include "ServiceMailSupport.h"
+#include "TestSupport.h"
+
+using servicetest::guid;
+using testsupport::ProtocolCapture;
+
+namespace {
+
+constexpr char OwnIdentity[] = "1000000001";
+constexpr char PeerIdentity[] = "2000000002";
+constexpr char KnownKey[] = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
+constexpr char KnownID[] = "AAAA0000BBBB1111CCCC2222DDDD3333";
+constexpr char KnownPassword[] = "5EB63BBBE01EEED093CB22BB8F5ACDC3";
+const QByteArray Secret = "-----BEGIN OPENSSH PRIVATE KEY----- Velmora-Geheimnis 7f3a";
+
+// A link server as far as the link sees it: answers the handshake, keeps every frame it
+// receives, and sends what the test hands it.
+class LinkPeer {
+ public:
+  explicit LinkPeer(const testsupport::TlsTestCert& Tls) {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(Tls.certificate);
+    config.setPrivateKey(Tls.key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    FServer.setSslConfiguration(config);
+    QObject::connect(&FServer, &QSslServer::pendingConnectionAvailable, [this] {
+      while (FServer.hasPendingConnections()) {
+        auto* socket = qobject_cast<QSslSocket*>(FServer.nextPendingConnection());
+        ++Connections;
+        FReaders.push_back(std::make_unique<TSocketRW>(socket));
+        FCurrent = FReaders.back().get();
+        FCurrent->OnReadSocketReady = [this](TSocketRW*, QByteArray& Payload) {
+          Payloads << Payload;
+          auto m = std::make_shared<TSocketMessage>();
+          if (m->LoadFromString(Payload)) React(*m), Received.push_back(m);
+        };
+        TSocketRW* rw = FCurrent;
+        QObject::connect(socket, &QSslSocket::readyRead, socket, [rw] { rw->ReadString(); });
+      }
+    });
+  }
+
+  bool Listen() { return FServer.listen(QHostAddress::LocalHost); }
+  quint16 Port() const { return FServer.serverPort(); }
+
+  void Send(TMessageType Type, TMessageCommand Command, const QByteArray& Parameter1 = QByteArray(),
+            const QByteArray& Parameter2 = QByteArray()) {
+    TSocketMessage m;
+    m.MessageType = Type;
+    m.Command = Command;
+    m.Parameter1 = Parameter1;
+    m.Parameter2 = Parameter2;
+    if (FCurrent) FCurrent->SendString(m.SaveToString());
+  }
+
+  int Count(TMessageCommand Command) const {
+    int n = 0;
+    for (const auto& m : Received) n += m->Command == Command;
+    return n;
+  }
+
+  int Connections = 0;
+  int Logins = 0;
+  QByteArrayList Payloads;
+  std::vector<std::shared_ptr<TSocketMessage>> Received;
+
+ private:
+  void React(const TSocketMessage& M) {
+    if (M.MessageType != MessageTypeHandshake) return;
+    if (M.Command == msHello) Send(MessageTypeHandshake, msAckHello);
+    if (M.Command == msMyProperties) Send(MessageTypeHandshake, msAckMyProperties);
+    if (M.Command == msLogin) {
+      const bool ok = M.Parameter1 == KnownPassword;
+      Logins += ok;
+      Send(MessageTypeHandshake, ok ? msAckLogin : msBadPassword);
+    }
+  }
+
+  QSslServer FServer;
+  std::vector<std::unique_ptr<TSocketRW>> FReaders;
+  TSocketRW* FCurrent = nullptr;
+};
+
+// One hostile message file: its record and the key it is enciphered with (always one that
+// the receiving side knows, or the import would never see it).
+struct Hostile {
+  const char* Name;
+  QByteArray ServerKey;
+  QByteArray ServerID;
+  QByteArray ServerIP;
+  qint32 ServerPort = 0;
+  QString LocalFileName;
+  // The message lands on the known server, so the peer's request for it is answered.
+  bool OnKnownServer = true;
+};
+
+class HostileMailMessageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    servicetest::resetBodyFolders();
+    FSavedHooks = *MailDataHooks;
+    MailDataHooks->RunningAsService = [] { return true; };
+    FSavedUseService = Options->UseService();
+    Options->SetUseService(true);
+    FSavedIdentity = Options->IdentityID();
+    Options->SetIdentityID(OwnIdentity);
+    MailServers->Clear();
+    MailKonten->Clear();
+    Konto = MailKonten->Add();
+    Konto->SetMailKontoTyp(MailKontoTypPop3);
+    MyEventHandler->OnRequestMailMessageFromServer =
+        [](TMailServerSocket* Link, TMailServer*, TMailMessage* M) { Link->RequestMailMessageFromServer(M); };
+
+    Tls = testsupport::makeTlsTestCert();
+    ASSERT_FALSE(Tls.certificate.isNull());
+    ASSERT_TRUE(TlsDir.isValid());
+    ASSERT_TRUE(testsupport::writeFile(TlsDir.path() + QStringLiteral("/TrustedCABundle.pem"),
+                                       Tls.certificate.toPem()));
+    MailServerSockets->TlsFolder = TlsDir.path();
+    Peer = std::make_unique<LinkPeer>(Tls);
+    ASSERT_TRUE(Peer->Listen());
+    // Where a record for an unknown server points: nothing may ever connect there.
+    Elsewhere = std::make_unique<LinkPeer>(Tls);
+    ASSERT_TRUE(Elsewhere->Listen());
+
+    Known = MailServers->Add();
+    Known->SetID(KnownID);
+    Known->SetName("Relais");
+    Known->SetKey(KnownKey);
+    Known->SetPassword(KnownPassword);
+    Known->SetIP("127.0.0.1");
+    Known->SetPort(Peer->Port());
+    Known->SetActive(true);
+
+    // A file of this machine outside the data folder, as a private key would be.
+    ASSERT_TRUE(Outside.isValid());
+    ASSERT_FALSE(Outside.path().startsWith(testsupport::dataRoot()));
+    SecretFile = Outside.path() + QStringLiteral("/id_rsa");
+    ASSERT_TRUE(testsupport::writeFile(SecretFile, Secret));
+    Service = std::make_unique<TVelmoraMailService>();
+  }
+
+  void TearDown() override {
+    Service.reset();
+    MailServerSockets->Clear();
+    Peer.reset();
+    Elsewhere.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MyEventHandler->OnRequestMailMessageFromServer = nullptr;
+    MailKonten->Clear();
+    MailServers->Clear();
+    Options->SetIdentityID(FSavedIdentity);
+    Options->SetUseService(FSavedUseService);
+    *MailDataHooks = FSavedHooks;
+  }
+
+  // The message file of the record, carried by a received mail with the mail-server
+  // message header, as the engine files it.
+  TMail* deliver(const Hostile& H, const QByteArray& MessageID) {
+    TMailMessageTransfer t;
+    t.SetMailServerKey(H.ServerKey);
+    t.SetMailServerID(H.ServerID);
+    t.SetMailServerName("Angreifer");
+    t.SetMailServerIP(H.ServerIP);
+    t.SetMailServerPort(H.ServerPort);
+    t.SetMailServerPassword(KnownPassword);
+    t.SetMailMessageMessageID(MessageID);
+    // It claims to be this workstation's own message, so that the link would hand out its files.
+    t.SetMailMessageFromIdentityID(OwnIdentity);
+    t.SetMailMessageToIdentityID(PeerIdentity);
+    t.SetMailMessageExpiryDate(Now() + 2);
+    TAttachment* a = t.MailMessageAttachments()->Add();
+    a->SetFileName(QStringLiteral("id_rsa"));
+    a->SetLocalFileName(H.LocalFileName);
+    a->SetSize(qint32(Secret.size()));
+    const servicetest::Part part{
+        "application/octet-stream", QByteArray(),
+        QStringLiteral("MailMessage-") + QString::fromLatin1(MessageID) + QStringLiteral(".bin"),
+        EncryptAES128String(t.SaveToString(), KnownKey)};
+    TMail* mail = servicetest::addReceivedMail(Konto, ++FMailNumber, {part});
+    mail->SetIsMailMessage(true);
+    return mail;
+  }
+
+  // Frames from our side that carry the secret, in the clear or under the server's key.
+  int framesWithSecret() const {
+    int n = 0;
+    for (const QByteArray& p : Peer->Payloads) n += p.contains(Secret);
+    for (const auto& m : Peer->Received)
+      n += m->Data.contains(Secret) || DecryptAES128String(m->Data, KnownKey).contains(Secret);
+    return n + Elsewhere->Payloads.size();
+  }
+
+  TMailKonto* Konto = nullptr;
+  TMailServer* Known = nullptr;
+  std::unique_ptr<TVelmoraMailService> Service;
+  testsupport::TlsTestCert Tls;
+  QTemporaryDir TlsDir;
+  QTemporaryDir Outside;
+  QString SecretFile;
+  std::unique_ptr<LinkPeer> Peer;
+  std::unique_ptr<LinkPeer> Elsewhere;
+  TMailDataHooks FSavedHooks;
+  bool FSavedUseService = true;
+  QByteArray FSavedIdentity;
+  int FMailNumber = 0;
+};
+
+}  // namespace
+
+TEST_F(HostileMailMessageTest, AReceivedRecordAddsAMessageAndNothingElse) {
+  const QString mailFolder = testsupport::dataRoot() + QStringLiteral("/Velmora/Mail");
+  const Hostile rows[] = {
+      {"absolute path of a file outside the data folder", KnownKey, KnownID, "127.0.0.1", Peer->Port(),
+       SecretFile},
+      {"path that climbs out of the data folder with ../", KnownKey, KnownID, "127.0.0.1", Peer->Port(),
+       mailFolder + u'/' + QDir(mailFolder).relativeFilePath(SecretFile)},
+      {"relative path with ../", KnownKey, KnownID, "127.0.0.1", Peer->Port(),
+       QDir::current().relativeFilePath(SecretFile)},
+      {"known server moved to another address, under another ID and key case", QByteArray(KnownKey).toLower(),
+       "BBBB0000BBBB1111CCCC2222DDDD3333", "203.0.113.66", 4444, SecretFile},
+      {"unknown server", "UNBEKANNTER-SCHLUESSEL", "CCCC0000BBBB1111CCCC2222DDDD3333", "127.0.0.1",
+       Elsewhere->Port(), SecretFile, false},
+      {"unknown server that claims the known server's ID", "NOCH-EIN-SCHLUESSEL", KnownID, "127.0.0.1",
+       Elsewhere->Port(), SecretFile, false},
+  };
+  // Each path really reaches the file from where the service runs.
+  for (const Hostile& row : rows) ASSERT_TRUE(QFileInfo(row.LocalFileName).isFile()) << row.Name;
+  EXPECT_TRUE(rows[1].LocalFileName.contains(QLatin1String("/../")));
+  EXPECT_TRUE(rows[2].LocalFileName.startsWith(QLatin1String("../")));
+
+  ProtocolCapture capture;
+  int number = 700;
+  for (const Hostile& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const QByteArray messageID = guid(++number);
+    TMail* mail = deliver(row, messageID);
+    const int imported =
+        capture.count(ptInfo, QStringLiteral("Nachricht wurde importiert und der View gemeldet!"));
+    Service->TimerCheckMailMessageTimer();
+    ASSERT_EQ(capture.count(ptInfo, QStringLiteral("Nachricht wurde importiert und der View gemeldet!")),
+              imported + 1);
+    TMailMessage* message = MailServers->MailMessageOfMessageID(messageID);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(MailServers->MailServerOfMailMessage(message) == Known, row.OnKnownServer);
+    EXPECT_EQ(mail->MailMessageID(), message->ID());
+    ASSERT_EQ(message->Attachments()->Count(), 1);
+    EXPECT_TRUE(message->Attachments()->GetItem(0)->LocalFileName().isEmpty());
+
+    // The known server is where it was, as it was (checked before anything connects, so a
+    // wrong address is never reached); every other server waits for the user.
+    ASSERT_EQ(Known->IP(), QByteArray("127.0.0.1"));
+    ASSERT_EQ(Known->Port(), qint32(Peer->Port()));
+    EXPECT_TRUE(Known->Active());
+    EXPECT_EQ(Known->ID(), QByteArray(KnownID));
+    EXPECT_EQ(Known->Key(), QByteArray(KnownKey));
+    EXPECT_EQ(MailServers->MailServerOfID(KnownID), Known);
+    for (int i = 0; i < MailServers->Count(); ++i)
+      EXPECT_TRUE(MailServers->GetItem(i) == Known || !MailServers->GetItem(i)->Active()) << i;
+
+    // The link's next tick: it logs in at the known server (once), offers, and stays up.
+    MailServerSockets->ConnectToMailServers();
+    TMailServerSocket* link = MailServerSockets->MailServerSocketOfMailServerID(KnownID);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(testsupport::waitFor([&] { return link->HandshakeState() == HandshakeStateOk; }, 20000));
+    MailServerSockets->ConnectToMailServers();
+    EXPECT_EQ(MailServerSockets->Count(), 1);
+
+    // The addressee asks for the message through the link server.
+    const int answers = Peer->Count(msResponseMailMessageOverServer);
+    const int notFound = capture.count(ptError, QStringLiteral("not found!"));
+    Peer->Send(MessageTypeCommand, msRequestMailMessage, messageID, PeerIdentity);
+    if (row.OnKnownServer) {
+      ASSERT_TRUE(testsupport::waitFor(
+          [&] { return Peer->Count(msResponseMailMessageOverServer) == answers + 1; }, 20000));
+      TAttachments files;
+      ASSERT_TRUE(files.LoadFromString(DecryptAES128String(Peer->Received.back()->Data, KnownKey)));
+      EXPECT_EQ(files.Count(), 0);
+    } else {
+      ASSERT_TRUE(testsupport::waitFor(
+          [&] { return capture.count(ptError, QStringLiteral("not found!")) > notFound; }, 20000));
+    }
+    EXPECT_EQ(framesWithSecret(), 0);
+    EXPECT_EQ(link->HandshakeState(), HandshakeStateOk);
+  }
+  // One link, one connection, to the known server only.
+  EXPECT_EQ(Peer->Connections, 1);
+  EXPECT_EQ(Peer->Logins, 1);
+  EXPECT_EQ(Elsewhere->Connections, 0);
+  EXPECT_EQ(testsupport::readFile(SecretFile), Secret);
+}
