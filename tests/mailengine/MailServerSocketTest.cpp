@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <functional>
@@ -22,10 +21,13 @@
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
 #include "ProtocolCapture.h"
+#include "ScriptedMailServer.h"
 #include "TestSupport.h"
 #include "TlsTestCert.h"
 #include "TransactionTransferUtils.h"
 #include "WatchManagerUtils.h"
+
+using testsupport::ScriptedMailServer;
 
 namespace {
 
@@ -35,105 +37,6 @@ constexpr char ServerKey[] = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
 constexpr char ServerPassword[] = "5EB63BBBE01EEED093CB22BB8F5ACDC3";
 constexpr char ServerMac[] = "0A1B2C3D4E5F";
 
-// A remote mail server as far as the link sees it: answers the handshake, records what it
-// receives, and sends whatever a test hands it.
-class ScriptedMailServer {
- public:
-  explicit ScriptedMailServer(const testsupport::TlsTestCert& tls) {
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(tls.certificate);
-    config.setPrivateKey(tls.key);
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server.setSslConfiguration(config);
-    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [this] {
-      while (server.hasPendingConnections()) {
-        auto* socket = qobject_cast<QSslSocket*>(server.nextPendingConnection());
-        readers.push_back(std::make_unique<TSocketRW>(socket));
-        TSocketRW* rw = readers.back().get();
-        current = socket;
-        currentRW = rw;
-        rw->OnReadSocketReady = [this](TSocketRW*, QByteArray& payload) {
-          auto m = std::make_shared<TSocketMessage>();
-          if (!m->LoadFromString(payload)) return;
-          received.push_back(m);
-          React(*m);
-        };
-        QObject::connect(socket, &QSslSocket::readyRead, socket, [rw] { rw->ReadString(); });
-        QObject::connect(socket, &QSslSocket::disconnected, socket, [this, socket] {
-          if (current == socket) current = nullptr, currentRW = nullptr;
-          socket->deleteLater();
-        });
-      }
-    });
-  }
-  ~ScriptedMailServer() {
-    if (current) current->abort();
-  }
-
-  bool Listen(quint16 port = 0) { return server.listen(QHostAddress::LocalHost, port); }
-  quint16 Port() const { return server.serverPort(); }
-
-  std::unique_ptr<TSocketMessage> Message(TMessageType type, TMessageCommand command) const {
-    auto m = std::make_unique<TSocketMessage>();
-    m->MessageType = type;
-    m->Command = command;
-    m->MacAdress = mac;
-    m->ArbeitsplatzName = "Relais-PC";
-    return m;
-  }
-  void Send(TSocketMessage& m) {
-    if (currentRW) currentRW->SendString(m.SaveToString());
-  }
-  void SendRaw(const QByteArray& bytes) {
-    if (current) current->write(bytes);
-  }
-
-  int Count(TMessageCommand command) const {
-    int n = 0;
-    for (const auto& m : received) n += m->Command == command;
-    return n;
-  }
-  const TSocketMessage* Last(TMessageCommand command) const {
-    for (auto it = received.rbegin(); it != received.rend(); ++it)
-      if ((*it)->Command == command) return it->get();
-    return nullptr;
-  }
-
-  QSslServer server;
-  QByteArray password = ServerPassword;
-  QByteArray mac = "0a:1b:2c:3d:4e:5f";
-  bool answerHello = true;
-  int logins = 0;
-  std::vector<std::shared_ptr<TSocketMessage>> received;
-  QSslSocket* current = nullptr;
-  TSocketRW* currentRW = nullptr;
-
- private:
-  void React(const TSocketMessage& m) {
-    if (m.MessageType != MessageTypeHandshake) return;
-    if (m.Command == msHello && answerHello) {
-      Send(*Message(MessageTypeHandshake, msAckHello));
-    } else if (m.Command == msMyProperties) {
-      Send(*Message(MessageTypeHandshake, msAckMyProperties));
-    } else if (m.Command == msLogin) {
-      const bool ok = m.Parameter1 == password;
-      logins += ok;
-      Send(*Message(MessageTypeHandshake, ok ? msAckLogin : msBadPassword));
-    }
-  }
-  std::vector<std::unique_ptr<TSocketRW>> readers;
-};
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class MailServerLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,7 +44,8 @@ class MailServerLinkTest : public ::testing::Test {
     ASSERT_FALSE(tls.certificate.isNull());
     ASSERT_TRUE(dir.isValid());
     // The link verifies the server against this bundle, as the mail connections do.
-    ASSERT_TRUE(WriteBytes(dir.path() + QStringLiteral("/TrustedCABundle.pem"), tls.certificate.toPem()));
+    ASSERT_TRUE(
+        testsupport::writeFile(dir.path() + QStringLiteral("/TrustedCABundle.pem"), tls.certificate.toPem()));
     previousService = MailDataHooks->RunningAsService;
     MailDataHooks->RunningAsService = [] { return true; };
     previousIdentity = Options->IdentityID();
@@ -232,8 +136,8 @@ TEST_F(MailServerLinkTest, HandshakeOffersOwnMessagesAndAnswersRequestsWithTheir
   }();
   const QString textFile = dir.path() + QStringLiteral("/Angebot.txt");
   const QString binFile = dir.path() + QStringLiteral("/Bild.bin");
-  ASSERT_TRUE(WriteBytes(textFile, "Hallo Welt"));
-  ASSERT_TRUE(WriteBytes(binFile, binary));
+  ASSERT_TRUE(testsupport::writeFile(textFile, "Hallo Welt"));
+  ASSERT_TRUE(testsupport::writeFile(binFile, binary));
   for (const auto& [name, path, size] : {std::tuple{QStringLiteral("Angebot.txt"), textFile, 10},
                                          std::tuple{QStringLiteral("Bild.bin"), binFile, 256}}) {
     TAttachment* a = own->Attachments()->Add();
@@ -334,8 +238,8 @@ TEST_F(MailServerLinkTest, HandshakeOffersOwnMessagesAndAnswersRequestsWithTheir
   peer->Send(*answer);
   ASSERT_TRUE(testsupport::waitFor([&] { return theirs->TransferedAt() >= 1; }, 60000));
   const QString folder = links.ImportFolder + u'/' + QString::fromLatin1(theirs->MessageID());
-  EXPECT_EQ(ReadBytes(folder + QStringLiteral("/Plan.txt")), QByteArray("erste"));
-  EXPECT_EQ(ReadBytes(folder + QStringLiteral("/Plan.txt_2")), QByteArray("zweite"));
+  EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Plan.txt")), QByteArray("erste"));
+  EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Plan.txt_2")), QByteArray("zweite"));
   const QStringList stored = QDir(folder).entryList(QDir::Files);
   EXPECT_EQ(stored.size(), 3) << stored.join(u',').toStdString();
   EXPECT_FALSE(QFile::exists(links.ImportFolder + QStringLiteral("/Boese.txt")));

@@ -8,13 +8,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
 #include "../mailengine/ProtocolCapture.h"
+#include "../mailengine/ScriptedMailServer.h"
 #include "../mailengine/TlsTestCert.h"
 #include "CryptUtils.h"
 #include "DateUtils.h"
@@ -29,6 +29,7 @@
 
 using servicetest::guid;
 using testsupport::ProtocolCapture;
+using testsupport::ScriptedMailServer;
 
 namespace {
 
@@ -38,74 +39,6 @@ constexpr char KnownKey[] = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
 constexpr char KnownID[] = "AAAA0000BBBB1111CCCC2222DDDD3333";
 constexpr char KnownPassword[] = "5EB63BBBE01EEED093CB22BB8F5ACDC3";
 const QByteArray Secret = "-----BEGIN OPENSSH PRIVATE KEY----- Velmora-Geheimnis 7f3a";
-
-// A link server as far as the link sees it: answers the handshake, keeps every frame it
-// receives, and sends what the test hands it.
-class LinkPeer {
- public:
-  explicit LinkPeer(const testsupport::TlsTestCert& Tls) {
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(Tls.certificate);
-    config.setPrivateKey(Tls.key);
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    FServer.setSslConfiguration(config);
-    QObject::connect(&FServer, &QSslServer::pendingConnectionAvailable, [this] {
-      while (FServer.hasPendingConnections()) {
-        auto* socket = qobject_cast<QSslSocket*>(FServer.nextPendingConnection());
-        ++Connections;
-        FReaders.push_back(std::make_unique<TSocketRW>(socket));
-        FCurrent = FReaders.back().get();
-        FCurrent->OnReadSocketReady = [this](TSocketRW*, QByteArray& Payload) {
-          Payloads << Payload;
-          auto m = std::make_shared<TSocketMessage>();
-          if (m->LoadFromString(Payload)) React(*m), Received.push_back(m);
-        };
-        TSocketRW* rw = FCurrent;
-        QObject::connect(socket, &QSslSocket::readyRead, socket, [rw] { rw->ReadString(); });
-      }
-    });
-  }
-
-  bool Listen() { return FServer.listen(QHostAddress::LocalHost); }
-  quint16 Port() const { return FServer.serverPort(); }
-
-  void Send(TMessageType Type, TMessageCommand Command, const QByteArray& Parameter1 = QByteArray(),
-            const QByteArray& Parameter2 = QByteArray()) {
-    TSocketMessage m;
-    m.MessageType = Type;
-    m.Command = Command;
-    m.Parameter1 = Parameter1;
-    m.Parameter2 = Parameter2;
-    if (FCurrent) FCurrent->SendString(m.SaveToString());
-  }
-
-  int Count(TMessageCommand Command) const {
-    int n = 0;
-    for (const auto& m : Received) n += m->Command == Command;
-    return n;
-  }
-
-  int Connections = 0;
-  int Logins = 0;
-  QByteArrayList Payloads;
-  std::vector<std::shared_ptr<TSocketMessage>> Received;
-
- private:
-  void React(const TSocketMessage& M) {
-    if (M.MessageType != MessageTypeHandshake) return;
-    if (M.Command == msHello) Send(MessageTypeHandshake, msAckHello);
-    if (M.Command == msMyProperties) Send(MessageTypeHandshake, msAckMyProperties);
-    if (M.Command == msLogin) {
-      const bool ok = M.Parameter1 == KnownPassword;
-      Logins += ok;
-      Send(MessageTypeHandshake, ok ? msAckLogin : msBadPassword);
-    }
-  }
-
-  QSslServer FServer;
-  std::vector<std::unique_ptr<TSocketRW>> FReaders;
-  TSocketRW* FCurrent = nullptr;
-};
 
 // One hostile message file: its record and the key it is enciphered with (always one that
 // the receiving side knows, or the import would never see it).
@@ -143,10 +76,13 @@ class HostileMailMessageTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::writeFile(TlsDir.path() + QStringLiteral("/TrustedCABundle.pem"),
                                        Tls.certificate.toPem()));
     MailServerSockets->TlsFolder = TlsDir.path();
-    Peer = std::make_unique<LinkPeer>(Tls);
+    Peer = std::make_unique<ScriptedMailServer>(Tls);
+    Peer->password = KnownPassword;
+    Peer->mac.clear();
     ASSERT_TRUE(Peer->Listen());
     // Where a record for an unknown server points: nothing may ever connect there.
-    Elsewhere = std::make_unique<LinkPeer>(Tls);
+    Elsewhere = std::make_unique<ScriptedMailServer>(Tls);
+    Elsewhere->mac.clear();
     ASSERT_TRUE(Elsewhere->Listen());
 
     Known = MailServers->Add();
@@ -211,10 +147,10 @@ class HostileMailMessageTest : public ::testing::Test {
   // Frames from our side that carry the secret, in the clear or under the server's key.
   int framesWithSecret() const {
     int n = 0;
-    for (const QByteArray& p : Peer->Payloads) n += p.contains(Secret);
-    for (const auto& m : Peer->Received)
+    for (const QByteArray& p : Peer->payloads) n += p.contains(Secret);
+    for (const auto& m : Peer->received)
       n += m->Data.contains(Secret) || DecryptAES128String(m->Data, KnownKey).contains(Secret);
-    return n + Elsewhere->Payloads.size();
+    return n + Elsewhere->payloads.size();
   }
 
   TMailKonto* Konto = nullptr;
@@ -224,8 +160,8 @@ class HostileMailMessageTest : public ::testing::Test {
   QTemporaryDir TlsDir;
   QTemporaryDir Outside;
   QString SecretFile;
-  std::unique_ptr<LinkPeer> Peer;
-  std::unique_ptr<LinkPeer> Elsewhere;
+  std::unique_ptr<ScriptedMailServer> Peer;
+  std::unique_ptr<ScriptedMailServer> Elsewhere;
   TMailDataHooks FSavedHooks;
   bool FSavedUseService = true;
   QByteArray FSavedIdentity;
@@ -300,7 +236,7 @@ TEST_F(HostileMailMessageTest, AReceivedRecordAddsAMessageAndNothingElse) {
       ASSERT_TRUE(testsupport::waitFor(
           [&] { return Peer->Count(msResponseMailMessageOverServer) == answers + 1; }, 20000));
       TAttachments files;
-      ASSERT_TRUE(files.LoadFromString(DecryptAES128String(Peer->Received.back()->Data, KnownKey)));
+      ASSERT_TRUE(files.LoadFromString(DecryptAES128String(Peer->received.back()->Data, KnownKey)));
       EXPECT_EQ(files.Count(), 0);
     } else {
       ASSERT_TRUE(testsupport::waitFor(
@@ -310,8 +246,8 @@ TEST_F(HostileMailMessageTest, AReceivedRecordAddsAMessageAndNothingElse) {
     EXPECT_EQ(link->HandshakeState(), HandshakeStateOk);
   }
   // One link, one connection, to the known server only.
-  EXPECT_EQ(Peer->Connections, 1);
-  EXPECT_EQ(Peer->Logins, 1);
-  EXPECT_EQ(Elsewhere->Connections, 0);
+  EXPECT_EQ(Peer->connections, 1);
+  EXPECT_EQ(Peer->logins, 1);
+  EXPECT_EQ(Elsewhere->connections, 0);
   EXPECT_EQ(testsupport::readFile(SecretFile), Secret);
 }
