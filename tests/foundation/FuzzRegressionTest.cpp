@@ -10,14 +10,29 @@
 
 namespace {
 
-QList<QByteArray> regressionInputs(const char* program) {
-  QList<QByteArray> inputs;
+struct Regression {
+  QString path;
+  QString name;
+};
+
+void PrintTo(const Regression& r, std::ostream* os) {
+  *os << r.name.toStdString();
+}
+
+// The inputs of one fuzz program, one test each, named after the file (and so the fault).
+std::vector<Regression> regressionInputs(const char* program) {
+  std::vector<Regression> inputs;
   const QDir dir(QStringLiteral(VELMORA_SOURCE_DIR "/fuzz/regressions/") + QLatin1String(program));
-  for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-    QFile f(dir.filePath(name));
-    if (f.open(QIODevice::ReadOnly)) inputs.append(f.readAll());
-  }
+  for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+    inputs.push_back({dir.filePath(name), name});
   return inputs;
+}
+
+std::string testName(const ::testing::TestParamInfo<Regression>& info) {
+  std::string name;
+  for (QChar c : info.param.name)
+    name += (c.isLetterOrNumber() && c.unicode() < 128) ? char(c.unicode()) : '_';
+  return name;
 }
 
 // Items of the table and of every table below it.
@@ -28,18 +43,22 @@ qint64 itemCount(const TFuzzNodes& nodes) {
   return n;
 }
 
+class XMLRecordFuzzRegression : public ::testing::TestWithParam<Regression> {};
+
 }  // namespace
 
-// Twenty item nodes, each announcing 100000 items of a nested table without holding them:
-// the missing items of all nested tables together stay within one load's limit.
-TEST(FuzzRegression, XMLTablesCreateMissingItemsWithinOneLimit) {
-  const QList<QByteArray> inputs = regressionInputs("XMLRecordFuzz");
-  ASSERT_FALSE(inputs.isEmpty());
-  for (const QByteArray& text : inputs) {
-    TXMLLib xml;
-    if (!xml.LoadFromText(text)) continue;
-    TFuzzNodes nodes;
-    LoadFromXML(&nodes, &xml, xml.DocumentElement());
-    EXPECT_LE(itemCount(nodes), MaxXMLMissingItems + text.size());
-  }
+// Item nodes announcing many items of a nested table without holding them: the missing
+// items of all nested tables together stay within one load's limit.
+TEST_P(XMLRecordFuzzRegression, TablesCreateMissingItemsWithinOneLimit) {
+  QFile f(GetParam().path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  TXMLLib xml;
+  if (!xml.LoadFromText(text)) return;
+  TFuzzNodes nodes;
+  LoadFromXML(&nodes, &xml, xml.DocumentElement());
+  EXPECT_LE(itemCount(nodes), MaxXMLMissingItems + text.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, XMLRecordFuzzRegression,
+                         ::testing::ValuesIn(regressionInputs("XMLRecordFuzz")), testName);

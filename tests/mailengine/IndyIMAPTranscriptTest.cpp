@@ -145,6 +145,16 @@ const Row kRows[] = {
      [](Session& r) { return r.m.DownloadMails(kInbox), true; }, true,
      "connected | begin 3 | mail INBOX 6 <b2@example.test> | mail INBOX 8 <c3@example.test> | end 3",
      ptUnknown, "", true},
+    {"listing an empty mailbox", LOGIN R"(
+       C: V0003 SELECT "Entw&APw-rfe"
+       S: * FLAGS (\Answered \Flagged \Deleted \Seen \Draft)
+       S: * 0 EXISTS
+       S: * 0 RECENT
+       S: * OK [UIDVALIDITY 1734430001] UIDs valid
+       S: V0003 OK [READ-WRITE] Select completed.
+     )",
+     [](Session& r) { return r.m.DownloadMails(QString::fromUtf16(u"Entwürfe")), true; }, true,
+     "connected | begin 0 | end 0", ptUnknown, "", true},
     {"listing a mailbox the server does not have", LOGIN R"(
        C: V0003 SELECT "Archiv"
        S: V0003 NO Mailbox doesn't exist: Archiv
