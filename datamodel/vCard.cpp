@@ -323,7 +323,18 @@ qsizetype componentEnd(const QString& s, qsizetype from = 0) {
 QString unescape(QString s) {
   s.replace(QLatin1String("\\,"), QLatin1String(","));
   s.replace(QLatin1String("\\;"), QLatin1String(";"));
+  // Some exporters (Google) escape the colon of a link too; a backslash there is never meant.
+  s.replace(QLatin1String("\\:"), QLatin1String(":"));
   return s;
+}
+
+// The extension of a phone number (";ext=102", RFC 3966) is part of the number, while the
+// value is otherwise cut at its first ";".
+QString phoneExtension(const QString& value) {
+  static const QRegularExpression re(QStringLiteral(";\\s*(ext=[^;]*)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  const auto m = re.match(value);
+  return m.hasMatch() ? u';' + m.captured(1).trimmed() : QString();
 }
 
 // A value wholly or partly in double quotes gives the quoted text.
@@ -565,6 +576,7 @@ void readLines(TvCard& Card, const QStringList& lines) {
     } else if (L.startsWith("TEL")) {
       TvPhone* p = cur->PhoneNumbers.Add();
       p->PhoneNumber = L.value();
+      if (!p->PhoneNumber.contains(u';')) p->PhoneNumber += phoneExtension(L.decode(afterColon(L.text)));
       if (p->PhoneNumber.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) p->PhoneNumber.remove(0, 4);
       p->Preferred = L.params.toUpper().contains(QLatin1String("PREF"));
       p->PhoneType = vCardPhoneTypesOfParams(L.params);

@@ -78,8 +78,12 @@ TEST(vCard, FixturesMatchPythonVobject) {
       const QJsonArray tels = r[QLatin1String("tel")].toArray();
       ASSERT_EQ(c->PhoneNumbers.Count(), tels.size());
       for (int j = 0; j < tels.size(); ++j) {
-        // A tel: URI gives the number; its parameters (";ext=") are not part of it.
-        QString t = tels[j].toString().section(u';', 0, 0);
+        // A tel: URI gives the number with its extension (";ext="); its other parameters are
+        // not part of it.
+        const QString uri = tels[j].toString();
+        QString t = uri.section(u';', 0, 0);
+        for (const QString& param : uri.split(u';').mid(1))
+          if (param.startsWith(QLatin1String("ext="), Qt::CaseInsensitive)) t += u';' + param;
         if (t.startsWith(QLatin1String("tel:"))) t = t.mid(4);
         EXPECT_EQ(c->PhoneNumbers.Items(j)->PhoneNumber, t);
       }
