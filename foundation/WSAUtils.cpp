@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -68,6 +67,25 @@ TWSAManager* WSAManager = nullptr;
 
 TWSAManager::TWSAManager(TPersistent* AOwner) : TStreamableClass(AOwner) {
   InitialisizeWSA();
+}
+
+TWSAManager::~TWSAManager() = default;
+
+TAnyHTTPClient* TWSAManager::AddLookup(const QByteArray& Url) {
+  FLookups.push_back(std::make_unique<TAnyHTTPClient>(nullptr, Url));
+  return FLookups.back().get();
+}
+
+void TWSAManager::ReleaseLookupLater(TAnyHTTPClient* Client) {
+  QMetaObject::invokeMethod(
+      &FReleaseContext,
+      [this, Client] {
+        std::unique_ptr<TAnyHTTPClient> Done;
+        for (auto& L : FLookups)
+          if (L.get() == Client) Done = std::move(L);
+        std::erase(FLookups, nullptr);
+      },
+      Qt::QueuedConnection);
 }
 
 bool TWSAManager::InitialisizeWSA() {
@@ -275,30 +293,23 @@ void GetInternetIPAsync(const QByteArray& URL, std::function<void(bool, const QS
     if (Done) Done(false, QString());
     return;
   }
-  auto Client = std::make_shared<TAnyHTTPClient>(nullptr, Url);
-  auto Finish = [Client, Done](bool Found, const QString& Ip) mutable {
-    // The client may not be freed inside its own callback.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [Client] {}, Qt::QueuedConnection);
+  TAnyHTTPClient* C = WSAManager->AddLookup(Url);
+  // The handler being run is cleared (destroyed) by the release steps, so everything it
+  // needs is taken out first.
+  auto Finish = [C, Done](bool Found, const QString& Ip) {
+    C->OnGetResponseError = nullptr;
+    C->OnGetResponseData = nullptr;
+    WSAManager->ReleaseLookupLater(C);
     if (Done) Done(Found, Ip);
   };
-  TAnyHTTPClient* C = Client.get();
-  // Clearing the handlers breaks the cycle client -> handler -> client; the handler being
-  // run is destroyed by that, so everything it needs is taken out first.
-  C->OnGetResponseData = [C, Finish](QObject*, const QByteArray& Data) mutable {
-    auto F = std::move(Finish);
-    TAnyHTTPClient* Self = C;
+  C->OnGetResponseData = [Finish](QObject*, const QByteArray& Data) {
+    auto F = Finish;
     QString Ip;
     const bool Found = EvaluatePage(Data, Ip);
-    Self->OnGetResponseError = nullptr;
-    Self->OnGetResponseData = nullptr;
     F(Found, Ip);
   };
-  C->OnGetResponseError = [C, Finish](QObject*, int) mutable {
-    auto F = std::move(Finish);
-    TAnyHTTPClient* Self = C;
-    Self->OnGetResponseData = nullptr;
-    Self->OnGetResponseError = nullptr;
+  C->OnGetResponseError = [Finish](QObject*, int) {
+    auto F = Finish;
     F(false, QString());
   };
   C->PrepareConnection();

@@ -4,15 +4,21 @@
 #include <netinet/in.h>
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "StreamClasses.h"
+
+class TAnyHTTPClient;
 
 class TWSAManager : public TStreamableClass {
   VELMORA_CLASS(TWSAManager, TStreamableClass)
  public:
   explicit TWSAManager(TPersistent* AOwner = nullptr);
+  ~TWSAManager() override;
 
   bool InitialisizeWSA();
   bool UnInitialisizeWSA();
@@ -32,9 +38,19 @@ class TWSAManager : public TStreamableClass {
   int WSAGetLastError() const { return FLastError; }
   QByteArray WSAGetLastErrorText() const;
 
+  // The web clients of asynchronous look-ups (GetInternetIPAsync) belong to the manager, so
+  // that none outlives the program-wide objects it counts itself in. A finished client is
+  // freed on the next pass of the event loop (not inside its own callback) or with the
+  // manager, whichever comes first.
+  TAnyHTTPClient* AddLookup(const QByteArray& Url);
+  void ReleaseLookupLater(TAnyHTTPClient* Client);
+
  private:
   bool FIsInitialisize = false;
   int FLastError = 0;
+  // Declared before the clients: they are freed first, then the pending releases dropped.
+  QObject FReleaseContext;
+  std::vector<std::unique_ptr<TAnyHTTPClient>> FLookups;
 };
 
 extern TWSAManager* WSAManager;

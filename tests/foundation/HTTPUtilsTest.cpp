@@ -2,6 +2,8 @@
 // openssl s_server with a certificate nobody trusts.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTcpSocket>
@@ -10,6 +12,8 @@
 #include "DebugManagerUtils.h"
 #include "HTTPUtils.h"
 #include "ProtocolUtils.h"
+#include "ScopedGlobals.h"
+#include "SpeicherManagerUtils.h"
 #include "TestSupport.h"
 #include "WSAUtils.h"
 
@@ -261,6 +265,26 @@ TEST_F(HttpClient, InternetIpFromPage) {
   ASSERT_TRUE(testsupport::waitFor([&] { return called; }, 20000));
   EXPECT_TRUE(found);
   EXPECT_EQ(ip, "203.0.113.7");
+}
+
+// A program may end right after the answer has come: the client of the look-up goes with
+// the program-wide objects it counted itself in, not later with the application object.
+TEST(HttpClientLookup, EndsWithTheProgramObjects) {
+  HttpPeer peer;
+  ASSERT_NE(peer.Port, 0);
+  const int outerCount = SpeicherManager->GlobalAllocCounter();
+  {
+    testsupport::ScopedGlobals program(testsupport::TestProgram);
+    bool called = false;
+    GetInternetIPAsync(peer.Url("http", "/ip"), [&](bool, const QString&) { called = true; });
+    // One pass of the loop at a time, so that what the answer leaves queued stays queued.
+    QDeadlineTimer deadline(20000);
+    while (!called && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(called);
+    EXPECT_EQ(program.Finish(), QStringList());
+  }
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(SpeicherManager->GlobalAllocCounter(), outerCount);
 }
 
 TEST_F(HttpClient, InternetIpOffWithoutSetting) {
