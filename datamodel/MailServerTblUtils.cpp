@@ -401,6 +401,14 @@ bool ImportMailMessage(TMail* Self, TMail* Mail, const QByteArray& Bytes) {
       report(ptException, QStringLiteral("TMail.ImportMailMessage... invalid message ID"));
       return false;
     }
+    // The callers skip a part whose file name names a known message, but the record inside may
+    // name another one: taking it would overwrite that message's file and give its ID two
+    // messages.
+    if (MailServers->MailMessageOfMessageID(transfer.MailMessageMessageID())) {
+      report(ptError, QStringLiteral("TMail.ImportMailMessage... message ID already known ") +
+                          QString::fromLatin1(transfer.MailMessageMessageID()));
+      return false;
+    }
 
     // The record is written by whoever holds one of our server keys: it may add a message for
     // the user, but never steers a connection or a file of ours. Its FromIdentityID is the

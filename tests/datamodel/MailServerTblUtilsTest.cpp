@@ -719,6 +719,50 @@ TEST_F(MailServerTest, ANewServerDoesNotTakeAnIDInUse) {
   EXPECT_EQ(MailServers->Count(), 4);
 }
 
+TEST_F(MailServerTest, ARecordReusingAKnownMessageIDIsRefused) {
+  // The record's message ID need not be the one its carrying part is named by; one that names
+  // a message we hold would overwrite that message's file and give the ID two messages.
+  struct Row {
+    const char* name;
+    bool heldByTheRecordsServer;
+  } rows[] = {{"held by the record's server", true}, {"held by another server", false}};
+  for (const Row& row : rows) {
+    MailServers->Clear();
+    TMailServer* addressed = MailServers->Add();
+    addressed->SetKey("K1");
+    TMailServer* other = MailServers->Add();
+    other->SetKey("K2");
+    TMailServer* holder = row.heldByTheRecordsServer ? addressed : other;
+    TMailMessage* own = holder->MailMessages()->Add();
+    own->SetMessageID(kGuid1);
+    own->SetFromIdentityID("1000000001");
+    own->SetToIdentityID("3000000003");
+    own->Attachments()->Add()->SetLocalFileName(QStringLiteral("/home/user/Vertrag.pdf"));
+    TMail ownMail(nullptr);
+    ASSERT_TRUE(SaveMailMessage(&ownMail, holder, own, holder->Key()));
+    const QString file = TMail::CreateSMTPMailMessageFileName(kGuid1);
+    const QByteArray before = readFile(file);
+    int pushed = 0;
+    MyEventHandler->OnSendMailMessageToService = [&](TMail*, TMailServer*, TMailMessage*, bool) { ++pushed; };
+
+    TMailMessageTransfer t;
+    t.SetMailServerKey("K1");
+    t.SetMailMessageMessageID(kGuid1);
+    t.SetMailMessageFromIdentityID("1000000001");
+    t.SetMailMessageToIdentityID("2000000002");
+    TMail mail(nullptr);
+    testsupport::ProtocolCapture capture;
+    EXPECT_FALSE(ImportMailMessage(&mail, &mail, t.SaveToString())) << row.name;
+    EXPECT_EQ(capture.count(ptError, "TMail.ImportMailMessage... "), 1) << row.name;
+    EXPECT_EQ(addressed->MailMessages()->Count(), row.heldByTheRecordsServer ? 1 : 0) << row.name;
+    EXPECT_EQ(other->MailMessages()->Count(), row.heldByTheRecordsServer ? 0 : 1) << row.name;
+    EXPECT_TRUE(readFile(file) == before) << row.name;
+    EXPECT_EQ(pushed, 0) << row.name;
+    EXPECT_TRUE(mail.MailMessageID().isEmpty()) << row.name;
+    QFile::remove(file);
+  }
+}
+
 TEST_F(MailServerTest, UnreadableImportIsReported) {
   testsupport::ProtocolCapture capture;
   TMail mail(nullptr);

@@ -117,8 +117,8 @@ class HostileMailMessageTest : public ::testing::Test {
   }
 
   // The message file of the record, carried by a received mail with the mail-server
-  // message header, as the engine files it.
-  TMail* deliver(const Hostile& H, const QByteArray& MessageID) {
+  // message header, as the engine files it. The part is named by PartID when one is given.
+  TMail* deliver(const Hostile& H, const QByteArray& MessageID, const QByteArray& PartID = QByteArray()) {
     TMailMessageTransfer t;
     t.SetMailServerKey(H.ServerKey);
     t.SetMailServerID(H.ServerID);
@@ -135,10 +135,11 @@ class HostileMailMessageTest : public ::testing::Test {
     a->SetFileName(QStringLiteral("id_rsa"));
     a->SetLocalFileName(H.LocalFileName);
     a->SetSize(qint32(Secret.size()));
-    const servicetest::Part part{
-        "application/octet-stream", QByteArray(),
-        QStringLiteral("MailMessage-") + QString::fromLatin1(MessageID) + QStringLiteral(".bin"),
-        EncryptAES128String(t.SaveToString(), KnownKey)};
+    const servicetest::Part part{"application/octet-stream", QByteArray(),
+                                 QStringLiteral("MailMessage-") +
+                                     QString::fromLatin1(PartID.isEmpty() ? MessageID : PartID) +
+                                     QStringLiteral(".bin"),
+                                 EncryptAES128String(t.SaveToString(), KnownKey)};
     TMail* mail = servicetest::addReceivedMail(Konto, ++FMailNumber, {part});
     mail->SetIsMailMessage(true);
     return mail;
@@ -250,4 +251,32 @@ TEST_F(HostileMailMessageTest, AReceivedRecordAddsAMessageAndNothingElse) {
   EXPECT_EQ(Peer->logins, 1);
   EXPECT_EQ(Elsewhere->connections, 0);
   EXPECT_EQ(testsupport::readFile(SecretFile), Secret);
+}
+
+TEST_F(HostileMailMessageTest, ARecordReusingTheIDOfAMessageWeHoldIsNotImported) {
+  // An outgoing message of ours with its message file, waiting to be sent with a mail.
+  TMailMessage* own = Known->MailMessages()->Add();
+  own->SetMessageID(guid(900));
+  own->SetFromIdentityID(OwnIdentity);
+  own->SetToIdentityID("3000000003");
+  TMail ownMail(nullptr);
+  ASSERT_TRUE(SaveMailMessage(&ownMail, Known, own, Known->Key()));
+  const QString file = TMail::CreateSMTPMailMessageFileName(guid(900));
+  const QByteArray before = testsupport::readFile(file);
+  ASSERT_FALSE(before.isEmpty());
+
+  // The part is named by a fresh ID, so the scan deciphers it; the record inside names ours.
+  const Hostile row{
+      "record with the ID of our own message", KnownKey, KnownID, "127.0.0.1", Peer->Port(), SecretFile};
+  TMail* mail = deliver(row, guid(900), guid(901));
+  ProtocolCapture capture;
+  Service->TimerCheckMailMessageTimer();
+  EXPECT_EQ(capture.count(ptInfo, QStringLiteral("wird entschl")), 1);
+  EXPECT_EQ(capture.count(ptInfo, QStringLiteral("Nachricht wurde importiert")), 0);
+  EXPECT_EQ(capture.count(ptError, QStringLiteral("TMail.ImportMailMessage... ")), 1);
+  EXPECT_EQ(Known->MailMessages()->Count(), 1);
+  EXPECT_EQ(MailServers->MailMessageOfMessageID(guid(900)), own);
+  EXPECT_TRUE(testsupport::readFile(file) == before);
+  EXPECT_TRUE(mail->MailMessageID().isEmpty());
+  EXPECT_GT(mail->AufMailMessageGeprüft(), 1.0);
 }
