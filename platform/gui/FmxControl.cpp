@@ -57,6 +57,11 @@ void FmxControl::AttachWidget(QWidget* Widget) {
 void FmxControl::ParentChanged() {
   QWidget* parent = m_widget->parentWidget();
   if (!parent) return;
+  // Qt leaves a child that comes into a shown parent hidden until it is shown; an FMX
+  // control is visible unless it was hidden, wherever it is created or moved to.
+  if (parent->isVisible() && !m_widget->isWindow() && m_widget->isHidden() &&
+      !m_widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    m_widget->show();
   if (!fmxControl(parent)) FmxLayout::Watch(parent);
   NotifyParent();
 }

@@ -1,8 +1,10 @@
 // Layout of the FMX stand-ins: alignment in FMX's order, margins, anchors and float bounds.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <memory>
 
+#include "FmxEdits.h"
 #include "FmxShapes.h"
 #include "GuiTestSupport.h"
 
@@ -123,6 +125,41 @@ TEST(FmxLayout, EventsAndTheEndOfAControl) {
   delete child->Widget();
   EXPECT_EQ(freed, expected);
   EXPECT_TRUE(parentRect->Controls().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FmxLayout, AControlCreatedOrMovedIntoAShownFormIsVisibleUnlessItWasHidden) {
+  auto* form = new FmxRectangleWidget;
+  std::unique_ptr<QWidget> owner(form);
+  form->SetSize(300, 200);
+  FmxRectangle* top = FmxRectangle::Create(form);
+  top->SetHeight(40);
+  top->SetAlign(TAlignLayout::Top);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+
+  // Created at run time: shown at once and laid out below the top bar.
+  FmxRectangle* added = FmxRectangle::Create(form);
+  added->SetAlign(TAlignLayout::Client);
+  EXPECT_TRUE(added->Visible());
+  EXPECT_TRUE(added->Widget()->isVisible());
+  EXPECT_EQ(added->BoundsRect(), QRectF(0, 40, 300, 160));
+  auto* edit = new FmxEdit(added->Widget());
+  EXPECT_TRUE(edit->isVisible());
+
+  // Moved into the shown form from a hidden parent, and one that was hidden on purpose.
+  FmxRectangleWidget elsewhere;
+  FmxRectangle* moved = FmxRectangle::Create(&elsewhere);
+  FmxRectangle* hidden = FmxRectangle::Create(&elsewhere);
+  hidden->SetVisible(false);
+  moved->Widget()->setParent(top->Widget());
+  hidden->Widget()->setParent(top->Widget());
+  EXPECT_TRUE(moved->Widget()->isVisible());
+  EXPECT_FALSE(hidden->Visible());
+  EXPECT_EQ(top->Controls().size(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The scroll box: content that follows its children, the wheel, and mouse drags that stay
 // with the controls.
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "FmxContainers.h"
+#include "FmxEdits.h"
 #include "FmxShapes.h"
 
 namespace {
@@ -74,6 +76,73 @@ TEST(FmxScrollBox, AMouseDragLeavesTheViewportTheWheelScrollsAndClicksReachTheCh
   QWheelEvent atViewport(QPointF(50, 45), child->mapToGlobal(QPointF(50, 15)), QPoint(), QPoint(0, -120),
                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(f.box->viewport(), &atViewport);
+  EXPECT_GT(f.box->ViewportPosition().y(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the wheel events that reach a widget.
+class WheelCounter : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Wheel) ++count;
+    return false;
+  }
+};
+
+// A wheel event as the window system hands it to the window: Qt gives it to the widget under
+// the pointer and passes it on to the parents while it stays unaccepted.
+void WheelAt(QWindow* Window, const QPoint& At, Qt::ScrollPhase Phase, int Delta) {
+  QWheelEvent event(QPointF(At), QPointF(Window->mapToGlobal(At)), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                    Qt::NoModifier, Phase, false);
+  // sendEvent would clear the mark; Qt passes on only spontaneous wheel events.
+  QSpontaneKeyEvent::setSpontaneous(&event);
+  QApplication::instance()->notify(Window, &event);
+}
+
+TEST(FmxScrollBox, TheWheelOverAChildScrollsTheViewportUnlessTheChildScrollsItself) {
+  struct Step {
+    Qt::ScrollPhase Phase;
+    int Delta;
+  };
+  struct Row {
+    const char* Name;
+    QList<Step> Steps;
+  } rows[] = {
+      {"mouse wheel", {{Qt::NoScrollPhase, -120}, {Qt::NoScrollPhase, -120}}},
+      {"touchpad gesture",
+       {{Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, -120}, {Qt::ScrollUpdate, -120}, {Qt::ScrollEnd, 0}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FilledBox f;
+    WheelCounter atRow;
+    f.rows[1]->Widget()->installEventFilter(&atRow);
+    // Row 1 lies at 30..60 in the viewport.
+    for (const Step& step : row.Steps) WheelAt(f.box->windowHandle(), QPoint(50, 45), step.Phase, step.Delta);
+    EXPECT_GT(atRow.count, 0);
+    EXPECT_GT(f.box->ViewportPosition().y(), 0);
+    EXPECT_EQ(f.box->ViewportPosition().x(), 0);
+  }
+
+  // A memo with more lines than it shows takes the wheel for itself; at its end it hands the
+  // wheel on to the box.
+  FilledBox f;
+  auto* memo = new FmxMemo(f.box->Content());
+  memo->SetBounds(0, 0, 150, 60);
+  memo->BringToFront();
+  QStringList lines;
+  for (int i = 0; i < 40; ++i) lines << QStringLiteral("Zeile %1").arg(i);
+  memo->SetText(lines.join(u'\n'));
+  QCoreApplication::processEvents();
+  WheelAt(f.box->windowHandle(), QPoint(50, 30), Qt::NoScrollPhase, -120);
+  EXPECT_GT(memo->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(f.box->ViewportPosition(), QPointF(0, 0));
+  memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+  WheelAt(f.box->windowHandle(), QPoint(50, 30), Qt::NoScrollPhase, -120);
   EXPECT_GT(f.box->ViewportPosition().y(), 0);
 }
 
