@@ -53,6 +53,13 @@ TEST(FmxKeys, EveryKeyTheControlsCompareHasItsWindowsCode) {
   };
   for (const Row& row : table)
     EXPECT_EQ(Fmx::virtualKey(row.Key, row.Modifiers), row.Code) << "Qt key 0x" << std::hex << row.Key;
+  // The ranges whole: digits, letters, function keys and the keypad's digits.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Fmx::virtualKey(Qt::Key_0 + i), 48 + i) << i;
+    EXPECT_EQ(Fmx::virtualKey(Qt::Key_0 + i, Qt::KeypadModifier), 96 + i) << i;
+  }
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(Fmx::virtualKey(Qt::Key_A + i, Qt::ShiftModifier), 65 + i) << i;
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(Fmx::virtualKey(Qt::Key_F1 + i), 112 + i) << i;
 }
 
 TEST(FmxKeys, ModifiersAndButtonsMakeTheShiftState) {
