@@ -1,6 +1,10 @@
 // The MIME reader on the sample mails of tests/data/mime: one test per mail, checked against
 // the reading written beside it (see tests/data/README.md for the fields).
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "GoldenFiles.h"
 #include "MimeMessage.h"
@@ -66,3 +70,29 @@ TEST_P(GoldenMime, ReadsAsItsRefSays) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, GoldenMime, ::testing::ValuesIn(testsupport::goldenFiles("mime", {".eml"})),
                          testsupport::goldenTestName);
+
+// A .ref that lost a line fails its sample's check once, naming the file and the field; a
+// changed value names what the .ref expects and what was read.
+TEST(GoldenCheck, NamesTheFileAndTheField) {
+  const QString sample = QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/mime/smime-signed.eml");
+  const QByteArray ref = testsupport::readFile(sample + QStringLiteral(".ref"));
+  ASSERT_TRUE(ref.contains("\n2 name: smime.p7s\n"));
+  QTemporaryDir dir;
+  const GoldenFile copy{dir.filePath(QStringLiteral("smime-signed.eml")), QStringLiteral("smime-signed.eml")};
+  ASSERT_TRUE(QFile::copy(sample, copy.path));
+  const GoldenReading reading = readMail(testsupport::readFile(copy.path));
+
+  ASSERT_TRUE(testsupport::writeFile(copy.path + QStringLiteral(".ref"), ref));
+  testsupport::checkGolden(copy, reading);
+
+  ASSERT_TRUE(testsupport::writeFile(copy.path + QStringLiteral(".ref"),
+                                     QByteArray(ref).replace("2 name: smime.p7s\n", "")));
+  EXPECT_NONFATAL_FAILURE(
+      testsupport::checkGolden(copy, reading),
+      "smime-signed.eml: field '2 name': read 'smime.p7s', but the .ref does not name it");
+
+  ASSERT_TRUE(testsupport::writeFile(copy.path + QStringLiteral(".ref"),
+                                     QByteArray(ref).replace("2 name: smime.p7s", "2 name: smime.p7m")));
+  EXPECT_NONFATAL_FAILURE(testsupport::checkGolden(copy, reading),
+                          "smime-signed.eml: field '2 name': expected 'smime.p7m', read 'smime.p7s'");
+}
