@@ -1,6 +1,7 @@
 #include "ClientGlobals.h"
 
 #include "DataModelGlobals.h"
+#include "FmxKitGlobals.h"
 #include "FoundationGlobals.h"
 #include "MailEngineGlobals.h"
 #include "ServiceConnectorUtils.h"
@@ -15,17 +16,20 @@ constexpr TProgramObject Objects[] = {
 
 // The main window's creation sets up the folders, the translation table, the debug log and
 // the event bindings (the foundation); its initialisation loads the tables (the data model),
-// starts the mail engine and arms the connection to the service.
+// starts the mail engine and arms the connection to the service. The FMX kit's design
+// defaults and palette list exist before any form and before the tables load.
 void CreateClientGlobals() {
   CreateFoundationGlobals();
   CreateDataModelGlobals();
   CreateMailEngineGlobals();
   InitMailEngine(false);
+  CreateFmxKitGlobals();
   CreateProgramObjects(Objects);
 }
 
 void FreeClientGlobals() {
   FreeProgramObjects(Objects);
+  FreeFmxKitGlobals();
   FreeMailEngine();
   FreeMailEngineGlobals();
   FreeDataModelGlobals();
@@ -36,5 +40,6 @@ void ListClientGlobals(TProgramGlobalsList& List) {
   ListFoundationGlobals(List);
   ListDataModelGlobals(List);
   ListMailEngineGlobals(List);
+  ListFmxKitGlobals(List);
   List.Add(Objects);
 }
