@@ -108,12 +108,15 @@ void TfrmMainQuillon::FormCreate() {
 }
 
 void TfrmMainQuillon::CreateActions() {
-  actHideForm = TActionManager::CreateAction(
-      this, ActionList1, [this] { actHideFormExecute(); }, -1, QStringLiteral("Verbergen"));
-  actShowForm = TActionManager::CreateAction(
-      this, ActionList1, [this] { actShowFormExecute(); }, -1, QStringLiteral("Anzeigen"));
-  actShutDown = TActionManager::CreateAction(
-      this, ActionList1, [this] { actShutDownExecute(); }, -1, QStringLiteral("Beenden"));
+  // Without hint, shortcut, image, name or menu.
+  const auto create = [this](const QString& Caption, void (TfrmMainQuillon::*Execute)()) {
+    return ActionManager->CreateAction(
+        this, ActionList1, Caption, QString(), QKeySequence(), -1,
+        [this, Execute](QObject*) { (this->*Execute)(); }, nullptr, QString(), false, false);
+  };
+  actHideForm = create(QStringLiteral("Verbergen"), &TfrmMainQuillon::actHideFormExecute);
+  actShowForm = create(QStringLiteral("Anzeigen"), &TfrmMainQuillon::actShowFormExecute);
+  actShutDown = create(QStringLiteral("Beenden"), &TfrmMainQuillon::actShutDownExecute);
 }
 
 void TfrmMainQuillon::CreateTaskbarPopupMenu() {

@@ -1,6 +1,7 @@
 #include "QuillonGlobals.h"
 
 #include "FoundationGlobals.h"
+#include "GuiGlobals.h"
 #include "QuillonLogUtils.h"
 
 namespace {
@@ -13,15 +14,18 @@ constexpr TProgramObject Objects[] = {
 
 void CreateQuillonGlobals() {
   CreateFoundationGlobals();
+  CreateGuiGlobals();
   CreateProgramObjects(Objects);
 }
 
 void FreeQuillonGlobals() {
   FreeProgramObjects(Objects);
+  FreeGuiGlobals();
   FreeFoundationGlobals();
 }
 
 void ListQuillonGlobals(TProgramGlobalsList& List) {
   ListFoundationGlobals(List);
+  ListGuiGlobals(List);
   List.Add(Objects);
 }

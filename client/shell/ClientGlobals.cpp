@@ -3,6 +3,7 @@
 #include "DataModelGlobals.h"
 #include "FmxKitGlobals.h"
 #include "FoundationGlobals.h"
+#include "GuiGlobals.h"
 #include "MailEngineGlobals.h"
 #include "ServiceConnectorUtils.h"
 
@@ -20,6 +21,7 @@ constexpr TProgramObject Objects[] = {
 // defaults and palette list exist before any form and before the tables load.
 void CreateClientGlobals() {
   CreateFoundationGlobals();
+  CreateGuiGlobals();
   CreateDataModelGlobals();
   CreateMailEngineGlobals();
   InitMailEngine(false);
@@ -33,11 +35,13 @@ void FreeClientGlobals() {
   FreeMailEngine();
   FreeMailEngineGlobals();
   FreeDataModelGlobals();
+  FreeGuiGlobals();
   FreeFoundationGlobals();
 }
 
 void ListClientGlobals(TProgramGlobalsList& List) {
   ListFoundationGlobals(List);
+  ListGuiGlobals(List);
   ListDataModelGlobals(List);
   ListMailEngineGlobals(List);
   ListFmxKitGlobals(List);

@@ -1,14 +1,16 @@
-// Every test of the FMX kit starts with the objects the kit stands on (the foundation and the
-// data model) and its own.
+// Every test of the FMX kit starts with the objects the kit stands on (the foundation, the GUI
+// layer and the data model) and its own.
 #include "DataModelGlobals.h"
 #include "FmxKitGlobals.h"
 #include "FoundationGlobals.h"
+#include "GuiGlobals.h"
 #include "ScopedGlobals.h"
 
 namespace {
 
 void createKitProgram() {
   CreateFoundationGlobals();
+  CreateGuiGlobals();
   CreateDataModelGlobals();
   CreateFmxKitGlobals();
 }
@@ -16,11 +18,13 @@ void createKitProgram() {
 void freeKitProgram() {
   FreeFmxKitGlobals();
   FreeDataModelGlobals();
+  FreeGuiGlobals();
   FreeFoundationGlobals();
 }
 
 void listKitProgram(TProgramGlobalsList& List) {
   ListFoundationGlobals(List);
+  ListGuiGlobals(List);
   ListDataModelGlobals(List);
   ListFmxKitGlobals(List);
 }

@@ -13,6 +13,7 @@
 #include "ActionManager.h"
 #include "Cp1252.h"
 #include "FileUtils.h"
+#include "LanguageClas.h"
 #include "MainQuillon.h"
 #include "ProtocolUtils.h"
 #include "SpeicherManagerUtils.h"
@@ -238,6 +239,16 @@ TEST_F(QuillonScan, TrayMenuAndClosing) {
                          QStringLiteral("Abbrechen"), QStringLiteral("-"), QStringLiteral("Beenden")}));
   EXPECT_TRUE(form->PopupMenuTaskbar->actions().at(3)->isEnabled());
   EXPECT_EQ(form->ActionList1->Actions().size(), 3);
+  // Made by the action manager of the GUI layer: no image, shortcut, hint or name.
+  for (TActionEx* a : form->ActionList1->Actions()) {
+    EXPECT_EQ(a->ImageIndex, -1);
+    EXPECT_TRUE(a->shortcut().isEmpty());
+    EXPECT_TRUE(a->toolTip() == a->text() || a->toolTip().isEmpty());
+    EXPECT_TRUE(a->objectName().isEmpty());
+    EXPECT_FALSE(a->CanShowInBottomBar);
+  }
+  // The tray notifier has the word lists of the GUI layer, absent as in the client.
+  EXPECT_EQ(Gw(LibL, 760), QStringLiteral("Language-Error"));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillon for Velmora Mail"));
 
   form->ShowFormAction()->Execute();
