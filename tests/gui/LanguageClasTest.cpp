@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "LanguageClas.h"
+#include "LoggerUtils.h"
 #include "ProtocolUtils.h"
 #include "StreamUtils.h"
 #include "TestSupport.h"
@@ -280,6 +281,32 @@ TEST(WordLists, UpdateImportGrowsMovesAndSaves) {
   ASSERT_TRUE(writeText(main + "/English/Words.txt", "2|x\r\n"));
   languages.CheckUpdates(main, QStringLiteral("Words"), false);
   EXPECT_TRUE(QFile::exists(main + "/English/Words.txt"));
+}
+
+// The update import's log lines: a moved file, a kept one and a list that could not be saved.
+TEST(WordLists, UpdateImportWritesItsLogLines) {
+  QTemporaryDir dir;
+  const QString logMarker = dir.filePath("Test.log");
+  ASSERT_TRUE(testsupport::writeFile(logMarker, ""));
+  Logger->CheckActive(logMarker, dir.filePath("Test.log.txt"));
+  ASSERT_TRUE(Logger->Active());
+  const QString main = dir.filePath("Update");
+  // A language folder below a plain file: the list cannot be saved there.
+  ASSERT_TRUE(testsupport::writeFile(dir.filePath("blocked"), "x"));
+  TLanguages languages(nullptr, dir.filePath("blocked/Lan"));
+  ASSERT_TRUE(writeText(main + "/German/Words.txt", "0|Neu\r\n"));
+  ASSERT_TRUE(writeText(main + "/English/Words.txt", "0|New\r\n"));
+  languages.CheckUpdates(main, QStringLiteral("Words"), true);
+  const QString rows = Logger->Rows().join(u'\n');
+  const QString english = main + "/English/Words.txt";
+  const QString german = main + "/German/Words.txt";
+  EXPECT_TRUE(rows.contains("Move Languagefile " + english + " to " + main + "/English/Recycle/Words.txt"))
+      << rows.toStdString();
+  EXPECT_TRUE(
+      rows.contains("Ignore Languagefile " + german + " move to " + main + "/German/Recycle/Words.txt"));
+  EXPECT_TRUE(rows.contains("Die Sprachendatei " + dir.filePath("blocked/Lan") +
+                            "/Words.Lan konnte nicht erstellt werden!"));
+  EXPECT_TRUE(rows.contains("TLanguages.CheckUpdates... Words"));
 }
 
 // Counts and lengths from a file are checked against the bytes that remain before anything is
