@@ -1,6 +1,7 @@
 #include "MailModule.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -425,19 +426,33 @@ void TVelmoraMailService::OnCheckMailMessages() {
   TimerCheckMailMessage.start();
 }
 
+namespace {
+
+// A record's fingerprint: equal strings, equal fingerprints; kept instead of the record.
+QByteArray recordDigest(TMail* Mail) {
+  return QCryptographicHash::hash(Mail->SaveToString(), QCryptographicHash::Sha256);
+}
+
+}  // namespace
+
 void TVelmoraMailService::NoteMailsInFile() {
   FMailsInFile.clear();
   for (int k = 0; k < MailKonten->Count(); ++k) {
     const TMails* mails = MailKonten->GetItem(k)->Mails();
-    for (int i = 0; i < mails->Count(); ++i) FMailsInFile.insert(mails->GetItem(i)->ID());
+    for (int i = 0; i < mails->Count(); ++i) {
+      TMail* mail = mails->GetItem(i);
+      FMailsInFile.insert(mail->ID(), recordDigest(mail));
+    }
   }
 }
 
 bool TVelmoraMailService::SaveTables() {
   if (!FTablesLoaded) return true;
+  const bool written = MailKonten->Changed;
   const bool ok = runStep(Backend.SaveClasses);
-  // The accounts table was written (or had nothing to write): its file holds what is here.
-  if (ok && !MailKonten->Changed) NoteMailsInFile();
+  // The accounts table was written: its file holds what is here. Unwritten, the notes stay
+  // those of the file.
+  if (ok && written && !MailKonten->Changed) NoteMailsInFile();
   return ok;
 }
 
@@ -445,6 +460,8 @@ bool TVelmoraMailService::ReloadAfterViewer() {
   struct Kept {
     QByteArray KontoID;
     QByteArray Bytes;
+    // Empty for a mail the file lacks; else the file's record as last noted.
+    QByteArray InFile;
   };
   std::vector<Kept> kept;
   for (int k = 0; k < MailKonten->Count(); ++k) {
@@ -452,32 +469,43 @@ bool TVelmoraMailService::ReloadAfterViewer() {
     const TMails* mails = konto->Mails();
     for (int i = 0; i < mails->Count(); ++i) {
       TMail* mail = mails->GetItem(i);
-      if (FMailsInFile.contains(mail->ID())) continue;
+      const auto noted = FMailsInFile.constFind(mail->ID());
+      if (noted != FMailsInFile.cend() && *noted == recordDigest(mail)) continue;
       // Its body is in its body file already; the record travels in its string form.
       if (mail->Loaded) mail->UnloadBlob();
-      kept.push_back({konto->ID(), mail->SaveToString()});
+      kept.push_back(
+          {konto->ID(), mail->SaveToString(), noted != FMailsInFile.cend() ? *noted : QByteArray()});
     }
   }
   const bool ok = runStep(Backend.LoadClasses);
   NoteMailsInFile();
-  int restored = 0;
+  int restored = 0, changed = 0;
   for (const Kept& k : kept) {
     TMailKonto* konto = MailKonten->MailKontoOfID(k.KontoID);
     if (!konto) continue;
     TMail probe(nullptr);
     if (!probe.LoadFromString(k.Bytes)) continue;
+    bool added = false;
+    if (!k.InFile.isEmpty()) {
+      // Changed here since the last save: kept only while the file still holds the record as
+      // it was then; a mail the client changed or removed is the client's.
+      const auto now = FMailsInFile.constFind(probe.ID());
+      if (now == FMailsInFile.cend() || *now != k.InFile) continue;
+      if (konto->MailOfID(probe.ID()) && konto->Mails()->MergeBytes(k.Bytes, added)) ++changed;
+      continue;
+    }
     if (konto->MailOfID(probe.ID())) continue;
     if (!probe.UIDL().isEmpty() && konto->IsPop3Konto() &&
         konto->MailOfUIDL(QString::fromLatin1(probe.UIDL())))
       continue;
     if (!probe.IMAPUID().isEmpty() && konto->MailOfIMAPUID(probe.IMAPMailBox(), probe.IMAPUID())) continue;
-    bool added = false;
     if (konto->Mails()->MergeBytes(k.Bytes, added)) ++restored;
   }
-  if (restored > 0) {
+  if (restored > 0 || changed > 0) {
     MailKonten->Change();
     logLine(QStringLiteral("ReloadAfterViewer... ") + QString::number(restored) +
-            QStringLiteral(" Mails des Dienstes wieder übernommen"));
+            QStringLiteral(" Mails des Dienstes wieder übernommen, ") + QString::number(changed) +
+            QStringLiteral(" Änderungen des Dienstes behalten"));
   }
   return ok;
 }

@@ -3,8 +3,8 @@
 // three seconds later on the main loop, keeps the save, log, watchdog and import timers,
 // stops in guarded steps and restarts itself through "Restart.cmd" of its program folder.
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -111,11 +111,13 @@ class TVelmoraMailService : public QObject {
   // True while the desktop client of the program folder runs.
   bool ClientRunning() const;
   // Run when a logged-in viewer leaves: the tables are loaded again from their files, so
-  // that the service sees what the client saved there; then every mail that the service
-  // took in since the accounts table was last in step with its file (fetched mails above
-  // all, which may be gone from the server by now) is put back into its account. The file
-  // wins for every mail it holds; a mail the file lacks is put back only when its account
-  // is still there and holds no mail with its UIDL (POP3) or its mailbox and UID (IMAP).
+  // that the service sees what the client saved there; then what the service did to the
+  // accounts' mails since the accounts table was last in step with its file is merged in.
+  // A mail the service took in (fetched mails above all, which may be gone from the server
+  // by now) is put back when its account is still there and holds no mail with its ID, its
+  // UIDL (POP3) or its mailbox and UID (IMAP). A mail the service changed keeps the
+  // service's record while the file still holds it as it was at that time; a mail the client
+  // changed or removed is the client's.
   bool ReloadAfterViewer();
 
   // Timers off, watch timers stopped; the log-save timer and the watchdog keep running.
@@ -137,7 +139,7 @@ class TVelmoraMailService : public QObject {
  private:
   void bindHubs();
   void unbindHubs();
-  // The accounts table is in step with its file (loaded, or saved): the IDs of its mails.
+  // The accounts table is in step with its file (loaded, or saved): its mails' fingerprints.
   void NoteMailsInFile();
   bool SaveTables();
 
@@ -148,8 +150,8 @@ class TVelmoraMailService : public QObject {
   // Saving before the tables were loaded would write empty tables over the files.
   bool FTablesLoaded = false;
   bool FHubsBound = false;
-  // IDs of the mails that the table file held at its last load or save.
-  QSet<QByteArray> FMailsInFile;
+  // The mails that the table file held at its last load or save: ID and record fingerprint.
+  QHash<QByteArray, QByteArray> FMailsInFile;
 };
 
 // The running service module (set by the host while one exists).

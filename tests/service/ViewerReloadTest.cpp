@@ -1,12 +1,14 @@
 // A viewer that leaves makes the service read its tables again, as the client saved them;
-// the mail the service fetched meanwhile (and deleted at the server) stays, and so does the
-// client's change to another mail. Dovecot (POP3 over TLS), the real listener, the client's
-// connector and the register of table files, all on 127.0.0.1 and the test's data root.
+// the mail the service fetched meanwhile (and deleted at the server) stays, and so do the
+// service's changes to mails the client left alone, next to the client's change to another
+// mail. Dovecot (POP3 and IMAP over TLS), the real listener, the client's connector and the
+// register of table files, all on 127.0.0.1 and the test's data root.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "../../client/shell/ServiceConnectorUtils.h"
 #include "DovecotServer.h"
@@ -18,6 +20,7 @@
 #include "MessageHandlerUtils.h"
 #include "OptionsUtils.h"
 #include "SuiteServer.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "WatchManagerUtils.h"
 
@@ -27,6 +30,7 @@ using testsupport::waitFor;
 namespace {
 
 const QString kUser = QStringLiteral("reload@example.test");
+const QString kImapUser = QStringLiteral("reload-imap@example.test");
 
 TMail* mailOfSubject(const TMails* Mails, const QString& Subject) {
   for (int i = 0; i < Mails->Count(); ++i)
@@ -36,12 +40,16 @@ TMail* mailOfSubject(const TMails* Mails, const QString& Subject) {
 
 class ViewerReload : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server.start(QList<DovecotServer::User>{{kUser, QStringLiteral("pw")}}); }
+  static void SetUpTestSuite() {
+    server.start(
+        QList<DovecotServer::User>{{kUser, QStringLiteral("pw")}, {kImapUser, QStringLiteral("pw")}});
+  }
   static void TearDownTestSuite() { server.stop(); }
 
   void SetUp() override {
-    if (!server) GTEST_SKIP() << "dovecot missing";
-    ASSERT_TRUE(server->doveadm({"expunge", "-u", kUser, "mailbox", "*", "all"}));
+    VELMORA_REQUIRE_PEER(server, "Dovecot (dovecot-imapd, dovecot-pop3d)");
+    for (const QString& user : {kUser, kImapUser})
+      ASSERT_TRUE(server->doveadm({"expunge", "-u", user, "mailbox", "*", "all"}));
     ASSERT_TRUE(
         QFile::copy(server->certificateFile(), programDir.filePath(QStringLiteral("TrustedCABundle.pem"))));
     port = testsupport::freePort();
@@ -57,6 +65,43 @@ class ViewerReload : public ::testing::Test {
     ICSMailManager->ProgramFolder.clear();
     MailKonten->Clear();
     Options->SetUseService(FSavedUseService);
+  }
+
+  // The service on the tables in the data root, its listener reloading them when a viewer
+  // leaves; its timers stopped, so that the test fetches and saves itself.
+  TMessageHandler* startService() {
+    TServiceIntervals intervals;
+    intervals.IniApplication = 1;
+    service = std::make_unique<TVelmoraMailService>(intervals);
+    service->ProgramFolder = programDir.path();
+    service->Backend = ProgramServiceBackend();
+    auto handler = std::make_unique<TMessageHandler>();
+    TMessageHandler* listener = handler.get();
+    handler->LoadClasses = [this] { return service->ReloadAfterViewer(); };
+    service->MessageHandler = std::move(handler);
+    service->ServiceCreate();
+    service->ServiceStart();
+    if (!waitFor([&] { return service->Initialised(); }, 10000)) return nullptr;
+    WatchManager->StopTimer();
+    service->TimerSave.stop();
+    ICSMailManager->ProgramFolder = programDir.path();
+    return listener;
+  }
+
+  // A viewer logs in; the client changes the accounts table file while it is logged in,
+  // then the viewer leaves.
+  void viewerVisits(TMessageHandler* Listener, const std::function<void(TMailKonten&)>& ClientChange) {
+    TServiceConnector viewer;
+    viewer.DoConnect("127.0.0.1", port);
+    ASSERT_TRUE(waitFor([&] { return viewer.LoggedIn(); }, 15000));
+    {
+      TMailKonten saved;
+      ASSERT_TRUE(saved.LoadFromFile(FileHandler->GetMailKontenBinFile()));
+      ClientChange(saved);
+      ASSERT_TRUE(saved.SaveToFile(FileHandler->GetMailKontenBinFile()));
+    }
+    viewer.DoDisconnect();
+    ASSERT_TRUE(waitFor([&] { return Listener->Clients().empty(); }, 15000));
   }
 
   static testsupport::SuiteServer<DovecotServer> server;
@@ -90,21 +135,8 @@ TEST_F(ViewerReload, FetchedMailAndTheClientsChangeBothSurviveTheViewersLeave) {
   ASSERT_TRUE(MailKonten->SaveToFile(FileHandler->GetMailKontenBinFile()));
   MailKonten->Clear();
 
-  TServiceIntervals intervals;
-  intervals.IniApplication = 1;
-  service = std::make_unique<TVelmoraMailService>(intervals);
-  service->ProgramFolder = programDir.path();
-  service->Backend = ProgramServiceBackend();
-  auto handler = std::make_unique<TMessageHandler>();
-  TMessageHandler* listener = handler.get();
-  handler->LoadClasses = [this] { return service->ReloadAfterViewer(); };
-  service->MessageHandler = std::move(handler);
-  service->ServiceCreate();
-  service->ServiceStart();
-  ASSERT_TRUE(waitFor([&] { return service->Initialised(); }, 10000));
-  WatchManager->StopTimer();  // the test fetches itself
-  service->TimerSave.stop();  // and saves itself
-  ICSMailManager->ProgramFolder = programDir.path();
+  TMessageHandler* listener = startService();
+  ASSERT_TRUE(listener);
   ASSERT_EQ(MailKonten->Count(), 1);
 
   // The service fetches a mail; the account deletes it at the server.
@@ -122,18 +154,11 @@ TEST_F(ViewerReload, FetchedMailAndTheClientsChangeBothSurviveTheViewersLeave) {
   EXPECT_TRUE(count.trimmed().endsWith("messages=0")) << count.constData();
 
   // A viewer logs in; the client changes the other mail and saves, then the viewer leaves.
-  TServiceConnector viewer;
-  viewer.DoConnect("127.0.0.1", port);
-  ASSERT_TRUE(waitFor([&] { return viewer.LoggedIn(); }, 15000));
-  {
-    TMailKonten saved;
-    ASSERT_TRUE(saved.LoadFromFile(FileHandler->GetMailKontenBinFile()));
+  viewerVisits(listener, [&](TMailKonten& saved) {
     ASSERT_EQ(saved.Count(), 1);
     saved.GetItem(0)->MailOfID(altID)->SetSubject(QStringLiteral("Vom Client geändert"));
-    ASSERT_TRUE(saved.SaveToFile(FileHandler->GetMailKontenBinFile()));
-  }
-  viewer.DoDisconnect();
-  ASSERT_TRUE(waitFor([&] { return listener->Clients().empty(); }, 15000));
+  });
+  if (HasFatalFailure()) return;
 
   // Both in the service's table ...
   ASSERT_EQ(MailKonten->Count(), 1);
@@ -165,6 +190,87 @@ TEST_F(ViewerReload, FetchedMailAndTheClientsChangeBothSurviveTheViewersLeave) {
   again.DoDisconnect();
   ASSERT_TRUE(waitFor([&] { return listener->Clients().empty(); }, 15000));
   EXPECT_EQ(MailKonten->MailKontoOfID(kontoID)->Mails()->Count(), 2);
+}
+
+TEST_F(ViewerReload, ServiceChangesToMailsTheClientLeftAloneSurviveTheViewersLeave) {
+  // Two IMAP mails fetched and saved by the service, unread.
+  ASSERT_TRUE(server->deliver(kImapUser, "INBOX",
+                              "From: Bob <bob@example.test>\r\nTo: " + kImapUser.toUtf8() +
+                                  "\r\nSubject: Eins\r\nMessage-ID: <eins@example.test>\r\n\r\nText\r\n"));
+  ASSERT_TRUE(server->deliver(kImapUser, "INBOX",
+                              "From: Bob <bob@example.test>\r\nTo: " + kImapUser.toUtf8() +
+                                  "\r\nSubject: Zwei\r\nMessage-ID: <zwei@example.test>\r\n\r\nText\r\n"));
+  MyApplicationManager->CheckFolder();
+  MailKonten->Clear();
+  TMailKonto* konto = MailKonten->Add();
+  konto->SetMailKontoTyp(MailKontoTypIMAP);
+  konto->SetActive(true);
+  konto->SetMailAdresse(kImapUser.toUtf8());
+  konto->SetUserName(kImapUser.toUtf8());
+  konto->SetPasswordPlain("pw");
+  konto->SetUseSSL(true);
+  konto->SetIMAPServer("127.0.0.1");
+  konto->SetIMAPPort(server->imapsPort());
+  konto->CheckLocalFolderArchitektur();
+  const QByteArray kontoID = konto->ID();
+  ASSERT_TRUE(MailKonten->SaveToFile(FileHandler->GetMailKontenBinFile()));
+  MailKonten->Clear();
+
+  TMessageHandler* listener = startService();
+  ASSERT_TRUE(listener);
+  auto fetch = [] {
+    MailManager->DownloadThisAccount(MailKonten->GetItem(0), nullptr);
+    return waitFor([] { return !MailManager->DownLoading; }, 60000);
+  };
+  ASSERT_TRUE(fetch());
+  TMail* eins = mailOfSubject(MailKonten->GetItem(0)->Mails(), QStringLiteral("Eins"));
+  TMail* zwei = mailOfSubject(MailKonten->GetItem(0)->Mails(), QStringLiteral("Zwei"));
+  ASSERT_TRUE(eins && zwei);
+  const QByteArray einsID = eins->ID(), zweiID = zwei->ID();
+  EXPECT_FALSE(eins->Readed());
+  service->TimerSaveTimer();
+
+  // Both are read elsewhere; the service's next fetch takes the flag over, and saves nothing
+  // before the viewer comes and goes.
+  ASSERT_TRUE(server->doveadm({"flags", "add", "-u", kImapUser, "\\Seen", "mailbox", "INBOX", "all"}));
+  ASSERT_TRUE(fetch());
+  ASSERT_TRUE(eins->Readed() && zwei->Readed());
+  // The client changes the second mail in the file: its record is the client's.
+  viewerVisits(listener, [&](TMailKonten& saved) {
+    ASSERT_EQ(saved.Count(), 1);
+    ASSERT_TRUE(saved.GetItem(0)->MailOfID(einsID));
+    saved.GetItem(0)->MailOfID(zweiID)->SetSubject(QStringLiteral("Zwei, vom Client"));
+  });
+  if (HasFatalFailure()) return;
+
+  const TMailKonto* reloaded = MailKonten->MailKontoOfID(kontoID);
+  ASSERT_TRUE(reloaded);
+  ASSERT_EQ(reloaded->Mails()->Count(), 2);
+  ASSERT_TRUE(reloaded->MailOfID(einsID) && reloaded->MailOfID(zweiID));
+  EXPECT_TRUE(reloaded->MailOfID(einsID)->Readed());
+  EXPECT_EQ(reloaded->MailOfID(einsID)->Subject(), QStringLiteral("Eins"));
+  EXPECT_EQ(reloaded->MailOfID(zweiID)->Subject(), QStringLiteral("Zwei, vom Client"));
+  EXPECT_FALSE(reloaded->MailOfID(zweiID)->Readed());
+
+  // The kept change reaches the file with the next save.
+  service->TimerSaveTimer();
+  TMailKonten onDisk;
+  ASSERT_TRUE(onDisk.LoadFromFile(FileHandler->GetMailKontenBinFile()));
+  ASSERT_EQ(onDisk.Count(), 1);
+  ASSERT_TRUE(onDisk.GetItem(0)->MailOfID(einsID) && onDisk.GetItem(0)->MailOfID(zweiID));
+  EXPECT_TRUE(onDisk.GetItem(0)->MailOfID(einsID)->Readed());
+  EXPECT_EQ(onDisk.GetItem(0)->MailOfID(zweiID)->Subject(), QStringLiteral("Zwei, vom Client"));
+
+  // Once saved, the service's record is the file's: a later leave changes nothing, even
+  // when the client removes the mail meanwhile.
+  viewerVisits(listener, [&](TMailKonten& saved) {
+    ASSERT_EQ(saved.Count(), 1);
+    TMails* mails = saved.GetItem(0)->Mails();
+    mails->Delete(mails->IndexOfID(einsID));
+  });
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(MailKonten->MailKontoOfID(kontoID)->MailOfID(einsID));
+  EXPECT_EQ(MailKonten->MailKontoOfID(kontoID)->Mails()->Count(), 1);
 }
 
 }  // namespace
