@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSslCipher>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
+#include "DataRoot.h"
 #include "KategorienUtils.h"
 #include "MailServerSocketUtils.h"
 #include "MailServerTblUtils.h"
@@ -440,6 +443,47 @@ TEST_F(ServiceConnectorTest, WrongServiceCertificateIsRefused) {
   EXPECT_EQ(connector->HandshakeState, HandshakeStateNone);
   EXPECT_FALSE(connector->RealConnected);
   for (auto& c : service.conns) EXPECT_TRUE(c->received.isEmpty());
+}
+
+TEST_F(ServiceConnectorTest, CipherListIsTakenFromTheDeploymentSettings) {
+  // The service end speaks TLS 1.2 and takes any suite: the suite agreed is the connector's
+  // choice. A list OpenSSL rejects is reported, and the defaults still connect.
+  const QString folder = testsupport::dataRoot() + QStringLiteral("/Velmora/Mail");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString ini = folder + QStringLiteral("/Settings.ini");
+  const QByteArray before = testsupport::readFile(ini);
+  struct Case {
+    QByteArray setting;
+    QString agreed;  // empty: any suite of the defaults
+    int reported;
+  } cases[] = {
+      {"ECDHE-ECDSA-AES128-SHA256", QStringLiteral("ECDHE-ECDSA-AES128-SHA256"), 0},
+      {"ECDHE+AES256+SHA384", QStringLiteral("ECDHE-ECDSA-AES256-SHA384"), 0},
+      {"KEIN-SOLCHES-VERFAHREN", QString(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting.constData());
+    ASSERT_TRUE(testsupport::writeFile(ini, "[Deployment]\nTlsCipherList=" + c.setting + "\n"));
+    platform::resetDeploymentSettings();
+    testsupport::ProtocolCapture log;
+    TestServiceEnd service(tls, loginValue);
+    QSslConfiguration config = service.server.sslConfiguration();
+    config.setProtocol(QSsl::TlsV1_2);
+    service.server.setSslConfiguration(config);
+    connector = std::make_unique<TServiceConnector>();
+    connector->LinkCertificateFile = certFile;
+    ASSERT_TRUE(loginTo(service));
+    const QString agreed = service.last()->socket->sessionCipher().name();
+    if (!c.agreed.isEmpty()) {
+      EXPECT_EQ(agreed, c.agreed);
+    }
+    EXPECT_FALSE(agreed.isEmpty());
+    EXPECT_EQ(log.count(ptError, QStringLiteral("TlsCipherList")), c.reported);
+    connector->DoDisconnect();
+    ASSERT_TRUE(waitFor([&] { return !connector->Connected(); }, Wait));
+  }
+  ASSERT_TRUE(testsupport::writeFile(ini, before));
+  platform::resetDeploymentSettings();
 }
 
 TEST_F(ServiceConnectorTest, ConnectRefusesBadTargetsWithoutAnAttempt) {

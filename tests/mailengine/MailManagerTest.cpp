@@ -760,4 +760,75 @@ TEST_F(MailManagerLocal, ExternMailIsMarkedAndShownAsNewOrAsTheKnownMail) {
   EXPECT_EQ(shown, nullptr);
 }
 
+TEST_F(MailManagerLocal, ExternMailFileKeepsEveryPartOfANestedMailWithinTheBounds) {
+  // Eleven attachments, alternative text with an inline image, an enclosed mail and two more
+  // attachments one level down: 17 parts, more than the POP3 reader's ten.
+  QList<QByteArray> parts{multipart(
+      "alternative", "A",
+      {textPart("text/plain", "Viele Teile"),
+       multipart("related", "R",
+                 {textPart("text/html", "<p><img src=\"cid:logo@x\"></p>"),
+                  "Content-ID: <logo@x>\r\n" + attachment("image/png", "logo.png", 90, "inline")})})};
+  for (int i = 1; i <= 11; ++i)
+    parts << attachment("application/pdf", "Beleg-" + QByteArray::number(i) + ".pdf", 40 * i + 3,
+                        "attachment", i == 7 ? "Der siebte Beleg" : QByteArray());
+  parts << "Content-Type: message/rfc822\r\n\r\n" + message("Carl <carl@example.test>", "Innen");
+  parts << multipart(
+      "mixed", "U",
+      {attachment("text/calendar", "Termin.ics", 33), attachment("application/zip", "Alles.zip", 500)});
+  testsupport::ProtocolCapture capture;
+  TMail* mail = open(mimeMail("Extern viele Teile", multipart("mixed", "M", parts)));
+  ASSERT_TRUE(mail);
+  EXPECT_EQ(shownState, fsExtern);
+  EXPECT_EQ(mail->From(), QStringLiteral("bob@example.test"));
+  ASSERT_TRUE(mail->LoadBlob());
+  const TPartInfos* infos = mail->MailBlob()->PartInfos();
+  ASSERT_EQ(infos->Count(), 17);
+  QMap<QString, qint32> named;
+  for (int i = 0; i < infos->Count(); ++i) {
+    const TPartInfo* p = infos->GetItem(i);
+    EXPECT_FALSE(p->ContentType().startsWith("multipart/")) << p->ContentType().constData();
+    EXPECT_EQ(p->GetSize(), p->Bytes().size()) << i;
+    if (!p->FileName().isEmpty()) named.insert(p->FileName(), p->GetSize());
+  }
+  EXPECT_EQ(infos->GetItem(0)->ContentType(), "text/plain");
+  EXPECT_EQ(infos->GetItem(1)->ContentType(), "text/html");
+  EXPECT_EQ(infos->GetItem(2)->ContentId(), "<logo@x>");
+  EXPECT_EQ(infos->GetItem(9)->Description(), QStringLiteral("Der siebte Beleg"));
+  EXPECT_EQ(infos->GetItem(14)->ContentType(), "message/rfc822");
+  EXPECT_TRUE(infos->GetItem(14)->Bytes().contains("Text von Innen"));
+  ASSERT_EQ(named.size(), 14);
+  for (int i = 1; i <= 11; ++i)
+    EXPECT_EQ(named.value(QStringLiteral("Beleg-%1.pdf").arg(i)), 40 * i + 3) << i;
+  EXPECT_EQ(named.value(QStringLiteral("logo.png")), 90);
+  EXPECT_EQ(named.value(QStringLiteral("Termin.ics")), 33);
+  EXPECT_EQ(named.value(QStringLiteral("Alles.zip")), 500);
+  mail->UnloadBlob();
+  EXPECT_EQ(capture.count(ptError, QStringLiteral("nur teilweise gelesen")), 0);
+
+  // 120 levels, one attachment on each: the levels beyond the bound are cut, with one line.
+  QByteArray deep = textPart("text/plain", "Ganz unten");
+  for (int level = 120; level >= 1; --level)
+    deep = multipart(
+        "mixed", "E" + QByteArray::number(level),
+        {attachment("application/octet-stream", "Ebene-" + QByteArray::number(level) + ".bin", level), deep});
+  TMail* tief = open(mimeMail("Extern tief", deep));
+  ASSERT_TRUE(tief);
+  ASSERT_TRUE(tief->LoadBlob());
+  QMap<QString, qint32> levels;
+  for (int i = 0; i < tief->MailBlob()->PartInfos()->Count(); ++i) {
+    const TPartInfo* p = tief->MailBlob()->PartInfos()->GetItem(i);
+    EXPECT_FALSE(p->ContentType().startsWith("multipart/")) << p->ContentType().constData();
+    if (!p->FileName().isEmpty()) levels.insert(p->FileName(), p->GetSize());
+  }
+  tief->UnloadBlob();
+  ASSERT_EQ(levels.size(), MaxReceivedMailDepth);
+  for (int level = 1; level <= MaxReceivedMailDepth; ++level)
+    EXPECT_EQ(levels.value(QStringLiteral("Ebene-%1.bin").arg(level)), level) << level;
+  for (int level = MaxReceivedMailDepth + 1; level <= 120; ++level)
+    EXPECT_FALSE(levels.contains(QStringLiteral("Ebene-%1.bin").arg(level))) << level;
+  EXPECT_EQ(capture.count(ptError, QStringLiteral("nur teilweise gelesen")), 1);
+  EXPECT_EQ(capture.count(ptError, QStringLiteral("Ebenen")), 1);
+}
+
 }  // namespace
