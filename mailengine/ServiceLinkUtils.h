@@ -96,6 +96,8 @@ class TLinkConnection {
 
   QSslSocket* Socket() const { return FSocket; }
   TSocketRW* SocketRW() const { return FRW.get(); }
+  // The login deadline's single-shot timer: whoever drives the time (tests) starts it anew.
+  QTimer& LoginTimer() { return FLoginTimer; }
 
   TMessageEvent OnMessage;
   // Raised before the connection is closed for a missed login deadline.

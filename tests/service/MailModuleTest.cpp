@@ -52,6 +52,15 @@ TServiceIntervals shortIntervals() {
   return i;
 }
 
+// The start on the loop as soon as it runs; the periodic timers armed but not due within a
+// test, so that a wait inside a step under test never lets one of them run a step too.
+TServiceIntervals quietIntervals() {
+  TServiceIntervals i;
+  i.IniApplication = 1;
+  i.Save = i.SaveLogger = i.CheckDeadClients = i.CheckMailMessage = 3600000;
+  return i;
+}
+
 class MailModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,7 +68,12 @@ class MailModuleTest : public ::testing::Test {
     FSavedStates = ApplicationManager->ApplicationStates();
     FSavedPort = ServiceOptions->ServicePort();
     FSavedIP = ServiceOptions->ServiceIP();
-    Service = std::make_unique<TVelmoraMailService>(shortIntervals());
+    makeService(shortIntervals());
+  }
+
+  // A module not yet started, with the recording back end.
+  void makeService(const TServiceIntervals& Intervals) {
+    Service = std::make_unique<TVelmoraMailService>(Intervals);
     Service->ProgramFolder = Folder.path();
     Service->MessageHandler = std::make_unique<FakeServer>(Calls);
     Service->Backend.LoadClasses = [this] {
@@ -248,6 +262,8 @@ TEST_F(MailModuleTest, UnwritableProgramFolderIsOnlyLogged) {
 }
 
 TEST_F(MailModuleTest, RestartWithoutScriptOnlyLogs) {
+  // The restart runs the loop (processEvents) while it works.
+  makeService(quietIntervals());
   startAndInitialise();
   Calls.clear();
   Service->StartRestartScript = [this](const QString&, const QString&) { return ScriptStarted = true; };
@@ -260,6 +276,8 @@ TEST_F(MailModuleTest, RestartWithoutScriptOnlyLogs) {
 }
 
 TEST_F(MailModuleTest, RestartRunsTheScriptAfterSavingWithoutTellingViewers) {
+  // The restart runs the loop (processEvents) while it works.
+  makeService(quietIntervals());
   startAndInitialise();
   const QString marker = Folder.filePath(QStringLiteral("restarted.txt"));
   // The script runs in the program folder; a plain file without an execute bit.

@@ -312,11 +312,16 @@ TEST_F(MessageHandlerTest, StopNoticeReachesEveryPeerThenTheListenerCloses) {
 }
 
 TEST_F(MessageHandlerTest, PeerWithIdentityButNoLoginIsClosedAtTheLoginDeadline) {
-  Handler.LoginTimeoutMs = 200;
   RawPeer identified(Port);
   ASSERT_TRUE(identified.Encrypted());
   identified.Send(MessageTypeHandshake, msMyProperties, PartnerData("0A0B0C0D0E0F", true));
   ASSERT_TRUE(identified.GotReply(msAckMyProperties));
+  // The deadline runs from the accept; the test lets it pass now.
+  ASSERT_TRUE(ServerHolds(1));
+  QTimer& deadline = Handler.Clients().front()->Link.LoginTimer();
+  ASSERT_TRUE(deadline.isActive());
+  EXPECT_EQ(deadline.interval(), Handler.LoginTimeoutMs);
+  deadline.start(0);
   EXPECT_TRUE(identified.ClosedByService());
   ASSERT_TRUE(ServerHolds(0));
   EXPECT_EQ(Reloads, 0);
