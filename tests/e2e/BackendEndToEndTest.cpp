@@ -370,4 +370,85 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
   EXPECT_TRUE(Kalender->DateItemOfID(terminID));
 }
 
+TEST_F(BackendEndToEnd, SameUidInTwoImapMailboxesGivesTwoInfoFilesAndTwoNotifications) {
+  // The IMAP account holds one mail in each of two mailboxes, both with UID 5.
+  demo::Servers servers;
+  ASSERT_TRUE(servers.Start()) << servers.ErrorString().toStdString();
+  testsupport::DovecotServer& dovecot = servers.Dovecot();
+  const QString user = QString::fromLatin1(demo::ImapUser);
+  const QStringList boxes{QStringLiteral("INBOX"), QStringLiteral("Projekte")};
+  ASSERT_TRUE(dovecot.createMailbox(user, boxes[1]));
+  const auto subject = [](const QString& Box, int N) {
+    return QStringLiteral("Nummer %1 in %2").arg(N).arg(Box);
+  };
+  for (const QString& box : boxes) {
+    for (int n = 1; n <= 5; ++n) {
+      const QByteArray mail = "From: Bob Beispiel <bob@example.test>\r\nTo: " + user.toLatin1() +
+                              "\r\nSubject: " + subject(box, n).toLatin1() +
+                              "\r\nDate: Thu, 17 Dec 2026 09:00:00 +0100\r\nMessage-ID: <" +
+                              QByteArray::number(n) + "." + box.toLatin1() + "@example.test>\r\n\r\nText " +
+                              QByteArray::number(n) + "\r\n";
+      ASSERT_TRUE(dovecot.deliver(user, box, mail));
+    }
+    ASSERT_TRUE(dovecot.doveadm({"expunge", "-u", user, "mailbox", box, "uid", "1:4"}));
+  }
+
+  // Run after the other test in one process, this one starts from an empty data folder too.
+  QDir(mailFolder()).removeRecursively();
+  MailKonten->Clear();
+  demo::DataFolder data;
+  QString error;
+  ASSERT_TRUE(demo::WriteDataFolder(servers, &data, &error, 10000)) << error.toStdString();
+  QTemporaryDir programDir;
+  ASSERT_TRUE(programDir.isValid());
+  const quint16 port = testsupport::freePort();
+  ASSERT_TRUE(
+      demo::PrepareProgramFolder(programDir.path(), QStringLiteral(VELMORA_BIN_DIR), servers, port, &error))
+      << error.toStdString();
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.Start()) << bus.ErrorString().toStdString();
+  QTemporaryDir trayRuntime;
+  ProgramProcess tray;
+  ASSERT_TRUE(tray.Start(programDir.filePath(QStringLiteral("Quillon")),
+                         {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address()},
+                          {QStringLiteral("XDG_RUNTIME_DIR"), trayRuntime.path()},
+                          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}));
+  const auto shown = [&bus](const QString& Subject) {
+    int n = 0;
+    for (const FakeNotifications::Call& c : bus.Notifications().Calls)
+      if (c.Body.contains(Subject)) ++n;
+    return n;
+  };
+  ProgramProcess service;
+  ASSERT_TRUE(service.Start(programDir.filePath(QStringLiteral("VelmoraMailSrv"))));
+
+  for (const QString& box : boxes) {
+    EXPECT_TRUE(waitFor([&] { return shown(subject(box, 5)) > 0; }, kLongWait)) << box.toStdString() << "\n"
+                                                                                << logTail().constData();
+  }
+  ASSERT_TRUE(service.Stop()) << logTail().constData();
+  EXPECT_EQ(service.ConnectionWarnings(), QByteArray());
+  for (const QString& box : boxes) EXPECT_EQ(shown(subject(box, 5)), 1) << box.toStdString();
+  EXPECT_EQ(bus.Notifications().Calls.size(), 2u);
+
+  // Two mails with UID 5, each with its own info file in the tray's archive.
+  FileHandler->LoadClasses();
+  TMailKonto* imap = MailKonten->MailKontoOfID(data.ImapKontoID);
+  ASSERT_TRUE(imap);
+  ASSERT_EQ(imap->Mails()->Count(), 2);
+  const QString archive =
+      mailFolder() + QStringLiteral("/Quillons/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+  QSet<QString> mailboxes;
+  for (int i = 0; i < imap->Mails()->Count(); ++i) {
+    TMail* m = imap->Mails()->GetItem(i);
+    SCOPED_TRACE(m->Subject().toStdString());
+    EXPECT_EQ(m->IMAPUID(), QStringLiteral("5"));
+    mailboxes.insert(m->IMAPMailBox());
+    EXPECT_TRUE(QFileInfo::exists(archive + QStringLiteral("/Mail-") + QString::fromLatin1(m->ID()) +
+                                  QStringLiteral(".txt")));
+  }
+  EXPECT_EQ(mailboxes, QSet<QString>(boxes.begin(), boxes.end()));
+  EXPECT_EQ(QDir(archive).entryList({QStringLiteral("Mail-*")}, QDir::Files).size(), 2);
+}
+
 }  // namespace
