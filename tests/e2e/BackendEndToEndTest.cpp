@@ -98,11 +98,15 @@ class ProgramProcess {
     if (!waitFor([this] { return FProcess.state() == QProcess::NotRunning; }, kStartWait)) return false;
     return FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
   }
-  // Qt's warnings about signal connections (a connection made to a missing object).
+  // Qt's warnings about signal connections (a connection made to a missing object). One line
+  // is Qt's own: its tray icon asks the platform plugin for a signal that only the X11 plugin
+  // has, and the tests run the tray on the offscreen plugin.
   QByteArray ConnectionWarnings() const {
     QByteArray out;
-    for (const QByteArray& line : FErrors.split('\n'))
+    for (const QByteArray& line : FErrors.split('\n')) {
+      if (line.contains("No such signal QPlatformNativeInterface::systemTrayWindowChanged")) continue;
       if (line.contains("QObject::connect") || line.contains("QObject::disconnect")) out += line + '\n';
+    }
     return out;
   }
 
@@ -172,6 +176,17 @@ QString decodedSubject(const testsupport::SmtpTestServer::Message& M) {
   return a.isEmpty() ? QString() : a.first().toString();
 }
 
+// The connection warnings of this process, which holds the client's connector.
+QByteArray gOwnWarnings;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void keepConnectionWarnings(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+  if (Message.contains(QLatin1String("QObject::connect")) ||
+      Message.contains(QLatin1String("QObject::disconnect")))
+    gOwnWarnings += Message.toUtf8() + '\n';
+  if (gPreviousHandler) gPreviousHandler(Type, Context, Message);
+}
+
 class BackendEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -179,6 +194,13 @@ class BackendEndToEnd : public ::testing::Test {
                          "Dovecot, openssl and the SMTP server (python3-aiosmtpd)");
     VELMORA_REQUIRE_PEER(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(),
                          "dbus-daemon");
+    gOwnWarnings.clear();
+    gPreviousHandler = qInstallMessageHandler(keepConnectionWarnings);
+  }
+  void TearDown() override {
+    qInstallMessageHandler(gPreviousHandler);
+    gPreviousHandler = nullptr;
+    EXPECT_EQ(gOwnWarnings, QByteArray());
   }
 };
 
@@ -354,6 +376,7 @@ TEST_F(BackendEndToEnd, ServiceFetchesSendsIndexesNotifiesServesAViewerAndKeepsI
   EXPECT_TRUE(waitFor([&] { return shown(afterRestart) > 0; }, kLongWait)) << logTail().constData();
   ASSERT_TRUE(again.Stop()) << logTail().constData();
   EXPECT_EQ(again.ConnectionWarnings(), QByteArray());
+  EXPECT_EQ(tray.ConnectionWarnings(), QByteArray());
   EXPECT_TRUE(second.Got(msServiceShutDown, 10000));
   for (const demo::SampleMail& m : {popSample, imapSample, late, afterRestart}) {
     EXPECT_EQ(shown(m), 1) << m.Subject.toStdString();
@@ -428,6 +451,7 @@ TEST_F(BackendEndToEnd, SameUidInTwoImapMailboxesGivesTwoInfoFilesAndTwoNotifica
   }
   ASSERT_TRUE(service.Stop()) << logTail().constData();
   EXPECT_EQ(service.ConnectionWarnings(), QByteArray());
+  EXPECT_EQ(tray.ConnectionWarnings(), QByteArray());
   for (const QString& box : boxes) EXPECT_EQ(shown(subject(box, 5)), 1) << box.toStdString();
   EXPECT_EQ(bus.Notifications().Calls.size(), 2u);
 
