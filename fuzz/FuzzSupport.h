@@ -2,10 +2,13 @@
 // Shared set-up of the fuzz programs: a private data root (nothing a parser logs or dumps
 // lands in the user's folders), no display, an application object for code that asks for
 // one, the program-wide objects of the fuzzed layer (FuzzGlobals.h of its folder), and the
-// split of fuzz input into stream pieces.
+// split of fuzz input into stream pieces. The data root lies in memory (/dev/shm) where
+// there is one: targets that write and reread files on every input would otherwise wait
+// for the disk, and it is removed when the program ends.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -22,16 +25,30 @@ inline QString& scratchFolder() {
   return folder;
 }
 
+inline void removeScratchFolder() {
+  if (!scratchFolder().isEmpty()) QDir(scratchFolder()).removeRecursively();
+}
+
 inline void init(int* argc, char*** argv) {
-  char pattern[] = "/tmp/velmora-fuzz-XXXXXX";
-  const char* dir = mkdtemp(pattern);
+  char inMemory[] = "/dev/shm/velmora-fuzz-XXXXXX";
+  char onDisk[] = "/tmp/velmora-fuzz-XXXXXX";
+  const char* dir = mkdtemp(inMemory);
+  if (!dir) dir = mkdtemp(onDisk);
   if (!dir) abort();
   scratchFolder() = QString::fromLocal8Bit(dir);
+  atexit(removeScratchFolder);
   setenv("VELMORA_DATA", dir, 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("XDG_RUNTIME_DIR", dir, 0);
   static std::unique_ptr<QCoreApplication> app(new QCoreApplication(*argc, *argv));
   createGlobals();
+}
+
+// Runs what the fuzzed code left for the event loop (deferred deletes, queued calls, posted
+// protocol entries): without a running loop it would pile up over a long run.
+inline void drainEvents() {
+  QCoreApplication::sendPostedEvents(nullptr, 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A file in the scratch folder holding `bytes`, for loaders that only read files.

@@ -37,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!parts.isEmpty()) single.DeleteAddress(parts.first());
   ProtocolManager->ProtocolItems().Clear();
+  fuzz::drainEvents();
   return 0;
 }

@@ -26,5 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)c->FullName;
   }
   ProtocolManager->ProtocolItems().Clear();
+  fuzz::drainEvents();
   return 0;
 }

@@ -51,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   marked.LoadFromFile(fuzz::scratchFolder() + QStringLiteral("/record.dat"), QStringLiteral("Kennung"), {},
                       4);
   ProtocolManager->ProtocolItems().Clear();
+  fuzz::drainEvents();
   return 0;
 }

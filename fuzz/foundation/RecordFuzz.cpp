@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzGlobals.h"
 #include "FuzzRecords.h"
+#include "FuzzSupport.h"
 #include "ProtocolUtils.h"
 #include "StreamClasses.h"
 
 // Read errors raise protocol entries; without a receiver they would pile up for the whole run.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::createGlobals();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::init(argc, argv);
   ProtocolManager->OnSendProtocol = [](TProtocolManager*, TProtocolClassPtr) {};
   return 0;
 }

@@ -22,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.isEmpty() || !copy.LoadFromString(again) || copy.SaveToString() != again) abort();
   }
   ProtocolManager->ProtocolItems().Clear();
+  fuzz::drainEvents();
   return 0;
 }

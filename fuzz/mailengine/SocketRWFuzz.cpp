@@ -51,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (once.payloads != split.payloads || once.broken != split.broken) abort();
   if (once.frameErrors > 1 || split.frameErrors > 1) abort();
   ProtocolManager->ProtocolItems().Clear();
+  fuzz::drainEvents();
   return 0;
 }

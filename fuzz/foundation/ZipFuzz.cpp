@@ -1,0 +1,57 @@
+// ZIP archives as they come from outside (downloads, received attachments): the archive lies
+// two folders deep in an empty folder and is extracted. No entry may land outside the
+// archive's folder, and all entries together may not write more than the cap (kept small
+// here, so that the fuzzer reaches it); nothing may crash or hang. The folders are removed
+// after each input.
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "ProtocolUtils.h"
+#include "ZipUtils.h"
+
+namespace {
+
+constexpr qint64 kCap = 256 * 1024;
+
+qint64 bytesBelow(const QString& folder) {
+  qint64 total = 0;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) total += QFileInfo(it.next()).size();
+  return total;
+}
+
+QStringList entriesOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::init(argc, argv);
+  ZipManager->MaxUnpackedSize = kCap;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray archive(reinterpret_cast<const char*>(data), qsizetype(size));
+  const QString root = fuzz::scratchFolder() + QStringLiteral("/zip");
+  const QString outer = root + QStringLiteral("/a");
+  const QString inner = outer + QStringLiteral("/b");
+  QDir().mkpath(inner);
+  ZipManager->UnZip(fuzz::writeScratchFile(archive, "zip/a/b/archive.zip"));
+  // The archive itself may have been replaced by an entry of its name, so it counts once.
+  if (bytesBelow(inner) > kCap + archive.size()) abort();
+  // An entry that left the archive's folder would lie beside it, one or two levels up.
+  if (entriesOf(outer) != QStringList{QStringLiteral("b")} ||
+      entriesOf(root) != QStringList{QStringLiteral("a")})
+    abort();
+  QDir(root).removeRecursively();
+  ProtocolManager->ProtocolItems().Clear();
+  fuzz::drainEvents();
+  return 0;
+}
