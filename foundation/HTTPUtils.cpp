@@ -15,8 +15,6 @@ VELMORA_PROPERTIES(TAnyHTTPClient)
 
 namespace {
 
-constexpr int HeaderCap = 64 * 1024;
-
 quint32 TickCount() {
   static const QElapsedTimer Timer = [] {
     QElapsedTimer T;
@@ -119,10 +117,9 @@ void THTTPClient::Connect() {
     QTimer::singleShot(0, this, [this] { Finish(heBadUrl); });
     return;
   }
-  FBuffer.clear();
-  FHeaderLines.clear();
-  FHeaderDone = false;
-  FContentLength = -1;
+  FReader.MaxBodySize = MaxBodySize;
+  FReader.Reset();
+  FHeaderSeen = false;
   FSocket = std::make_unique<QSslSocket>();
   QSslSocket* S = FSocket.get();
   QByteArray Path = Url.path(QUrl::FullyEncoded).toLatin1();
@@ -172,101 +169,143 @@ void THTTPClient::Connect() {
   }
 }
 
-void THTTPClient::OnReadable() {
-  if (!FSocket || FDone) return;
-  FBuffer += FSocket->readAll();
-  if (!FHeaderDone) {
-    const int End = FBuffer.indexOf("\r\n\r\n");
-    if (End < 0) {
-      if (FBuffer.size() > HeaderCap) Finish(heTooLarge);
-      return;
-    }
-    FHeaderLines = FBuffer.left(End).split('\n');
-    for (QByteArray& L : FHeaderLines) L = L.trimmed();
-    FBuffer.remove(0, End + 4);
-    FHeaderDone = true;
-    HandleHeader();
-    if (FDone || !FHeaderDone) return;
-  }
-  ByteCount = FBuffer.size();
-  if (ByteCount > MaxBodySize) {
-    Finish(heTooLarge);
-    return;
-  }
-  if (FContentLength >= 0 && ByteCount >= FContentLength) {
-    FBuffer.truncate(FContentLength);
-    ByteCount = FContentLength;
-    Finish(heNone);
-  }
+void THttpResponseReader::Reset() {
+  HeaderDone = false;
+  Error = heNone;
+  StatusCode = 0;
+  ContentLength = -1;
+  Location.clear();
+  HeaderLines.clear();
+  Body.clear();
+  FEnd = rsMore;
+  FScanned = 0;
 }
 
-void THTTPClient::HandleHeader() {
-  const QList<QByteArray> Status = FHeaderLines.value(0).split(' ');
+THttpResponseReader::TStep THttpResponseReader::Fail(int aError) {
+  Error = aError;
+  return FEnd = rsFailed;
+}
+
+THttpResponseReader::TStep THttpResponseReader::Feed(const QByteArray& Bytes) {
+  if (FEnd != rsMore) return FEnd;
+  Body += Bytes;
+  if (!HeaderDone) {
+    // Searching on from where the last piece ended keeps a header sent in tiny pieces linear.
+    const qsizetype End = Body.indexOf("\r\n\r\n", qMax<qsizetype>(0, FScanned - 3));
+    FScanned = Body.size();
+    if (End < 0) return Body.size() > HeaderCap ? Fail(heTooLarge) : rsMore;
+    if (End > HeaderCap) return Fail(heTooLarge);
+    const TStep Step = ReadHeader(End);
+    if (Step != rsMore) return Step;
+  }
+  return CheckBody();
+}
+
+THttpResponseReader::TStep THttpResponseReader::ReadHeader(qsizetype End) {
+  HeaderLines = Body.left(End).split('\n');
+  for (QByteArray& L : HeaderLines) L = L.trimmed();
+  Body.remove(0, End + 4);
+  HeaderDone = true;
+  const QList<QByteArray> Status = HeaderLines.value(0).split(' ');
   bool Ok = false;
   StatusCode = Status.value(1).toInt(&Ok);
-  if (!FHeaderLines.value(0).startsWith("HTTP/") || !Ok) {
-    Finish(heProtocol);
-    return;
-  }
-  QByteArray Location;
-  for (int i = 1; i < FHeaderLines.size(); ++i) {
-    const QByteArray& L = FHeaderLines[i];
-    Trace(QStringLiteral("OnHeaderData... ") + Redacted(L));
+  if (!HeaderLines.value(0).startsWith("HTTP/") || !Ok) return Fail(heProtocol);
+  for (int i = 1; i < HeaderLines.size(); ++i) {
+    const QByteArray& L = HeaderLines[i];
     const int Colon = L.indexOf(':');
     if (Colon < 0) continue;
     const QByteArray Name = L.left(Colon).trimmed().toLower();
     const QByteArray Value = L.mid(Colon + 1).trimmed();
     if (Name == "content-length") {
-      FContentLength = Value.toLongLong(&Ok);
-      if (!Ok || FContentLength < 0) FContentLength = -1;
-      if (FContentLength > MaxBodySize) {
-        Finish(heTooLarge);
-        return;
-      }
+      ContentLength = Value.toLongLong(&Ok);
+      if (!Ok || ContentLength < 0) ContentLength = -1;
+      if (ContentLength > MaxBodySize) return Fail(heTooLarge);
     } else if (Name == "location") {
       Location = Value;
     }
   }
   if ((StatusCode == 301 || StatusCode == 302 || StatusCode == 303 || StatusCode == 307 ||
        StatusCode == 308) &&
-      !Location.isEmpty()) {
-    const QUrl Next = QUrl::fromEncoded(FUrl).resolved(QUrl::fromEncoded(Location));
-    // Never from TLS to plain text, and never more than a few hops.
-    if (++FRedirects > MaxRedirects || Next.scheme().toLower() != (FSsl ? "https" : "http")) {
-      Finish(heRedirect);
-      return;
-    }
-    for (const QByteArray& L : FHeaderLines) Trace(QStringLiteral("hdr>") + Redacted(L));
-    FUrl = Next.toEncoded();
-    Trace(QStringLiteral("Location changed to \"") + UrlForLog(FUrl) + u'"');
-    if (StatusCode == 303) FMethod = "GET";
-    FHeaderDone = false;
-    auto Old = FSocket.release();
-    Old->disconnect(this);
-    Old->abort();
-    Old->deleteLater();
-    QTimer::singleShot(0, this, [this] { Connect(); });
-    return;
+      !Location.isEmpty())
+    return FEnd = rsRedirect;
+  return rsMore;
+}
+
+THttpResponseReader::TStep THttpResponseReader::CheckBody() {
+  // Bytes beyond the announced length are not part of the answer, whatever their number.
+  if (ContentLength >= 0 && Body.size() >= ContentLength) {
+    Body.truncate(ContentLength);
+    return FEnd = rsDone;
   }
-  Trace(QStringLiteral("OnDocBegin..."));
-  StartTime = TickCount();
-  ByteCount = 0;
+  return Body.size() > MaxBodySize ? Fail(heTooLarge) : rsMore;
+}
+
+THttpResponseReader::TStep THttpResponseReader::Close() {
+  if (FEnd != rsMore) return FEnd;
+  // A header cut short, or a body shorter than announced, is a lost link.
+  if (!HeaderDone || (ContentLength >= 0 && Body.size() < ContentLength)) return Fail(heConnect);
+  return FEnd = rsDone;
+}
+
+QByteArray THttpResponseReader::RedirectTarget(const QByteArray& Url, const QByteArray& Location, bool Ssl) {
+  const QUrl Next = QUrl::fromEncoded(Url).resolved(QUrl::fromEncoded(Location));
+  // Never from TLS to plain text, never to another scheme.
+  if (!Next.isValid() || Next.scheme().toLower() != (Ssl ? "https" : "http")) return {};
+  return Next.toEncoded();
+}
+
+void THTTPClient::OnReadable() {
+  if (!FSocket || FDone) return;
+  Handle(FReader.Feed(FSocket->readAll()));
 }
 
 void THTTPClient::OnClosed() {
   if (FDone || !FSocket) return;
-  FBuffer += FSocket->readAll();
-  if (!FHeaderDone) {
-    if (!FBuffer.isEmpty()) OnReadable();
-    if (!FDone) Finish(FHeaderDone ? heNone : heConnect);
-    return;
+  const QByteArray Rest = FSocket->readAll();
+  THttpResponseReader::TStep Step = FReader.Feed(Rest);
+  if (Step == THttpResponseReader::rsMore) Step = FReader.Close();
+  Handle(Step);
+}
+
+void THTTPClient::Handle(THttpResponseReader::TStep Step) {
+  const bool HeaderNews = FReader.HeaderDone && !FHeaderSeen;
+  if (HeaderNews) {
+    FHeaderSeen = true;
+    for (int i = 1; i < FReader.HeaderLines.size(); ++i)
+      Trace(QStringLiteral("OnHeaderData... ") + Redacted(FReader.HeaderLines[i]));
   }
-  if (FContentLength >= 0 && FBuffer.size() < FContentLength) {
-    Finish(heConnect);
-    return;
+  StatusCode = FReader.StatusCode;
+  ByteCount = FReader.Body.size();
+  switch (Step) {
+    case THttpResponseReader::rsFailed:
+      Finish(FReader.Error);
+      return;
+    case THttpResponseReader::rsRedirect: {
+      const QByteArray Next = THttpResponseReader::RedirectTarget(FUrl, FReader.Location, FSsl);
+      if (++FRedirects > MaxRedirects || Next.isEmpty()) {
+        Finish(heRedirect);
+        return;
+      }
+      for (const QByteArray& L : FReader.HeaderLines) Trace(QStringLiteral("hdr>") + Redacted(L));
+      FUrl = Next;
+      Trace(QStringLiteral("Location changed to \"") + UrlForLog(FUrl) + u'"');
+      if (StatusCode == 303) FMethod = "GET";
+      auto Old = FSocket.release();
+      Old->disconnect(this);
+      Old->abort();
+      Old->deleteLater();
+      QTimer::singleShot(0, this, [this] { Connect(); });
+      return;
+    }
+    case THttpResponseReader::rsDone:
+    case THttpResponseReader::rsMore:
+      break;
   }
-  ByteCount = FBuffer.size();
-  Finish(ByteCount > MaxBodySize ? heTooLarge : heNone);
+  if (HeaderNews) {
+    Trace(QStringLiteral("OnDocBegin..."));
+    StartTime = TickCount();
+  }
+  if (Step == THttpResponseReader::rsDone) Finish(heNone);
 }
 
 void THTTPClient::Finish(int Error) {
@@ -288,13 +327,13 @@ void THTTPClient::Finish(int Error) {
     return;
   }
   Trace(QStringLiteral("OnDocEnd..."));
-  ResponseStr = FBuffer;
-  FBuffer.clear();
+  ResponseStr = FReader.Body;
+  FReader.Body.clear();
   ErrorCode = 0;
   const quint32 Now = TickCount();
   Trace(QStringLiteral("! ") + StatisticsText(ByteCount, Now - StartTime));
   Trace(QStringLiteral("Request done, StatusCode #") + QString::number(StatusCode));
-  for (const QByteArray& L : FHeaderLines) Trace(QStringLiteral("hdr>") + Redacted(L));
+  for (const QByteArray& L : FReader.HeaderLines) Trace(QStringLiteral("hdr>") + Redacted(L));
   if (OnGetResponseData) OnGetResponseData(this, ResponseStr);
 }
 

@@ -30,6 +30,47 @@ enum THttpError : int {
   heBadUrl = 7,
 };
 
+// A server's answer read apart from the socket, so that it can be tested and fuzzed alone:
+// the bytes go in as they arrive. The header (status line, header lines up to the empty
+// line) is read first; the answer is complete when Content-Length bytes of body are in, or,
+// without a length, when the server closes the link.
+class THttpResponseReader {
+ public:
+  enum TStep {
+    rsMore,      // more bytes are needed
+    rsRedirect,  // the header asks for a redirect (status 301/302/303/307/308 with Location)
+    rsDone,      // the answer is complete: Body holds it
+    rsFailed,    // Error says why
+  };
+  static constexpr int HeaderCap = 64 * 1024;
+
+  explicit THttpResponseReader(qint64 aMaxBodySize = 16 * 1024 * 1024) : MaxBodySize(aMaxBodySize) {}
+  void Reset();
+  // Once the answer has ended (redirect, done, failed), further calls return that end.
+  TStep Feed(const QByteArray& Bytes);
+  // The server closed the link.
+  TStep Close();
+  // The URL a redirect from Url to Location leads to; empty when it is refused (to another
+  // scheme, or from TLS to plain text).
+  static QByteArray RedirectTarget(const QByteArray& Url, const QByteArray& Location, bool Ssl);
+
+  qint64 MaxBodySize;
+  bool HeaderDone = false;
+  int Error = 0;  // THttpError
+  int StatusCode = 0;
+  qint64 ContentLength = -1;
+  QByteArray Location;
+  QList<QByteArray> HeaderLines;
+  QByteArray Body;
+
+ private:
+  TStep ReadHeader(qsizetype End);
+  TStep CheckBody();
+  TStep Fail(int aError);
+  TStep FEnd = rsMore;     // the step that ended the answer
+  qsizetype FScanned = 0;  // header bytes already searched for its end
+};
+
 class THTTPClient : public QObject {
  public:
   THTTPClient(QObject* AOwner, const QByteArray& aURLString, bool aSsl = false);
@@ -71,7 +112,8 @@ class THTTPClient : public QObject {
   void Connect();
   void OnReadable();
   void OnClosed();
-  void HandleHeader();
+  // Acts on what the reader said after new bytes or the close.
+  void Handle(THttpResponseReader::TStep Step);
   void Finish(int Error);
   void Trace(const QString& Text) const;
 
@@ -83,10 +125,8 @@ class THTTPClient : public QObject {
   QByteArray FUrl;  // current URL (after redirects)
   int FRedirects = 0;
   std::unique_ptr<QSslSocket> FSocket;
-  QByteArray FBuffer;
-  bool FHeaderDone = false;
-  qint64 FContentLength = -1;
-  QList<QByteArray> FHeaderLines;
+  THttpResponseReader FReader;
+  bool FHeaderSeen = false;  // its lines are traced once
   bool FBusy = false;
   bool FDone = false;
 };

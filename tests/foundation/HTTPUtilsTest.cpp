@@ -93,6 +93,78 @@ TEST(HttpClientKind, StatisticsLine) {
   EXPECT_EQ(THTTPClient::StatisticsText(10, 4999), "10 bytes document received/sent in 4999 milliseconds");
 }
 
+// The response reader alone: the same answer once whole and once byte by byte must end
+// alike, and the close of the link completes an answer without a length.
+TEST(HttpResponseReader, AnswersWholeAndByteByByte) {
+  using R = THttpResponseReader;
+  const struct {
+    const char* name;
+    QByteArray answer;
+    R::TStep end;  // after the bytes and the close
+    int error;
+    QByteArray body;
+    int status;
+  } cases[] = {
+      {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", R::rsDone, heNone, "hello", 200},
+      {"bytes beyond the length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n" + QByteArray(5000, 'x'),
+       R::rsDone, heNone, "xx", 200},
+      {"no length: the close ends it", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\nbody", R::rsDone, heNone, "body",
+       200},
+      {"body above the cap", "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(5000, 'x'), R::rsFailed, heTooLarge, "",
+       200},
+      {"length above the cap", "HTTP/1.1 200 OK\r\nContent-Length: 4097\r\n\r\n", R::rsFailed, heTooLarge, "",
+       200},
+      {"shorter than announced", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", R::rsFailed, heConnect,
+       "", 200},
+      {"header cut short", "HTTP/1.1 200 OK\r\nContent-", R::rsFailed, heConnect, "", 0},
+      {"no status line", "HTP/1.1 200 OK\r\n\r\n", R::rsFailed, heProtocol, "", 0},
+      {"redirect", "HTTP/1.1 302 Found\r\nLocation: /next\r\n\r\n", R::rsRedirect, heNone, "", 302},
+      {"302 without a target is an answer", "HTTP/1.1 302 Found\r\nContent-Length: 1\r\n\r\nz", R::rsDone,
+       heNone, "z", 302},
+      {"header above its cap", "HTTP/1.1 200 OK\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n", R::rsFailed,
+       heTooLarge, "", 0},
+  };
+  for (const auto& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      R reader(4096);
+      R::TStep step = R::rsMore;
+      if (byteByByte) {
+        for (qsizetype i = 0; i < c.answer.size() && step == R::rsMore; ++i)
+          step = reader.Feed(c.answer.mid(i, 1));
+      } else {
+        step = reader.Feed(c.answer);
+      }
+      if (step == R::rsMore) step = reader.Close();
+      EXPECT_EQ(step, c.end) << c.name << (byteByByte ? " (byte by byte)" : "");
+      EXPECT_EQ(reader.Error, c.error) << c.name;
+      if (c.end == R::rsDone) EXPECT_EQ(reader.Body, c.body) << c.name;
+      if (c.status) EXPECT_EQ(reader.StatusCode, c.status) << c.name;
+      // The end stays.
+      EXPECT_EQ(reader.Feed("more"), c.end) << c.name;
+    }
+  }
+}
+
+TEST(HttpResponseReader, RedirectTargets) {
+  const struct {
+    const char* from;
+    const char* location;
+    bool ssl;
+    const char* next;  // empty: refused
+  } cases[] = {
+      {"http://a.test/x/y?q=1", "/z", false, "http://a.test/z"},
+      {"http://a.test/x/y", "z?b=2", false, "http://a.test/x/z?b=2"},
+      {"https://a.test/x", "//b.test/p", true, "https://b.test/p"},
+      {"https://a.test/x", "http://b.test/p", true, ""},
+      {"http://a.test/x", "https://b.test/p", false, ""},
+      {"http://a.test/x", "ftp://b.test/p", false, ""},
+      {"http://a.test/x", "file:///etc/passwd", false, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(THttpResponseReader::RedirectTarget(c.from, c.location, c.ssl), QByteArray(c.next))
+        << c.from << " -> " << c.location;
+}
+
 TEST_F(HttpClient, RequestLineAndHeadersAsSent) {
   HttpPeer peer;
   ASSERT_NE(peer.Port, 0);
