@@ -15,7 +15,7 @@ function(velmora_library name)
     <QtCore/QStringList> <QtCore/QDateTime> <QtCore/QFile> <QtCore/QDir> <functional> <memory> <vector>)
 endfunction()
 
-# One GoogleTest executable per library: tests/<folder>/*.cpp.
+# One GoogleTest executable per library: tests/<folder>/*.cpp and tests/integration/<folder>/*.cpp.
 #   GUI          a QApplication program (platform/gui linked): offscreen with a 1920 x 1080 screen
 #                at 96 dpi and every animation finished at once.
 #   ENVIRONMENT  variables for every test of the binary (LANG=C comes first and may be overridden).
@@ -25,8 +25,13 @@ endfunction()
 #                platform, labelled "xvfb" or "screens", and is left out of the offscreen tests.
 function(velmora_test name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "DEPS;LABELS;ENVIRONMENT;LOCALE;XVFB;SCREENS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # The library's tests against real servers live in tests/integration/<folder>, in the same program.
+  get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(_peer ${PROJECT_SOURCE_DIR}/tests/integration/${_folder})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${_peer}/*.cpp
+       ${_peer}/*.h)
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock velmora_testsupport)
   target_compile_definitions(${name} PRIVATE
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -425,3 +425,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, IndyIMAPTranscript, ::testing::ValuesIn(kRows),
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name.toStdString();
                          });
+
+TEST(IndyIMAPFlags, FlagsText) {
+  EXPECT_EQ(IMAPFlagsText(platform::ImapFlagSeen | platform::ImapFlagAnswered), "Answered,Seen");
+  EXPECT_EQ(IMAPFlagsText(0), "");
+  EXPECT_EQ(IMAPFlagsText(0x3f), "Answered,Flagged,Deleted,Draft,Seen,Recent");
+}

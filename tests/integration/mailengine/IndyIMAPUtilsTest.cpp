@@ -69,12 +69,6 @@ DovecotServer* IndyIMAP::server = nullptr;
 
 }  // namespace
 
-TEST(IndyIMAPFlags, FlagsText) {
-  EXPECT_EQ(IMAPFlagsText(platform::ImapFlagSeen | platform::ImapFlagAnswered), "Answered,Seen");
-  EXPECT_EQ(IMAPFlagsText(0), "");
-  EXPECT_EQ(IMAPFlagsText(0x3f), "Answered,Flagged,Deleted,Draft,Seen,Recent");
-}
-
 TEST_F(IndyIMAP, ListsMailboxesAndMailsAndFetchesByUid) {
   const QString box = QString::fromUtf16(u"Eingang Prüfung");
   ASSERT_TRUE(server->deliver(kUser, box, mail("l1@example.test", "eins")))
