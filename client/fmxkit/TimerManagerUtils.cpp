@@ -10,8 +10,11 @@ TTimeItem* TTimeItems::Add() {
 }
 
 TTimeItem* TTimeItems::TimeItemOfTimerID(int aTimerID) const {
+  // An item whose method is running is no longer pending: a call that its own method makes
+  // becomes a new item. Restarting the running one would either run it inside itself (from a
+  // nested event loop) or lose the call once the item is ready and cleaned up.
   for (const auto& item : FItems)
-    if (!item->Ready && !item->FCancelled && item->TimerID == aTimerID) return item.get();
+    if (!item->Ready && !item->FCancelled && !item->FRunning && item->TimerID == aTimerID) return item.get();
   return nullptr;
 }
 

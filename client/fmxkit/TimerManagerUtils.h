@@ -54,7 +54,8 @@ class TTimeItems {
   TTimeItem* Add();
   int Count() const { return int(FItems.size()); }
   TTimeItem* GetItem(int Index) const { return FItems[size_t(Index)].get(); }
-  // The first item, in list order, that is neither ready nor cancelled and has this ID.
+  // The first item, in list order, that is neither ready, cancelled nor running and has this
+  // ID.
   TTimeItem* TimeItemOfTimerID(int aTimerID) const;
   void Delete(int Index);
 

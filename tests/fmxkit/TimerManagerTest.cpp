@@ -228,4 +228,30 @@ TEST(TimerManager, MethodsThatScheduleOrSpinTheLoop) {
   EXPECT_TRUE(TimerManager->TimeItems.GetItem(0)->Ready);
 }
 
+// A method that asks for a call with its own positive ID while it runs gets a new call: the
+// running item is not restarted, so it never runs inside itself from a nested event loop and
+// no call is lost when the item becomes ready.
+TEST(TimerManager, AMethodAskingForItsOwnIDGetsANewCall) {
+  Calls calls;
+  int outerRuns = 0;
+  TimerManager->Execute(
+      5,
+      [&](TTimeItem*) {
+        ++outerRuns;
+        TimerManager->Execute(5, calls.method("again"), nullptr, 5);
+        // A modal dialog or a wait inside the method runs the event loop.
+        pump(40);
+      },
+      nullptr, 5);
+  settle();
+  pump(30);
+  EXPECT_EQ(outerRuns, 1);
+  EXPECT_EQ(calls.runs, QStringList{"again:-"});
+  ASSERT_EQ(TimerManager->TimeItems.Count(), 2);
+  EXPECT_TRUE(TimerManager->TimeItems.GetItem(0)->Ready);
+  EXPECT_TRUE(TimerManager->TimeItems.GetItem(1)->Ready);
+  TimerManager->DeleteTimerTimer();
+  EXPECT_EQ(TimerManager->TimeItems.Count(), 0);
+}
+
 }  // namespace
