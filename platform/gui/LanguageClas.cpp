@@ -624,7 +624,14 @@ void TLanguages::ImportLanguageFile(const QString& LanguageName, const QString& 
     for (const QString& line : readLines(FileName)) {
       const QStringList fields = line.split(u'|');
       const int n = TnL(fields.value(0), 0);
-      if (n < 0) continue;
+      if (n < 0 || n > MaxImportWordNumber) {
+        // Each missing word up to n is filled in, so a number from the file must not make
+        // the lists grow without bound.
+        Logger->WriteWithLevel(QStringLiteral("ImportWords Wortnummer ") + QString::number(n) +
+                               QStringLiteral(" außerhalb von 0 bis ") +
+                               QString::number(MaxImportWordNumber));
+        continue;
+      }
       TWordItems& words = language->WordItems();
       bool grew = false;
       while (words.Count() <= n) {

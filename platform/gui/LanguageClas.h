@@ -19,6 +19,9 @@ class TLanguages;
 
 // The answer of a look-up that finds no word.
 inline constexpr char LanguageErrorText[] = "Language-Error";
+// The highest word number an update import accepts; a line with a higher or negative number
+// is logged and skipped.
+inline constexpr int MaxImportWordNumber = 65535;
 
 class TWordItem {
  public:

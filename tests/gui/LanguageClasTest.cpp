@@ -309,6 +309,41 @@ TEST(WordLists, UpdateImportWritesItsLogLines) {
   EXPECT_TRUE(rows.contains("TLanguages.CheckUpdates... Words"));
 }
 
+// A word number of an update file makes the language grow up to it; one past the highest
+// accepted number, or a negative one, is logged and skipped instead of filling millions of
+// words.
+TEST(WordLists, UpdateImportSkipsWordNumbersOutOfRange) {
+  QTemporaryDir dir;
+  const QString logMarker = dir.filePath("Test.log");
+  ASSERT_TRUE(testsupport::writeFile(logMarker, ""));
+  Logger->CheckActive(logMarker, dir.filePath("Test.log.txt"));
+  ASSERT_TRUE(Logger->Active());
+  const QString main = dir.filePath("Update");
+  TLanguages languages(nullptr, dir.filePath("Lan"));
+  QDir().mkpath(languages.LanguageFolder());
+  ASSERT_TRUE(
+      writeText(main + "/German/Words.txt", "2000000000|Riesig\r\n-3|Negativ\r\n65536|Zu weit\r\n2|Gut\r\n"));
+  languages.CheckUpdates(main, QStringLiteral("Words"), true);
+  ASSERT_EQ(languages.Count(), 1);
+  const TWordItems& words = languages.GetItem(0)->WordItems();
+  ASSERT_EQ(words.Count(), 3);
+  EXPECT_EQ(words.GetItem(2)->Text(), QStringLiteral("Gut"));
+  const QStringList& rows = Logger->Rows();
+  for (const char* number : {"2000000000", "-3", "65536"})
+    EXPECT_EQ(
+        rows.filter(QStringLiteral("ImportWords Wortnummer %1 au\u00DFerhalb von 0 bis 65535").arg(number))
+            .size(),
+        1)
+        << number << "\n"
+        << rows.join(u'\n').toStdString();
+
+  // The highest accepted number still grows the list.
+  ASSERT_TRUE(writeText(main + "/German/Words.txt", "65535|Letztes\r\n"));
+  languages.CheckUpdates(main, QStringLiteral("Words"), true);
+  ASSERT_EQ(words.Count(), 65536);
+  EXPECT_EQ(words.GetItem(65535)->Text(), QStringLiteral("Letztes"));
+}
+
 // Counts and lengths from a file are checked against the bytes that remain before anything is
 // allocated; every hostile input fails the load with one entry and never crashes.
 TEST(WordLists, HostileFilesFailBounded) {
