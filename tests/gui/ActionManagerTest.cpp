@@ -228,6 +228,206 @@ TEST(ActionManager, StandardCreatorsTakeHintAndImageSettings) {
   EXPECT_EQ(ansicht->toolTip(), QStringLiteral("Ansicht"));
 }
 
+// Every standard creator against the table: name, caption, hint, shortcut, image and
+// bottom-bar flags. Each standard text and image setting first gets a value of its own, and
+// the library word list gives each word its number, so a creator that takes the wrong one
+// shows.
+TEST(ActionManager, EveryStandardCreatorFollowsTheTable) {
+  capNew = QStringLiteral("capNew");
+  hintNew = QStringLiteral("hintNew");
+  capEdit = QStringLiteral("capEdit");
+  hintEdit = QStringLiteral("hintEdit");
+  capDelete = QStringLiteral("capDelete");
+  hintDelete = QStringLiteral("hintDelete");
+  capSave = QStringLiteral("capSave");
+  hintSave = QStringLiteral("hintSave");
+  capCancel = QStringLiteral("capCancel");
+  hintCancel = QStringLiteral("hintCancel");
+  capTake = QStringLiteral("capTake");
+  hintTake = QStringLiteral("hintTake");
+  capRefresh = QStringLiteral("capRefresh");
+  hintRefresh = QStringLiteral("hintRefresh");
+  capClose = QStringLiteral("capClose");
+  hintClose = QStringLiteral("hintClose");
+  capCopy = QStringLiteral("capCopy");
+  hintCopy = QStringLiteral("hintCopy");
+  capPaste = QStringLiteral("capPaste");
+  hintPaste = QStringLiteral("hintPaste");
+  capDuplizieren = QStringLiteral("capDuplizieren");
+  hintDuplizieren = QStringLiteral("hintDuplizieren");
+  capOpen = QStringLiteral("capOpen");
+  hintOpen = QStringLiteral("hintOpen");
+  capOptions = QStringLiteral("capOptions");
+  hintOptions = QStringLiteral("hintOptions");
+  capImport = QStringLiteral("capImport");
+  hintImport = QStringLiteral("hintImport");
+  capExport = QStringLiteral("capExport");
+  hintExport = QStringLiteral("hintExport");
+  capPrint = QStringLiteral("capPrint");
+  hintPrint = QStringLiteral("hintPrint");
+  capPrintReport = QStringLiteral("capPrintReport");
+  hintPrintReport = QStringLiteral("hintPrintReport");
+  capMarked = QStringLiteral("capMarked");
+  hintMarked = QStringLiteral("hintMarked");
+  capColor = QStringLiteral("capColor");
+  hintColor = QStringLiteral("hintColor");
+  capBackground = QStringLiteral("capBackground");
+  hintBackground = QStringLiteral("hintBackground");
+  capFont = QStringLiteral("capFont");
+  hintFont = QStringLiteral("hintFont");
+  capSwitchRowColor = QStringLiteral("capSwitchRowColor");
+  hintSwitchRowColor = QStringLiteral("hintSwitchRowColor");
+  iiNew = 100;
+  iiEdit = 101;
+  iiDelete = 102;
+  iiSave = 103;
+  iiCancel = 104;
+  iiTake = 105;
+  iiRefresh = 106;
+  iiClose = 107;
+  iiCopy = 108;
+  iiPaste = 109;
+  iiDuplizieren = 110;
+  iiOpen = 111;
+  iiOptionen = 112;
+  iiForm = 113;
+  iiImport = 114;
+  iiExport = 115;
+  iiPrint = 116;
+  iiPrintReport = 117;
+  iiColor = 118;
+  iiBackground = 119;
+  iiFont = 120;
+  iiSwitchRowColor = 121;
+  iiFixedFirstColumn = 122;
+  iiUserFields = 123;
+  iiAppIcon = 124;
+  iiDocuments = 125;
+  iiHelp = 126;
+  TLanguages lib;
+  TLanguage* de = lib.Add();
+  for (int i = 0; i <= 1103; ++i) de->WordItems().Add()->SetText(QStringLiteral("W%1").arg(i));
+  lib.SetActiveLanguageGUID(de->GUID());
+  LibL = &lib;
+
+  using Make = std::function<TActionEx*(QWidget*, TActionList*)>;
+  const auto first = [](auto Creator) -> Make {
+    return [Creator](QWidget* Owner, TActionList* List) {
+      return (ActionManager->*Creator)(Owner, List, nullptr, QString(), false, -1);
+    };
+  };
+  const auto plain = [](auto Creator) -> Make {
+    return [Creator](QWidget* Owner, TActionList* List) {
+      return (ActionManager->*Creator)(Owner, List, nullptr);
+    };
+  };
+  const int Ctrl = Qt::CTRL, Shift = Qt::SHIFT, Alt = Qt::ALT;
+  struct Row {
+    const char* creator;
+    Make make;
+    const char* name;
+    QString caption;
+    QString hint;
+    int keys;
+    int image;
+    bool can;
+    bool byDefault;
+  };
+  const Row rows[] = {
+      {"New", first(&TActionManager::CreateNewAction), "actNew", "capNew", "hintNew", Ctrl | Qt::Key_N, iiNew,
+       true, false},
+      {"Edit", first(&TActionManager::CreateEditAction), "actEdit", "capEdit", "hintEdit", Ctrl | Qt::Key_E,
+       iiEdit, true, false},
+      {"Delete", first(&TActionManager::CreateDeleteAction), "actDelete", "capDelete", "hintDelete",
+       Ctrl | Qt::Key_Delete, iiDelete, true, false},
+      {"Save", first(&TActionManager::CreateSaveAction), "actSave", "capSave", "hintSave", Ctrl | Qt::Key_S,
+       iiSave, true, false},
+      {"Cancel", first(&TActionManager::CreateCancelAction), "actCancel", "capCancel", "hintCancel",
+       Qt::Key_Escape, iiCancel, true, false},
+      {"Take", first(&TActionManager::CreateTakeAction), "actTake", "capTake", "hintTake", Ctrl | Qt::Key_U,
+       iiTake, true, false},
+      {"Refresh", plain(&TActionManager::CreateRefreshAction), "actRefresh", "capRefresh", "hintRefresh",
+       Qt::Key_F5, iiRefresh, true, true},
+      {"Close", plain(&TActionManager::CreateCloseAction), "actClose", "capClose", "hintClose",
+       Qt::Key_Escape, iiClose, true, true},
+      {"Copy", plain(&TActionManager::CreateCopyAction), "actCopy", "capCopy", "hintCopy", 0, iiCopy, true,
+       true},
+      {"Paste", plain(&TActionManager::CreatePasteAction), "actPaste", "capPaste", "hintPaste", 0, iiPaste,
+       true, true},
+      {"Duplizieren", plain(&TActionManager::CreateDuplizierenAction), "actDuplizieren", "capDuplizieren",
+       "hintDuplizieren", Ctrl | Alt | Qt::Key_D, iiDuplizieren, true, true},
+      {"Open", plain(&TActionManager::CreateOpenAction), "", "capOpen", "hintOpen", Ctrl | Qt::Key_O, iiOpen,
+       false, false},
+      {"Options", plain(&TActionManager::CreateOptionsAction), "", "capOptions", "hintOptions",
+       Ctrl | Qt::Key_X, iiOptionen, false, false},
+      {"Ansicht", plain(&TActionManager::CreateAnsichtAction), "actAnsicht", "Ansicht", "Ansicht", 0, iiForm,
+       true, true},
+      {"Import", plain(&TActionManager::CreateImportAction), "actImport", "capImport", "hintImport",
+       Shift | Ctrl | Qt::Key_I, iiImport, true, true},
+      {"Export", plain(&TActionManager::CreateExportAction), "actExport", "capExport", "hintExport",
+       Shift | Ctrl | Qt::Key_E, iiExport, true, true},
+      {"Print", plain(&TActionManager::CreatePrintAction), "actPrint", "capPrint", "hintPrint",
+       Ctrl | Qt::Key_D, iiPrint, true, true},
+      {"PrintReport", plain(&TActionManager::CreatePrintReportAction), "actPrintReport", "capPrintReport",
+       "hintPrintReport", Shift | Ctrl | Qt::Key_D, iiPrintReport, true, true},
+      {"Marked", plain(&TActionManager::CreateMarkedAction), "actMarked", "capMarked", "hintMarked",
+       Qt::Key_F6, iiColor, true, true},
+      {"Color", plain(&TActionManager::CreateColorAction), "actColor", "capColor", "hintColor",
+       Shift | Ctrl | Qt::Key_F, iiColor, true, true},
+      {"Background", plain(&TActionManager::CreateBackgroundAction), "", "capBackground", "hintBackground", 0,
+       iiBackground, false, false},
+      {"FontTv", plain(&TActionManager::CreateFontTvAction), "", "capFont", "hintFont", 0, iiFont, false,
+       false},
+      {"SwitchRowColor", plain(&TActionManager::CreateSwitchRowColorAction), "", "capSwitchRowColor",
+       "hintSwitchRowColor", 0, iiSwitchRowColor, false, false},
+      {"FixedColumn", plain(&TActionManager::CreateFixedColumnAction), "", "W190", "W191", 0,
+       iiFixedFirstColumn, false, false},
+      {"UserFields", plain(&TActionManager::CreateUserFieldsAction), "", "W188", "W189",
+       Ctrl | Alt | Qt::Key_U, iiUserFields, false, false},
+      {"ShowIcons", plain(&TActionManager::CreateShowIconsAction), "", "W68", "W137", 0, iiAppIcon, false,
+       false},
+      {"ShowDocuments", plain(&TActionManager::CreateShowDocumentsAction), "", "W74", "W587", 0, iiDocuments,
+       false, false},
+      {"QuickHelp", plain(&TActionManager::CreateQuickHelpAction), "", "", "W760", 0, iiHelp, false, false},
+      {"ToggleWindowFormStyle",
+       [](QWidget* Owner, TActionList* List) {
+         TActionEx* action = nullptr;
+         ActionManager->CreateToggleWindowFormStyleActions(Owner, List, action, 77, nullptr);
+         return action;
+       },
+       "", "W186", "W187", Shift | Ctrl | Qt::Key_P, 77, false, false},
+      {"TVBackground",
+       [](QWidget* Owner, TActionList* List) {
+         TActionEx* action = nullptr;
+         ActionManager->CreateTVBackgroundAction(Owner, List, nullptr, action, nullptr, true, 78);
+         return action;
+       },
+       "", "W1033", "W1034", 0, 78, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.creator);
+    QWidget owner;
+    TActionList list(&owner);
+    TActionEx* action = r.make(&owner, &list);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->objectName(), QString::fromLatin1(r.name));
+    EXPECT_EQ(action->text(), r.caption);
+    EXPECT_EQ(action->toolTip(), r.hint);
+    EXPECT_EQ(action->statusTip(), r.hint);
+    EXPECT_EQ(action->shortcut(),
+              r.keys ? QKeySequence(QKeyCombination::fromCombined(r.keys)) : QKeySequence());
+    EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
+    EXPECT_EQ(action->ImageIndex, r.image);
+    EXPECT_EQ(action->CanShowInBottomBar, r.can);
+    EXPECT_EQ(action->DefaultShowInBottomBar, r.byDefault);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(action->parent(), &owner);
+    EXPECT_TRUE(owner.actions().contains(action));
+    EXPECT_EQ(list.Actions(), QList<TActionEx*>{action});
+  }
+  LibL = nullptr;
+}
+
 TEST(ActionManager, WordsOfAnAbsentWordListAreLanguageError) {
   QObject owner;
   TActionList list;
