@@ -93,8 +93,12 @@ void FmxAnimation::updateCurrentValue(const QVariant& Value) {
 }
 
 bool FmxAnimation::Matches(const QString& Conditions, const QString& Property, bool Value) const {
+  return TriggerMatches(Conditions, fmxControl(parent()), Property, Value);
+}
+
+bool FmxAnimation::TriggerMatches(const QString& Conditions, const FmxControl* control,
+                                  const QString& Property, bool Value) {
   if (Conditions.isEmpty()) return false;
-  const FmxControl* control = fmxControl(parent());
   bool mentioned = false;
   for (const QString& part : Conditions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
     const int eq = part.indexOf(QLatin1Char('='));

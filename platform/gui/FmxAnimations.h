@@ -53,6 +53,10 @@ class FmxAnimation : public QVariantAnimation {
   void StopAtCurrent();
   // A state of the control changed: starts the animation when a trigger asks for it.
   void ProcessTrigger(const QString& Property, bool Value);
+  // Whether the conditions ("IsMouseOver=true;IsFocused=false") hold now that the control's
+  // Property became Value; only conditions that name Property can fire.
+  static bool TriggerMatches(const QString& Conditions, const FmxControl* Control, const QString& Property,
+                             bool Value);
 
  protected:
   virtual QVariant StartVariant() const = 0;

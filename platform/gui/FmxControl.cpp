@@ -10,6 +10,7 @@
 
 #include "FmxAnimations.h"
 #include "FmxCanvas.h"
+#include "FmxItems.h"
 #include "FmxStyleBook.h"
 
 namespace {
@@ -67,6 +68,10 @@ void FmxControl::ParentChanged() {
 }
 
 void FmxControl::NotifyParent() {
+  if (m_item) {
+    if (FmxControl* parent = ParentControl()) parent->ChildChanged(this);
+    return;
+  }
   QWidget* parent = m_widget ? m_widget->parentWidget() : nullptr;
   if (!parent) return;
   if (FmxControl* control = fmxControl(parent))
@@ -80,11 +85,19 @@ void FmxControl::ChildChanged(FmxControl*) {
 }
 
 FmxControl* FmxControl::ParentControl() const {
+  if (m_item) {
+    if (FmxItem* parent = m_item->ParentItem()) return parent;
+    return m_item->View();
+  }
   return m_widget ? fmxControl(m_widget->parentWidget()) : nullptr;
 }
 
 QList<FmxControl*> FmxControl::Controls() const {
   QList<FmxControl*> result;
+  if (m_item) {
+    for (FmxItem* child : m_item->Items()) result.append(child);
+    return result;
+  }
   if (!m_widget) return result;
   for (QObject* child : m_widget->children())
     if (FmxControl* control = fmxControl(child)) result.append(control);
@@ -103,8 +116,8 @@ void FmxControl::SetBounds(float X, float Y, float Width, float Height) {
 
 void FmxControl::RememberAnchorDistances() {
   QWidget* parent = m_widget ? m_widget->parentWidget() : nullptr;
-  if (!parent) return;
-  FmxControl* control = fmxControl(parent);
+  FmxControl* control = m_item ? ParentControl() : fmxControl(parent);
+  if (!parent && !control) return;
   const qreal width = control ? control->Width() : parent->width();
   const qreal height = control ? control->Height() : parent->height();
   m_anchorRight = static_cast<float>(width - m_bounds.right());
@@ -112,6 +125,10 @@ void FmxControl::RememberAnchorDistances() {
 }
 
 void FmxControl::ApplyGeometry() {
+  if (m_item) {
+    m_item->ApplyItemGeometry();
+    return;
+  }
   if (!m_widget) return;
   const QSize oldSize = m_widget->size();
   m_applying = true;
@@ -143,6 +160,11 @@ QRectF FmxControl::AbsoluteRect() const {
 }
 
 QPointF FmxControl::LocalToAbsolute(const QPointF& P) const {
+  if (m_item) {
+    const QPointF inView = m_item->ViewRect().topLeft() + P;
+    FmxItemView* view = m_item->View();
+    return view ? view->LocalToAbsolute(inView) : inView;
+  }
   QPointF result = P;
   const QWidget* widget = m_widget;
   while (widget && !widget->isWindow()) {
@@ -181,25 +203,48 @@ void FmxControl::SetAnchors(TAnchors Value) {
 }
 
 void FmxControl::Realign() {
-  if (!m_widget || m_realigning) return;
+  if (m_realigning || (!m_widget && !m_item)) return;
   m_realigning = true;
-  FmxLayout::Realign(m_widget);
+  if (m_item) {
+    QList<FmxControl*> children;
+    for (FmxItem* child : m_item->Items())
+      if (child->Visible()) children.append(child);
+    FmxLayout::Arrange(QRectF(0, 0, Width(), Height()), m_padding, children);
+  } else {
+    FmxLayout::Realign(m_widget);
+  }
   m_realigning = false;
 }
 
 bool FmxControl::Visible() const {
+  if (m_item) return m_item->m_visible;
   return m_widget && !m_widget->isHidden();
 }
 
 void FmxControl::SetVisible(bool Value) {
+  if (m_item) {
+    if (m_item->m_visible == Value) return;
+    // Painted while it is visible: repaint its place before and after.
+    m_item->RepaintItem();
+    m_item->m_visible = Value;
+    m_item->RepaintItem();
+    NotifyParent();
+    return;
+  }
   if (m_widget) m_widget->setVisible(Value);
 }
 
 bool FmxControl::Enabled() const {
+  if (m_item) return m_item->m_enabled;
   return m_widget && m_widget->isEnabled();
 }
 
 void FmxControl::SetEnabled(bool Value) {
+  if (m_item) {
+    m_item->m_enabled = Value;
+    m_item->RepaintItem();
+    return;
+  }
   if (m_widget) m_widget->setEnabled(Value);
 }
 
@@ -216,6 +261,10 @@ void FmxControl::SetOpacity(float Value) {
 }
 
 float FmxControl::AbsoluteOpacity() const {
+  if (m_item) {
+    FmxControl* parent = ParentControl();
+    return m_opacity * (parent ? parent->AbsoluteOpacity() : 1.0f);
+  }
   float opacity = m_opacity;
   for (QWidget* w = m_widget ? m_widget->parentWidget() : nullptr; w; w = w->parentWidget())
     if (FmxControl* control = fmxControl(w)) opacity *= control->Opacity();
@@ -229,6 +278,10 @@ void FmxControl::SetRotationAngle(float Value) {
 }
 
 float FmxControl::AbsoluteRotationAngle() const {
+  if (m_item) {
+    FmxControl* parent = ParentControl();
+    return m_rotationAngle + (parent ? parent->AbsoluteRotationAngle() : 0.0f);
+  }
   float angle = m_rotationAngle;
   for (QWidget* w = m_widget ? m_widget->parentWidget() : nullptr; w; w = w->parentWidget())
     if (FmxControl* control = fmxControl(w)) angle += control->RotationAngle();
@@ -246,6 +299,7 @@ void FmxControl::SetShowHint(bool Value) {
 }
 
 void FmxControl::SetCursor(Qt::CursorShape Shape) {
+  if (m_item) m_item->m_cursor = Shape;
   if (m_widget) m_widget->setCursor(Shape);
 }
 
@@ -263,18 +317,27 @@ void FmxControl::SetFocus() {
 }
 
 void FmxControl::BringToFront() {
+  if (m_item) {
+    m_item->Restack(true);
+    return;
+  }
   if (!m_widget) return;
   m_widget->raise();
   NotifyParent();
 }
 
 void FmxControl::SendToBack() {
+  if (m_item) {
+    m_item->Restack(false);
+    return;
+  }
   if (!m_widget) return;
   m_widget->lower();
   NotifyParent();
 }
 
 void FmxControl::Repaint() {
+  if (m_item) m_item->RepaintItem();
   if (m_widget) m_widget->update();
 }
 
@@ -300,6 +363,10 @@ QVariant FmxControl::AnimationValue(const QString& PropertyName) const {
 }
 
 void FmxControl::FireTriggers(const QString& Property, bool Value) {
+  if (m_item) {
+    m_item->ProcessItemTriggers(Property, Value);
+    return;
+  }
   if (!m_widget) return;
   const QObjectList children = m_widget->children();
   for (QObject* child : children)
@@ -428,13 +495,17 @@ void FmxLayout::Realign(QWidget* Parent) {
   const QRectF full(0, 0, owner ? owner->Width() : Parent->width(),
                     owner ? owner->Height() : Parent->height());
   const TBounds pad = owner ? owner->Padding() : TBounds{};
-  QRectF r = full.adjusted(pad.Left, pad.Top, -pad.Right, -pad.Bottom);
   QList<FmxControl*> children;
   for (QObject* child : Parent->children()) {
     auto* widget = qobject_cast<QWidget*>(child);
     FmxControl* control = fmxControl(child);
     if (widget && control && !widget->isHidden() && !widget->isWindow()) children.append(control);
   }
+  Arrange(full, pad, children);
+}
+
+void FmxLayout::Arrange(const QRectF& full, const TBounds& pad, const QList<FmxControl*>& children) {
+  QRectF r = full.adjusted(pad.Left, pad.Top, -pad.Right, -pad.Bottom);
   auto place = [](FmxControl* C, const QRectF& B) {
     if (B == C->m_bounds) return;
     C->m_bounds = QRectF(B.topLeft(), QSizeF(qMax<qreal>(0, B.width()), qMax<qreal>(0, B.height())));

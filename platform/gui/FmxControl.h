@@ -15,6 +15,7 @@
 
 class FmxCanvas;
 class FmxControl;
+class FmxItem;
 class QPainter;
 
 enum class TAlignLayout {
@@ -63,9 +64,13 @@ class FmxControl {
   FmxControl& operator=(const FmxControl&) = delete;
   virtual ~FmxControl();
 
-  // The widget that shows this control.
+  // The widget that shows this control; nullptr for a list-row item (FmxItem), which its
+  // item view paints.
   QWidget* Widget() const { return m_widget; }
-  // The FMX control that Widget() is a child of, or nullptr (a plain Qt parent).
+  // The item form of a list-row control, else nullptr.
+  FmxItem* Item() const { return m_item; }
+  // The FMX control that Widget() is a child of, or nullptr (a plain Qt parent). For an item:
+  // its parent item, or for a row its item view.
   FmxControl* ParentControl() const;
   // The FMX children in creation order (raising a child moves it to the end, as in FMX).
   QList<FmxControl*> Controls() const;
@@ -177,6 +182,8 @@ class FmxControl {
   FmxControl() = default;
   // Called once by the widget's constructor.
   void AttachWidget(QWidget* Widget);
+  // Called once by a list-row item's constructor.
+  void AttachItem(FmxItem* Item) { m_item = Item; }
   // The widget's part of event handling; true when the event is consumed.
   bool HandleEvent(QEvent* Event);
   void FireFree();
@@ -194,6 +201,7 @@ class FmxControl {
   void NotifyParent();
 
   QWidget* m_widget = nullptr;
+  FmxItem* m_item = nullptr;
   QRectF m_bounds;
   TAlignLayout m_align = TAlignLayout::None;
   TBounds m_margins;
@@ -216,12 +224,15 @@ class FmxControl {
   bool m_freed = false;
 
   friend class FmxLayout;
+  friend class FmxItem;
 };
 
 // Lays out the FMX children of any widget (an FMX control or a plain Qt parent such as a form).
 class FmxLayout {
  public:
   static void Realign(QWidget* Parent);
+  // Lays Children out inside a parent of size Full with the parent's padding.
+  static void Arrange(const QRectF& Full, const TBounds& Padding, const QList<FmxControl*>& Children);
   // Keeps the FMX children of a plain Qt parent laid out when it resizes.
   static void Watch(QWidget* Parent);
 };
