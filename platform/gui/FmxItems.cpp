@@ -313,6 +313,9 @@ FmxItemView::FmxItemView(FmxScrollBox* Box) : FmxShape(Box ? Box->Content() : nu
   if (Box) {
     m_viewport = Box->viewport();
     m_viewport->installEventFilter(this);
+    // As an FMX scroll box, the list shows what lies below it where it has no rows.
+    m_viewport->setAutoFillBackground(false);
+    Box->Content()->setAutoFillBackground(false);
     SetBounds(0, 0, Box->viewport()->width(), Box->viewport()->height());
   }
 }
