@@ -529,10 +529,13 @@ namespace {
 const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
 int NumAt(const QString& s, int pos1, int len) {
-  // 1-based positions as the date formats are described; non-numeric text reads as 0.
-  bool ok = false;
-  const int v = s.mid(pos1 - 1, len).trimmed().toInt(&ok);
-  return ok ? v : 0;
+  // 1-based positions as the date formats are described; text other than digits reads as 0
+  // (a sign too: "-070" is no year).
+  const QString digits = s.mid(pos1 - 1, len).trimmed();
+  if (digits.isEmpty()) return 0;
+  for (QChar c : digits)
+    if (c < u'0' || c > u'9') return 0;
+  return digits.toInt();
 }
 
 int MonthAt(const QString& s, int pos1) {
@@ -540,6 +543,16 @@ int MonthAt(const QString& s, int pos1) {
   if (name.size() != 3) return 0;
   const int idx = QByteArray(kMonths).indexOf(name);
   return idx >= 0 && idx % 3 == 0 ? idx / 3 + 1 : 0;
+}
+
+// The offset in minutes of the "+hhmm"/"-hhmm" zone whose sign stands at Pos (0-based); 0
+// without one, or when it is out of range (hours above 23, minutes above 59): the time is
+// then taken as UTC rather than moved by a nonsense amount.
+int ZoneOffset(const QString& s, int Pos) {
+  if (Pos >= s.size() || (s[Pos] != u'+' && s[Pos] != u'-')) return 0;
+  const int h = NumAt(s, Pos + 2, 2), m = NumAt(s, Pos + 4, 2);
+  if (h < 0 || h > 23 || m < 0 || m > 59) return 0;
+  return (s[Pos] == u'-' ? -1 : 1) * (h * 60 + m);
 }
 
 // A UTC wall time as local day count, with the zone rules valid at that date.
@@ -556,12 +569,7 @@ double Rfc1123(const QString& s) {
   if (!d.isValid()) return 0;
   const QTime t = QTime::fromString(s.mid(17, 8), QStringLiteral("HH:mm:ss"));
   if (!t.isValid()) return 0;
-  int offset = 0;
-  const QChar sign = s.size() >= 27 ? s[26] : QChar();
-  if (sign == u'+' || sign == u'-') {
-    offset = NumAt(s, 28, 2) * 60 + (s.size() >= 30 && s[29] == u'3' ? 30 : 0);
-    if (sign == u'-') offset = -offset;
-  }
+  const int offset = ZoneOffset(s, 26);
   const QDateTime utc = QDateTime(d, t, Qt::UTC).addSecs(-qint64(offset) * 60);
   return UtcToLocal(utc.date(), utc.time());
 }
@@ -602,10 +610,7 @@ double TICSMailManager::ConvertMailDateToDate(const QString& DateStr) const {
   }
   if (s.size() < 26) return DayCountOfDateTime(QDateTime(d, t));
   QDateTime wall(d, t, Qt::UTC);
-  if (s[21] == u'+' || s[21] == u'-') {
-    const int offset = NumAt(s, 23, 2) * 60 + (s[24] == u'3' ? 30 : 0);
-    wall = wall.addSecs(qint64(s[21] == u'+' ? -offset : offset) * 60);
-  }
+  wall = wall.addSecs(-qint64(ZoneOffset(s, 21)) * 60);
   return UtcToLocal(wall.date(), wall.time());
 }
 

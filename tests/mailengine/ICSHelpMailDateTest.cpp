@@ -53,6 +53,16 @@ TEST(ICSHelpMailDate, Reading) {
       // The zone rules of the mail's own date count, not those of today.
       {"Tue, 05 Jul 2022 10:00:00 +0000", at(2022, 7, 5, 12, 0, 0)},
       {"Xyz, garbage that is long enough", 0},
+      // Zones with minutes other than 30 (Nepal, Chatham Islands) count their minutes.
+      {"Mon, 05 Dec 2022 10:11:12 +0545", at(2022, 12, 5, 5, 26, 12)},
+      {"05 Dec 2022 10:11:12 +0545", at(2022, 12, 5, 5, 26, 12)},
+      {"Mon, 05 Dec 2022 23:00:00 +1245", at(2022, 12, 5, 11, 15, 0)},
+      // A zone out of range leaves the time as UTC instead of moving it by days.
+      {"Mon, 05 Dec 2022 10:11:12 -4615", at(2022, 12, 5, 11, 11, 12)},
+      {"05 Dec 2022 10:11:12 +0199", at(2022, 12, 5, 11, 11, 12)},
+      // A sign is no digit: no year 70 before Christ.
+      {"17 Jul -070 1996 02:23:25 -0700", 0},
+      {"Wed, 17 Jul -070 02:23:25 -0700", 0},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(ICSMailManager->ConvertMailDateToDate(QString::fromLatin1(c.text)), c.expected, 1e-7)
