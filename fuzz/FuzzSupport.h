@@ -30,9 +30,14 @@ inline void removeScratchFolder() {
 }
 
 inline void init(int* argc, char*** argv) {
+  // A run script may name the folder to hold it, so that what a crashed program leaves
+  // goes with the run's own folder.
+  const char* base = getenv("VELMORA_FUZZ_SCRATCH");
+  QByteArray given = QByteArray(base ? base : "") + "/velmora-fuzz-XXXXXX";
   char inMemory[] = "/dev/shm/velmora-fuzz-XXXXXX";
   char onDisk[] = "/tmp/velmora-fuzz-XXXXXX";
-  const char* dir = mkdtemp(inMemory);
+  const char* dir = base ? mkdtemp(given.data()) : nullptr;
+  if (!dir) dir = mkdtemp(inMemory);
   if (!dir) dir = mkdtemp(onDisk);
   if (!dir) abort();
   scratchFolder() = QString::fromLocal8Bit(dir);
