@@ -1,7 +1,6 @@
 #include "OptionsUtils.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cmath>
 #include <memory>
 
@@ -79,7 +78,7 @@ TOptions::TOptions(TPersistent* AOwner) : TStreamableClass(AOwner) {
 }
 
 QByteArray TOptions::CreateIdentityID() {
-  return QByteArray::number(1000000000 + QRandomGenerator::global()->bounded(102003004));
+  return QByteArray::number(1000000000 + SystemRandomBelow(102003004));
 }
 
 QByteArray TOptions::DefaultServicePasswort() {

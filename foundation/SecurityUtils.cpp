@@ -1,7 +1,13 @@
 #include "SecurityUtils.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <QtGlobal>
+#include <cerrno>
 
 namespace {
 
@@ -67,3 +73,40 @@ QString TSecurityManager::GeneratePassword(int ALength, TPasswordModes Mode) con
 }
 
 TSecurityManager* SecurityManager = nullptr;
+
+void SystemRandomBytes(void* Buffer, size_t Count) {
+  auto* out = static_cast<unsigned char*>(Buffer);
+  size_t done = 0;
+  while (done < Count) {
+    const ssize_t n = ::getrandom(out + done, Count - done, 0);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  if (done == Count) return;
+  // Kernels without the system call still have the device.
+  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  while (fd >= 0 && done < Count) {
+    const ssize_t n = ::read(fd, out + done, Count - done);
+    if (n > 0)
+      done += size_t(n);
+    else if (!(n < 0 && errno == EINTR))
+      break;
+  }
+  if (fd >= 0) ::close(fd);
+  if (done != Count) qFatal("The system's random source failed");
+}
+
+quint32 SystemRandomBelow(quint32 Bound) {
+  if (Bound <= 1) return 0;
+  // Rejection sampling: values in the incomplete last band would favour the low numbers.
+  const quint32 limit = quint32(0x100000000ULL - 0x100000000ULL % Bound);
+  for (;;) {
+    quint32 value = 0;
+    SystemRandomBytes(&value, sizeof value);
+    if (limit == 0 || value < limit) return value % Bound;
+  }
+}

@@ -2,6 +2,7 @@
 // Digests for login values and a generator of random passwords.
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <initializer_list>
 
 enum TPasswordMode : quint8 { pmLower = 0, pmUpper = 1, pmNumbers = 2, pmExtra = 3 };
@@ -38,3 +39,11 @@ class TSecurityManager {
 };
 
 extern TSecurityManager* SecurityManager;
+
+// Fills Buffer with Count bytes from the operating system's cryptographic random source
+// (getrandom). Identifiers and keys are drawn from it, never from a seeded generator, so
+// that no program state decides them. Ends the program when the source fails: there is no
+// safe substitute.
+void SystemRandomBytes(void* Buffer, size_t Count);
+// A uniform number in 0..Bound-1 from that source (Bound > 0).
+quint32 SystemRandomBelow(quint32 Bound);

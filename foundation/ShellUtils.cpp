@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QUuid>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "DataRoot.h"
 #include "LoggerUtils.h"
 #include "SafeName.h"
+#include "SecurityUtils.h"
 
 struct TMutex {
   std::unique_ptr<QLockFile> Lock;
@@ -406,8 +406,11 @@ QString GetUsername() {
 }
 
 QByteArray GetUniqueNumber(const QByteArray& Separator, bool Short) {
-  const QUuid uuid = QUuid::createUuid();
-  QByteArray bytes = uuid.isNull() ? QByteArray(16, '\0') : uuid.toRfc4122();
+  // A version-4 GUID from the system's random source, like the record IDs.
+  QByteArray bytes(16, Qt::Uninitialized);
+  SystemRandomBytes(bytes.data(), size_t(bytes.size()));
+  bytes[6] = char((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = char((bytes[8] & 0x3F) | 0x80);
   if (Short) bytes = bytes.right(6);
   QByteArray text;
   text.reserve(bytes.size() * (2 + Separator.size()));

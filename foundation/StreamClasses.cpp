@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "CryptUtils.h"
 #include "LoggerUtils.h"
 #include "ProtocolUtils.h"
+#include "SecurityUtils.h"
 #include "SpeicherManagerUtils.h"
 
 // ---------------------------------------------------------------------------------------
@@ -48,10 +48,8 @@ void countDestroy(const void* Obj) {
 // The system's ID form (32 upper-case hexadecimal digits of a random version-4 GUID), built
 // without temporaries: every new item draws two of them.
 QByteArray newUniqueNumber() {
-  quint32 words[4];
-  QRandomGenerator::global()->fillRange(words);
   unsigned char bytes[16];
-  std::memcpy(bytes, words, sizeof bytes);
+  SystemRandomBytes(bytes, sizeof bytes);
   bytes[6] = (bytes[6] & 0x0F) | 0x40;
   bytes[8] = (bytes[8] & 0x3F) | 0x80;
   static constexpr char digits[] = "0123456789ABCDEF";
@@ -1180,7 +1178,8 @@ bool logItemFiles() {
 }
 
 // Record file bodies: DES over the whole body, or the AES-128 string cipher as Base64 text.
-// Other method values leave the body as it is.
+// A method that is neither refuses: writing the clear body would store what the key handler
+// asked to be enciphered.
 QByteArray RecordFileEncipher(const QByteArray& Body, const QByteArray& Key, TCryptMethode Methode,
                               bool AddTrailer) {
   if (Methode == CryptMethodeLbDES) {
@@ -1191,10 +1190,12 @@ QByteArray RecordFileEncipher(const QByteArray& Body, const QByteArray& Key, TCr
   }
   if (Methode == CryptMethodeCodec) {
     QByteArray out = EncryptAES128String(Body, Key);
+    if (out.isEmpty()) throw EStreamError(QStringLiteral("Verschlüsselung fehlgeschlagen"));
     if (AddTrailer) out.append(CryptedTrailer, CryptedTrailerLength);
     return out;
   }
-  return Body;
+  throw EStreamError(QStringLiteral("Unbekannte Verschlüsselungsmethode ") +
+                     QString::number(qint32(Methode)));
 }
 
 QByteArray RecordFileDecipher(const QByteArray& Body, const QByteArray& Key, TCryptMethode Methode) {
@@ -1283,8 +1284,9 @@ struct TRecordFile {
     }
   }
 
-  // Reads the file, strips the "Crypted" trailer when IsCrypted is given (and tells whether
-  // there was one), deciphers with the key, and hands the body to Read.
+  // Reads the file, deciphers it with the key and hands the body to Read. With a key, a
+  // record (IsCrypted given) first loses its "Crypted" trailer and notes whether there was
+  // one; a plain record is taken whole, since its last text may end in those letters.
   bool load(bool* IsCrypted, const std::function<bool(TMemoryStream&)>& Read) const {
     TLogFrame frame(line("LoadFromFile") + QStringLiteral("Filename = ") + FileName, LogFrame);
     if (!QFileInfo(FileName).isFile()) {
@@ -1295,13 +1297,13 @@ struct TRecordFile {
       TCursorGuard cursor;
       QByteArray body;
       readWholeFile(FileName, body);
-      if (IsCrypted && body.size() >= CryptedTrailerLength) {
-        *IsCrypted = body.endsWith(QByteArrayView(CryptedTrailer, CryptedTrailerLength));
-        if (*IsCrypted) body.chop(CryptedTrailerLength);
-      }
       QByteArray key;
       TCryptMethode methode = CryptMethodeLbDES;
       if (!this->key(key, methode)) return false;
+      if (!key.isEmpty() && IsCrypted && body.size() >= CryptedTrailerLength) {
+        *IsCrypted = body.endsWith(QByteArrayView(CryptedTrailer, CryptedTrailerLength));
+        if (*IsCrypted) body.chop(CryptedTrailerLength);
+      }
       if (!key.isEmpty()) body = RecordFileDecipher(body, key, methode);
       TMemoryStream F(std::move(body));
       return Read(F);
@@ -1342,19 +1344,16 @@ bool TStreamableClass::LoadFromFile(const QString& FileName, const QString& Kenn
 bool TStreamableCollectionItem::LoadFromFile(const QString& FileName) {
   const TRecordFile file{this, FileName, nullptr, logItemFiles()};
   return file.load(nullptr, [this](TMemoryStream& F) {
-    LoadFromStream(F);
+    const bool result = LoadFromStream(F);
     Changed = false;
-    return true;
+    return result;
   });
 }
 
 bool TStreamableCollectionItem::SaveToFile(const QString& FileName) {
   if (savingRefused()) return false;
   const TRecordFile file{this, FileName, nullptr, logItemFiles()};
-  return file.save(Changed, false, [this](TMemoryStream& F) {
-    SaveToStream(F);
-    return true;
-  });
+  return file.save(Changed, false, [this](TMemoryStream& F) { return SaveToStream(F); });
 }
 
 bool TStreamableCollection::SaveToFile(const QString& FileName, const QByteArray& IgnoreProperty) {

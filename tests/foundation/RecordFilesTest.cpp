@@ -146,13 +146,58 @@ TEST_F(RecordFiles, AesBodyIsBase64AndTheTrailerSurvivesAResave) {
 
 TEST_F(RecordFiles, ShortFilesNeverCarryTheTrailer) {
   TSettings s;
+  s.OnGetCryptKey = keyHandler("0123456789ABCDEF0123456789ABCDEF", CryptMethodeCodec);
   s.IsCrypted = true;
   ASSERT_TRUE(writeFile(path("short.bin"), "rypted"));
   EXPECT_FALSE(s.LoadFromFile(path("short.bin")));
   EXPECT_TRUE(s.IsCrypted);  // fewer than 7 bytes: left as it was
+  s.IsCrypted = false;
   ASSERT_TRUE(writeFile(path("seven.bin"), "Crypted"));
   EXPECT_FALSE(s.LoadFromFile(path("seven.bin")));
   EXPECT_TRUE(s.IsCrypted);
+}
+
+// The trailer belongs to enciphered files: a plain record whose last text happens to end in
+// "Crypted" reads back whole, with no handler and with one that supplies no key.
+TEST_F(RecordFiles, PlainRecordEndingInTheTrailerWordReadsBack) {
+  TSettings s;
+  s.Wert = "Verschluesselung: Crypted";
+  ASSERT_TRUE(s.SaveToFile(path("plain.bin")));
+  ASSERT_TRUE(readFile(path("plain.bin")).endsWith("Crypted"));
+  for (const bool withHandler : {false, true}) {
+    SCOPED_TRACE(withHandler);
+    TSettings t;
+    if (withHandler) t.OnGetCryptKey = keyHandler(QByteArray(), CryptMethodeCodec);
+    ProtocolCapture capture;
+    ASSERT_TRUE(t.LoadFromFile(path("plain.bin")));
+    EXPECT_EQ(t.Wert, "Verschluesselung: Crypted");
+    EXPECT_FALSE(t.IsCrypted);
+    EXPECT_TRUE(capture.Entries.empty());
+  }
+}
+
+// A key handler that names a method the file layer does not know gets no clear-text file
+// in return: the save fails, says so, and the old file stays.
+TEST_F(RecordFiles, UnknownCipherMethodRefusesToSave) {
+  ASSERT_TRUE(writeFile(path("keep.bin"), "old content"));
+  const TOnGetCryptKey unknown = keyHandler("schluessel", static_cast<TCryptMethode>(7));
+  TSettings s;
+  s.Wert = "geheim";
+  s.Changed = true;
+  s.OnGetCryptKey = unknown;
+  TLines lines;
+  lines.Add()->Secret = "geheim";
+  lines.OnGetCryptKey = unknown;
+  ProtocolCapture capture;
+  EXPECT_FALSE(s.SaveToFile(path("keep.bin")));
+  EXPECT_TRUE(s.Changed);
+  EXPECT_TRUE(capture.HasPrefix(ptException, "TSettings.SaveToFile... "));
+  EXPECT_FALSE(lines.SaveToFile(path("keep.bin")));
+  EXPECT_TRUE(lines.Changed);
+  EXPECT_TRUE(capture.HasPrefix(ptException, "TLines.SaveToFile... "));
+  EXPECT_EQ(readFile(path("keep.bin")), "old content");
+  EXPECT_FALSE(s.SaveToFile(path("new.bin")));
+  EXPECT_FALSE(QFile::exists(path("new.bin")));
 }
 
 TEST_F(RecordFiles, CancelTouchesNeitherFileNorObject) {
@@ -259,7 +304,9 @@ TEST_F(RecordFiles, ItemFilesArePlainRecords) {
   ASSERT_TRUE(copy.LoadFromFile(path("item.bin")));
   EXPECT_EQ(copy.Text, "t");
   EXPECT_EQ(copy.ID(), item.ID());
-  // A broken item file still counts as read; the reader reports the damage.
+  // A broken item file is a failed load: the caller learns it from the result.
   ASSERT_TRUE(writeFile(path("broken.bin"), hex("FF 00 00 00 01")));
-  EXPECT_TRUE(copy.LoadFromFile(path("broken.bin")));
+  EXPECT_FALSE(copy.LoadFromFile(path("broken.bin")));
+  ASSERT_TRUE(writeFile(path("cut.bin"), readFile(path("item.bin")).chopped(3)));
+  EXPECT_FALSE(copy.LoadFromFile(path("cut.bin")));
 }

@@ -1,9 +1,27 @@
 // Login-value digests and generated passwords.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QSet>
+#include <atomic>
+#include <functional>
 
+#include "OptionsUtils.h"
 #include "SecurityUtils.h"
+#include "ShellUtils.h"
+#include "StreamClasses.h"
+
+namespace {
+std::atomic<int> SystemRandomDraws{0};
+}  // namespace
+
+// The system call's library entry, counted: defined in the test program, it is the one that
+// the foundation's calls reach.
+extern "C" ssize_t getrandom(void* Buffer, size_t Length, unsigned int Flags) {
+  ++SystemRandomDraws;
+  return ::syscall(SYS_getrandom, Buffer, Length, Flags);
+}
 
 TEST(SecurityUtils, IndyHashIsUpperCaseMd5) {
   struct Case {
@@ -60,4 +78,38 @@ TEST(SecurityUtils, GeneratedPasswordModes) {
   const QString both = SecurityManager->GeneratePassword(5, {pmUpper, pmExtra});
   EXPECT_EQ(both.size(), 2);
   EXPECT_TRUE(both.contains(u'!'));
+}
+
+// Every identifier is drawn from the system's source when it is made, not from a generator
+// that the program seeded once: the test program's own getrandom counts the draws.
+TEST(SecurityUtils, IdentifiersComeFromTheSystemSource) {
+  struct Source {
+    const char* name;
+    std::function<QByteArray()> draw;
+  };
+  const Source sources[] = {
+      {"IdentityID", [] { return TOptions::CreateIdentityID(); }},
+      {"record ID and GUID",
+       [] {
+         TIDCollectionItem item(nullptr);
+         return item.ID() + item.GUID();
+       }},
+      {"GetUniqueNumber", [] { return GetUniqueNumber(); }},
+  };
+  for (const Source& s : sources) {
+    QSet<QByteArray> seen;
+    SystemRandomDraws = 0;
+    for (int i = 0; i < 20; ++i) seen.insert(s.draw());
+    EXPECT_GE(SystemRandomDraws.load(), 20) << s.name;
+    EXPECT_EQ(seen.size(), 20) << s.name;
+  }
+}
+
+TEST(SecurityUtils, SystemRandomBelowStaysInRangeAndCoversIt) {
+  for (quint32 bound : {1u, 2u, 7u, 102003004u}) {
+    for (int i = 0; i < 200; ++i) ASSERT_LT(SystemRandomBelow(bound), bound);
+  }
+  QSet<quint32> seen;
+  for (int i = 0; i < 500; ++i) seen.insert(SystemRandomBelow(6));
+  EXPECT_EQ(seen.size(), 6);
 }
