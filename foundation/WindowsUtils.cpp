@@ -51,7 +51,10 @@ bool TWindowsManager::GetWindowsVersion(TWindowsVersion* WindowsVersion) const {
 // ---- TMyApplicationManager ----
 
 void TMyApplicationManager::CheckFolder() {
-  auto make = [](const QString& folder) { ForceDirectoriesLogged(folder); };
+  // Private folders: missing ones are made 0700 and existing ones tightened to it.
+  auto make = [](const QString& folder) {
+    if (ForceDirectoriesLogged(folder)) platform::makePrivateFolder(folder);
+  };
   const QString root = platform::dataRoot();
   ProgramDataFolder = root + u'/';
   UsersPuplicDocumentsFolder = root + u'/';

@@ -10,13 +10,19 @@ namespace platform {
 // trailing separator.
 QString dataRoot();
 
+// Creates Folder with its missing parents, each with mode 0700, and tightens every folder on
+// the way that lies below the data root (an older start, or another tool, may have made it
+// 0755). Folders above the data root are left as they are. True when Folder exists.
+bool makePrivateFolder(const QString& Folder);
+
 // Folder of the running executable ("program folder"), without a trailing separator.
 QString programFolder();
 
 // "Settings.ini" in <dataRoot>/Velmora/Mail, section "[Deployment]". A key that is missing
 // is written with `defaultValue`; when `defaultValue` is empty and `randomWhenMissing` is
-// set, 32 random hexadecimal digits are created and stored (file mode 0600). Each key is
-// read once per program run, into the program's deploymentSettings.
+// set, 32 random hexadecimal digits are created and stored (file mode 0600). A missing key
+// is written under a lock that every program takes, so programs starting together agree on
+// one value. Each key is read once per program run, into the program's deploymentSettings.
 QString deploymentSetting(const QString& key, const QString& defaultValue, bool randomWhenMissing = false);
 // Forgets the values read so far (tests change VELMORA_DATA).
 void resetDeploymentSettings();

@@ -1,14 +1,19 @@
 // Version record, data folder tree and the client-running check.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "ApplicationUtils.h"
+#include "ChildProcess.h"
 #include "DataRoot.h"
 #include "ProtocolUtils.h"
 #include "TestSupport.h"
@@ -141,6 +146,87 @@ TEST(WindowsUtils, CheckFolderBuildsTheDataTree) {
   for (const QString& f : created) EXPECT_TRUE(QFileInfo(f).isDir()) << f.toStdString();
   EXPECT_EQ(QFileInfo(DatabaseFolder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
             QFile::Permissions());
+}
+
+static unsigned modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+// Reading a setting before the folder set-up, or a tree left by an older start, must not
+// leave open folders: every folder below the data root ends 0700, the root itself is not ours.
+TEST(WindowsUtils, DataFoldersArePrivateAlsoWhenTheyExistedOpen) {
+  FolderGlobalsGuard guard;
+  QTemporaryDir dir;
+  const QString root = dir.path() + "/root";
+  const mode_t oldMask = ::umask(022);
+  ASSERT_TRUE(QDir().mkpath(root + "/Velmora/Mail/Database/Archiv"));
+  ASSERT_TRUE(QFile::setPermissions(root, QFile::Permissions(0x7755)));
+  qputenv("VELMORA_DATA", root.toUtf8());
+  platform::resetDeploymentSettings();
+  // A setting read first creates "Velmora/Mail" on its own.
+  ASSERT_TRUE(QDir(root + "/Velmora").removeRecursively());
+  platform::deploymentSetting(QStringLiteral("TestValue"), QStringLiteral("1"));
+  for (const QString& f : {root + "/Velmora", root + "/Velmora/Mail"})
+    EXPECT_EQ(modeOf(f), 0700u) << f.toStdString();
+  // An open tree from elsewhere is tightened by the set-up.
+  ASSERT_TRUE(QDir().mkpath(root + "/Velmora/Mail/Database/Archiv/Mails"));
+  ASSERT_TRUE(QFile::setPermissions(root + "/Velmora", QFile::Permissions(0x7755)));
+  TMyApplicationManager m;
+  m.CheckFolder();
+  ::umask(oldMask);
+  platform::resetDeploymentSettings();
+
+  int folders = 0;
+  QDirIterator it(root + "/Velmora", QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  for (QString f = root + "/Velmora"; !f.isEmpty(); f = it.hasNext() ? it.next() : QString()) {
+    ++folders;
+    EXPECT_EQ(modeOf(f), 0700u) << f.toStdString();
+  }
+  EXPECT_GE(folders, 22);  // the tree of the folder set-up
+  EXPECT_EQ(modeOf(root), 0755u);
+}
+
+TEST(WindowsUtilsChild, DISABLED_ReadDeploymentKey) {
+  const QString out = qEnvironmentVariable("VELMORA_KEY_OUT");
+  if (out.isEmpty()) GTEST_SKIP();
+  qputenv("VELMORA_DATA", qgetenv("VELMORA_KEY_ROOT"));
+  platform::resetDeploymentSettings();
+  // Start together: each child waits for the go file.
+  const QString go = qEnvironmentVariable("VELMORA_KEY_GO");
+  while (!QFileInfo::exists(go)) QThread::usleep(200);
+  const QString key = platform::deploymentSetting(QStringLiteral("DefaultAES128Key"), QString(), true);
+  ASSERT_TRUE(testsupport::writeFile(out, key.toLatin1()));
+}
+
+// Client, service and tray starting together on a fresh data folder: all end with the key
+// that the file holds, never one each.
+TEST(WindowsUtils, ProgramsStartingTogetherAgreeOnOneDeploymentKey) {
+  QTemporaryDir dir;
+  for (int round = 0; round < 3; ++round) {
+    const QString root = dir.filePath(QStringLiteral("root%1").arg(round));
+    const QString go = dir.filePath(QStringLiteral("go%1").arg(round));
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < 4; ++i)
+      children.push_back(testsupport::startChildJob(
+          QStringLiteral("WindowsUtilsChild.DISABLED_ReadDeploymentKey"),
+          {{QStringLiteral("VELMORA_KEY_ROOT"), root},
+           {QStringLiteral("VELMORA_KEY_GO"), go},
+           {QStringLiteral("VELMORA_KEY_OUT"), dir.filePath(QStringLiteral("key%1-%2").arg(round).arg(i))}}));
+    for (auto& c : children) ASSERT_TRUE(c->waitForStarted());
+    QThread::msleep(300);
+    ASSERT_TRUE(testsupport::writeFile(go, "go"));
+    for (auto& c : children) {
+      ASSERT_TRUE(c->waitForFinished(60000));
+      EXPECT_EQ(c->exitCode(), 0);
+    }
+    QSettings ini(root + "/Velmora/Mail/Settings.ini", QSettings::IniFormat);
+    const QByteArray stored = ini.value("Deployment/DefaultAES128Key").toString().toLatin1();
+    ASSERT_EQ(stored.size(), 32);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(testsupport::readFile(dir.filePath(QStringLiteral("key%1-%2").arg(round).arg(i))), stored)
+          << "round " << round << " child " << i;
+  }
 }
 
 TEST(WindowsUtils, CheckFolderReportsFoldersItCannotCreate) {
