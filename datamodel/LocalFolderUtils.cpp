@@ -200,10 +200,9 @@ TLocalFolder* TLocalFolders::SearchOrCreateFolder(TLocalFolders* ParentLocalFold
         folder->SetImageIndex(iconIndex(FolderTypeJunkEMail));
       else if (same(piece, "Gelöschte Elemente"))
         folder->SetImageIndex(iconIndex(FolderTypeGelöschte));
-      else {
-        folder->SetFolderType(FolderTypePosteingang);
+      else
+        // A folder of the user's keeps the type it has (a new one is made as unknown).
         folder->SetImageIndex(iconIndex(FolderTypeUnknown));
-      }
     } else {
       folder = list->Add();
       folder->SetName(piece);

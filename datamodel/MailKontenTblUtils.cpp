@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <cstdio>
 #include <exception>
 
 #include "ApplicationUtils.h"
 #include "Cp1252.h"
 #include "CryptUtils.h"
+#include "DataRoot.h"
 #include "DateUtils.h"
 #include "LangUtils.h"
 #include "LoggerUtils.h"
@@ -305,6 +307,26 @@ QString TMail::GetBlobFileName() const {
   return folder + QStringLiteral("/Blob_") + QString::fromLatin1(FID) + QStringLiteral(".bin");
 }
 
+void TMail::SetMailState(TMailState Value) {
+  if (FMailState == Value) return;
+  const QString from = GetBlobFileName();
+  const TMailState old = FMailState;
+  FMailState = Value;
+  const QString to = GetBlobFileName();
+  // The state decides where the body is looked for: the file goes along in one rename, or
+  // the state stays, so that the body is never left where nobody looks.
+  if (!from.isEmpty() && from != to && QFile::exists(from)) {
+    if (to.isEmpty() ||
+        std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+      report(ptException, QStringLiteral("TMail.SetMailState... Datei ") + from +
+                              QStringLiteral(" kann nicht verschoben werden nach ") + to);
+      FMailState = old;
+      return;
+    }
+  }
+  Change();
+}
+
 bool TMail::LoadBlob() {
   if (Loaded) return true;
   try {
@@ -317,6 +339,7 @@ bool TMail::LoadBlob() {
                 QStringLiteral(" kann nicht geöffnet werden!"));
     }
     Loaded = true;
+    BlobDamaged = !result;
     Changed = false;
     return result;
   } catch (const std::exception& e) {
@@ -335,6 +358,11 @@ bool TMail::SaveBlob() {
              QStringLiteral("TMail.SaveBlob... kein Dateiname für Mail ") + QString::fromLatin1(FID));
       return false;
     }
+    if (BlobDamaged) {
+      report(ptError, QStringLiteral("TMail.SaveBlob... Datei ") + fileName +
+                          QStringLiteral(" ist beschädigt und wird nicht überschrieben!"));
+      return false;
+    }
     if (!FMailBlob->SaveToFile(fileName)) return false;
     Changed = false;
     return true;
@@ -346,6 +374,12 @@ bool TMail::SaveBlob() {
 
 bool TMail::UnloadBlob() {
   if (!Loaded) return true;
+  if (BlobDamaged) {
+    // Neither written back nor taken for the derived fields: the file keeps what it has, and
+    // the changed mail reports that its body was not saved.
+    ClearBlob();
+    return !Changed;
+  }
   // A body whose save failed stays in memory: clearing it would lose the changes.
   if (Changed && !SaveBlob()) return false;
   FMailBlob->ResetPartInfos();
@@ -364,17 +398,22 @@ bool TMail::ClearBlob() {
     report(ptException, QStringLiteral("TMail.ClearBlob... ") + exceptionText(e));
   }
   Loaded = false;
+  BlobDamaged = false;
   return true;
 }
 
 bool TMail::DeleteBlob() {
   const QString fileName = GetBlobFileName();
-  if (fileName.isEmpty() || !QFile::exists(fileName)) return true;
+  if (fileName.isEmpty() || !QFile::exists(fileName)) {
+    BlobDamaged = false;
+    return true;
+  }
   if (!QFile::remove(fileName)) {
     report(ptException,
            QStringLiteral("TMail.DeleteBlob... ") + fileName + QStringLiteral(" kann nicht gelöscht werden"));
     return false;
   }
+  BlobDamaged = false;
   return true;
 }
 
@@ -416,11 +455,13 @@ void TMail::ParseBCCsOverEdit(const QString& aEditText) {
 
 namespace {
 
+// The address between the first "<" and the ">" that closes it; whatever follows (a
+// comment, a second address) is no part of it.
 QString bareAddress(const QString& text) {
   const QString result = text.trimmed();
   if (!result.contains(u'<')) return result;
   QString piece = text.split(u'<').value(1);
-  if (piece.size() > 1) piece.chop(1);
+  if (const qsizetype close = piece.indexOf(u'>'); close >= 0) piece.truncate(close);
   piece = piece.trimmed();
   if (piece.startsWith(u'"')) {
     piece.remove(0, 1);
@@ -467,7 +508,7 @@ QString TMail::accountFolderFile(const QString& folder, const QString& extension
   const QString address = platform::safeFileName(
       konto ? platform::fromCp1252(konto->MailAdresse()) : QString(), QStringLiteral("Konto"));
   const QString dir = folder + u'/' + address;
-  QDir().mkpath(dir);
+  platform::makePrivateFolder(dir);
   return dir + u'/' + QString::fromLatin1(FID) + extension;
 }
 

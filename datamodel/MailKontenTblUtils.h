@@ -65,6 +65,8 @@ struct TMailDataHooks {
   // Index of an icon file in the client's image list; the client sets it when it loads the
   // icons. Unset (the service) every folder gets -1.
   std::function<int(const QString& IconFile)> LocalFolderIconIndex;
+  // Plays a sound file without waiting; unset: the platform's player.
+  std::function<void(const QString& FileName)> PlaySound;
 };
 extern TMailDataHooks* MailDataHooks;
 
@@ -133,7 +135,9 @@ class TMail : public TVisibleCollectionItem {
   VELMORA_FIELD_CHILD(TEMailAddressList, CCs)
   VELMORA_FIELD_CHILD(TEMailAddressList, BCCs)
 
-  VELMORA_FIELD(TMailState, MailState, MailStateNone)
+  // Setting the state moves an existing body file into the new state's folder.
+  VELMORA_FIELD_OWN_SETTER(TMailState, MailState, MailStateNone)
+  void SetMailState(TMailState Value);
   VELMORA_FIELD(QString, SMTPAttachmentNames)
 
   VELMORA_FIELD_CHILD(TUseKategorien, UseKategorien)
@@ -167,6 +171,9 @@ class TMail : public TVisibleCollectionItem {
   // Not stored.
   TMailBlob* MailBlob() const { return FMailBlob.get(); }
   bool Loaded = false;
+  // The body file could not be read: what is in memory is not the whole body, so SaveBlob
+  // refuses to write it over the file. Cleared when the body is unloaded or deleted.
+  bool BlobDamaged = false;
   double memDateTime = 0;
   bool HasEdit = false;
   quint32 BetreffColor = 0;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "ApplicationUtils.h"
 #include "Cp1252.h"
 #include "DateUtils.h"
 #include "FileUtils.h"
@@ -405,6 +406,16 @@ void TSearchManager::AddText(const QByteArray& Text, const QByteArray& MailID) {
   if (start >= 0) handleWord(QByteArrayView(p + start, n - start), MailID);
 }
 
+namespace {
+
+bool insideDataFolder(const QFileInfo& File) {
+  const QString folder = QFileInfo(MyProgramDataFolder).canonicalFilePath();
+  const QString file = File.canonicalFilePath();
+  return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + u'/');
+}
+
+}  // namespace
+
 void TSearchManager::indexAttachment(const QString& FileName, const QByteArray& Bytes,
                                      const QByteArray& Charset, bool AlwaysUtf8, const QByteArray& MailID) {
   QString ext = ExtractFileExtWithoutDot(QString(FileName).replace(u'\\', u'/')).toUpper();
@@ -437,6 +448,9 @@ void TSearchManager::ReBuildMail(TMail* Mail) {
       for (const QString& path : Mail->SMTPAttachmentNames().split(u';', Qt::SkipEmptyParts)) {
         const QFileInfo info(path);
         if (!info.isFile() || IsPictureFile(path) || HasFileExt(path, QStringLiteral("ICS"))) continue;
+        // The list travels with the mail record between the programs: only files of the data
+        // folder are read, never a path that names some other file of the user's.
+        if (!insideDataFolder(info)) continue;
         if (info.size() > MaxIndexedFileBytes) continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) continue;
@@ -480,7 +494,14 @@ void TSearchManager::ReBuildMail(TMail* Mail) {
   }
   // Released before the flag is set, so that marking the mail does not rewrite its body.
   if (loadedHere) Mail->UnloadBlob();
-  Mail->SetHasDocumentsScan(true);
+  if (MailDataHooks->RunningAsService && MailDataHooks->RunningAsService())
+    Mail->SetHasDocumentsScan(true);
+  else
+    FIndexedHere.insert(mailID);
+}
+
+bool TSearchManager::IsIndexed(const TMail* Mail) const {
+  return Mail && (Mail->HasDocumentsScan() || FIndexedHere.contains(Mail->ID()));
 }
 
 void TSearchManager::ReBuild(bool DoClear) {
@@ -488,6 +509,7 @@ void TSearchManager::ReBuild(bool DoClear) {
     if (FWortItems->Count() > 0) FWortItems->ClearAndChange();
     FQuicklist->Clear();
     forgetLookups();
+    FIndexedHere.clear();
   }
   StopIndex = false;
   StartTime = Now();
@@ -497,10 +519,10 @@ void TSearchManager::ReBuild(bool DoClear) {
     TMails* mails = konto->Mails();
     for (int m = 0; m < mails->Count() && !StopIndex; ++m) {
       TMail* mail = mails->GetItem(m);
-      if (mail->HasDocumentsScan()) continue;
+      // An emptied index needs every mail again, whatever marks they carry.
+      if (!DoClear && IsIndexed(mail)) continue;
       if (OnNewMail) OnNewMail(this, konto, mail);
       ReBuildMail(mail);
-      mail->SetHasDocumentsScan(true);
     }
   }
   SetLastBuild(Now());

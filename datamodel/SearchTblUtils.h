@@ -110,8 +110,14 @@ class TSearchManager : public TStreamableClass {
   bool StopIndex = false;
   TQuicklist* Quicklist() const { return FQuicklist.get(); }
 
+  // Indexes one mail and marks it indexed. Only the service's index is stored, so only the
+  // service sets the mail's stored HasDocumentsScan; any other program keeps its marks here,
+  // where they can never make the service skip a mail.
   void ReBuildMail(TMail* Mail);
+  // Indexes the mails not yet indexed; with DoClear, empties the index and indexes every mail.
   void ReBuild(bool DoClear);
+  // The mail is indexed: by the service (its stored mark) or by this index.
+  bool IsIndexed(const TMail* Mail) const;
   bool Unwichtig(const QByteArray& S) const;
   // Words matching the search mask (wildcards * and ?, case and umlaut spellings ignored).
   void FillQuicklist(const QString& Wort);
@@ -130,6 +136,8 @@ class TSearchManager : public TStreamableClass {
   const QSet<QByteArray>& listedMailIDs();
 
   std::unique_ptr<TQuicklist> FQuicklist;
+  // Mails indexed by this index outside the service (case kept: IDs are GUIDs).
+  QSet<QByteArray> FIndexedHere;
 
   // Case-folded IDs of every mail that some word lists (built on first use).
   QSet<QByteArray> FListedMailIDs;

@@ -53,7 +53,7 @@ TEST_F(FolderTest, MailboxNamesMapOntoTheTree) {
   EXPECT_EQ(lines(tree(top)), lines(QStringList{
                                   "INBOX|0|" + LangText("Posteingang"),
                                   " Kunden|0|",
-                                  "Projekte|0|",  // made as 10, typed 0 when its child was mapped
+                                  "Projekte|10|",  // a user's folder keeps its type when seen again
                                   " Alt|10|",
                                   "sent items|3|" + LangText("Gesendete"),
                                   "Archiv|10|",  // seen only as the parent on the way to its child
@@ -70,9 +70,10 @@ TEST_F(FolderTest, MailboxNamesMapOntoTheTree) {
   EXPECT_EQ(top->LocalFolderOfName("INBOX")->LocalFolders()->GetItem(0)->ImageIndex(), 8);  // default icon
   EXPECT_EQ(top->LocalFolderOfName("Trash")->ImageIndex(), -1);  // special new folders keep it
 
-  // A second synchronisation retypes a plain user folder and sets the special icons.
+  // A second synchronisation keeps the type of a user's folder and sets the special icons.
   TLocalFolder* alt = top->SearchOrCreateFolder(top, "Projekte.Alt", "Alt");
-  EXPECT_EQ(alt->FolderType(), FolderTypePosteingang);
+  EXPECT_EQ(alt->FolderType(), FolderTypeUnknown);
+  EXPECT_EQ(top->LocalFolderOfName("Projekte")->FolderType(), FolderTypeUnknown);
   EXPECT_EQ(alt->FullName(), QStringLiteral("Projekte.Alt"));
   EXPECT_EQ(top->SearchOrCreateFolder(top, "Trash", "Trash")->ImageIndex(), 4);
   EXPECT_EQ(top->SearchOrCreateFolder(top, "SPAM", "SPAM")->ImageIndex(), 1);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "../mailengine/ProtocolCapture.h"
 #include "Cp1252.h"
 #include "KategorienUtils.h"
 #include "MailKontenTblUtils.h"
@@ -373,17 +374,49 @@ TEST_F(MailKontenTest, BodyRoundTripAndStateChangeLooksInTheOtherFolder) {
   EXPECT_EQ(mail->MailBlob()->PlainText(), "Hallo Welt");
   mail->UnloadBlob();
 
+  // The body goes along with the state, so a fresh mail object reads it in the new folder.
+  const QByteArray stored = testsupport::readFile(smtpBody(kMailID));
   mail->SetMailState(MailStateReceived);
-  ASSERT_TRUE(mail->LoadBlob());
-  EXPECT_EQ(mail->MailBlob()->PlainText(), "Hallo Welt");  // PlainText survives ClearBlob
-  EXPECT_EQ(mail->MailBlob()->RawText(), "");
-  EXPECT_TRUE(QFile::exists(smtpBody(kMailID)));
-  EXPECT_FALSE(QFile::exists(pop3Body(kMailID)));
-  mail->ClearBlob();
+  EXPECT_TRUE(mail->Changed);
+  EXPECT_FALSE(QFile::exists(smtpBody(kMailID)));
+  EXPECT_EQ(testsupport::readFile(pop3Body(kMailID)), stored);
+  TMailKonten other;
+  TMail* again = mailOf(other, kMailID);
+  again->SetMailState(MailStateReceived);
+  ASSERT_TRUE(again->LoadBlob());
+  EXPECT_EQ(again->MailBlob()->PlainText(), "Hallo Welt");
+  again->ClearBlob();
 
-  mail->SetMailState(MailStateEntwurf);
+  mail->SetMailState(MailStateSended);
+  EXPECT_FALSE(QFile::exists(pop3Body(kMailID)));
   EXPECT_TRUE(mail->DeleteBlob());
   EXPECT_FALSE(QFile::exists(smtpBody(kMailID)));
+}
+
+// A state change that cannot take the body along keeps the old state: the body is still
+// found where it is.
+TEST_F(MailKontenTest, StateStaysWhenTheBodyCannotMove) {
+  TMailKonten konten;
+  TMail* mail = mailOf(konten, kMailID);
+  mail->SetMailState(MailStateReceived);
+  ASSERT_TRUE(mail->LoadBlob());
+  mail->MailBlob()->SetPlainText("Inhalt");
+  ASSERT_TRUE(mail->UnloadBlob());
+  const QString smtp = MyApplicationManager->ArchivMailsSMTPFolder;
+  ASSERT_TRUE(QFile::rename(smtp, smtp + ".weg"));
+  ASSERT_TRUE(testsupport::writeFile(smtp, "kein Ordner"));
+  testsupport::ProtocolCapture capture;
+  mail->Changed = false;
+  mail->SetMailState(MailStateSended);
+  EXPECT_EQ(mail->MailState(), MailStateReceived);
+  EXPECT_FALSE(mail->Changed);
+  EXPECT_EQ(capture.count(ptException, "TMail.SetMailState... "), 1);
+  ASSERT_TRUE(QFile::remove(smtp));
+  ASSERT_TRUE(QFile::rename(smtp + ".weg", smtp));
+  ASSERT_TRUE(mail->LoadBlob());
+  EXPECT_EQ(mail->MailBlob()->PlainText(), "Inhalt");
+  mail->ClearBlob();
+  EXPECT_TRUE(mail->DeleteBlob());
 }
 
 TEST_F(MailKontenTest, HostileMailIDsNeverBecomePaths) {
@@ -440,7 +473,49 @@ TEST_F(MailKontenTest, CorruptBodyFileReportsAndLoadsWhatItCan) {
   ASSERT_TRUE(testsupport::writeFile(pop3Body(kMailID), QByteArray("\xff\xff\xff\x7f\x01\x00", 6)));
   EXPECT_FALSE(mail->LoadBlob());
   EXPECT_TRUE(mail->Loaded);
+  EXPECT_TRUE(mail->BlobDamaged);
   mail->ClearBlob();
+  EXPECT_FALSE(mail->BlobDamaged);
+}
+
+// A body file that does not read whole is never written over with the part that was read:
+// marking the mail read and unloading it, or saving it, leaves the file byte for byte.
+TEST_F(MailKontenTest, DamagedBodyIsNeverOverwritten) {
+  TMailKonten konten;
+  TMail* mail = mailOf(konten, kMailID);
+  mail->SetMailState(MailStateReceived);
+  ASSERT_TRUE(mail->LoadBlob());
+  mail->MailBlob()->SetRawText(QByteArray(150, 'r'));
+  mail->MailBlob()->SetPlainText("Hallo");
+  ASSERT_TRUE(mail->UnloadBlob());
+  const QByteArray whole = testsupport::readFile(pop3Body(kMailID));
+  ASSERT_GT(whole.size(), 160);
+  const QByteArray damaged = whole.left(whole.size() - 4);
+  ASSERT_TRUE(testsupport::writeFile(pop3Body(kMailID), damaged));
+
+  mail->Changed = false;
+  EXPECT_FALSE(mail->LoadBlob());
+  EXPECT_TRUE(mail->BlobDamaged);
+  testsupport::ProtocolCapture capture;
+  mail->SetReaded(true);
+  EXPECT_FALSE(mail->UnloadBlob());
+  EXPECT_FALSE(mail->Loaded);
+  EXPECT_EQ(testsupport::readFile(pop3Body(kMailID)), damaged);
+
+  EXPECT_FALSE(mail->LoadBlob());
+  mail->MailBlob()->SetPlainText("neu");
+  EXPECT_FALSE(mail->SaveBlob());
+  EXPECT_EQ(capture.count(ptError, "TMail.SaveBlob... "), 1);
+  EXPECT_EQ(testsupport::readFile(pop3Body(kMailID)), damaged);
+  mail->ClearBlob();
+
+  // Deleting the damaged file lets a new body be written.
+  EXPECT_TRUE(mail->DeleteBlob());
+  ASSERT_TRUE(mail->LoadBlob());
+  mail->MailBlob()->SetPlainText("neu");
+  EXPECT_TRUE(mail->SaveBlob());
+  mail->ClearBlob();
+  EXPECT_TRUE(mail->DeleteBlob());
 }
 
 TEST_F(MailKontenTest, UnloadRefreshesDerivedFieldsOutsideTheService) {
@@ -524,9 +599,15 @@ TEST(MailAddresses, BareAddressAndDisplayName) {
     const char* clean;
     const char* name;
   } rows[] = {
-      {"<anna@x.de>", "anna@x.de", "anna@x.de"},      {"\"Anna Berg\" <anna@x.de>", "anna@x.de", "Anna Berg"},
-      {"\"\" <anna@x.de>", "anna@x.de", "anna@x.de"}, {"  anna@x.de  ", "anna@x.de", "anna@x.de"},
-      {"'Anna' <anna@x.de>", "anna@x.de", "Anna"},    {"Anna <\"anna@x.de\">", "anna@x.de", "Anna"},
+      {"<anna@x.de>", "anna@x.de", "anna@x.de"},
+      {"\"Anna Berg\" <anna@x.de>", "anna@x.de", "Anna Berg"},
+      {"\"\" <anna@x.de>", "anna@x.de", "anna@x.de"},
+      {"  anna@x.de  ", "anna@x.de", "anna@x.de"},
+      {"'Anna' <anna@x.de>", "anna@x.de", "Anna"},
+      {"Anna <\"anna@x.de\">", "anna@x.de", "Anna"},
+      // What follows the closing bracket is no part of the address.
+      {"N <a@b> (c)", "a@b", "N"},
+      {"Anna <anna@x.de>, Bert <bert@y.de>", "anna@x.de", "Anna"},
   };
   for (const auto& r : rows) {
     TMail mail(nullptr);

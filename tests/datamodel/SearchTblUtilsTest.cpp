@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
+#include "ApplicationUtils.h"
 #include "Cp1252.h"
 #include "MailKontenTblUtils.h"
 #include "SearchTblUtils.h"
 #include "TestSupport.h"
+#include "WindowsUtils.h"
 
 namespace {
 
@@ -154,7 +157,7 @@ TEST(SearchMail, ReceivedMailReadsTheHtmlPartElsePlainAndItsAttachments) {
   TSearchManager m;
   for (TMail* mail : {html, plain, card, none}) {
     m.ReBuildMail(mail);
-    EXPECT_TRUE(mail->HasDocumentsScan());
+    EXPECT_TRUE(m.IsIndexed(mail));
     EXPECT_TRUE(mail->IndexError().isEmpty());
   }
   EXPECT_EQ(words(m), (QList<QByteArray>{cp("Grüßebrief"), "Auftrag", "Anhangtext", "Tabelle", "Seitenwort",
@@ -164,18 +167,25 @@ TEST(SearchMail, ReceivedMailReadsTheHtmlPartElsePlainAndItsAttachments) {
 }
 
 TEST(SearchMail, SentMailReadsItsHtmlTextOrPlainTextAndAttachedFiles) {
-  const QString dir = testsupport::dataRoot() + "/search-sent";
+  MyApplicationManager->CheckFolder();
+  const QString dir = MyProgramDataFolder + "/Database/SMTP/search-sent";
   QDir().mkpath(dir);
   ASSERT_TRUE(testsupport::writeFile(dir + "/bericht.txt", "Quartalsbericht"));
   ASSERT_TRUE(testsupport::writeFile(dir + "/bild.png", "Pixelwort"));
   ASSERT_TRUE(testsupport::writeFile(dir + "/~$bericht.txt", "Sperrdatei"));
+  // Files outside the data folder, named directly, through "..", or through a link inside it.
+  QTemporaryDir outside;
+  ASSERT_TRUE(testsupport::writeFile(outside.filePath("fremd.txt"), "Fremdwort"));
+  ASSERT_TRUE(testsupport::writeFile(testsupport::dataRoot() + "/nachbar.txt", "Nachbarwort"));
+  ASSERT_TRUE(QFile::link(outside.filePath("fremd.txt"), dir + "/verweis.txt"));
 
   TMails mails;
   TMail* sent = loadedMail(mails, "S1", TransportDirectionSend);
   sent->MailBlob()->SetHTMLText("<div>Lieferung</div>");
   sent->MailBlob()->SetPlainText("Ignoriert");
   sent->SetSMTPAttachmentNames(dir + "/bericht.txt;" + dir + "/bild.png;" + dir + "/fehlt.txt;" + dir +
-                               "/~$bericht.txt");
+                               "/~$bericht.txt;" + outside.filePath("fremd.txt") + ";" + dir +
+                               "/../../../../nachbar.txt;" + dir + "/verweis.txt");
   TMail* plainOnly = loadedMail(mails, "S2", TransportDirectionSend);
   plainOnly->MailBlob()->SetPlainText("Nachfrage");
 
@@ -193,7 +203,7 @@ TEST(SearchMail, MailWithoutLoadedBodyIsLoadedAndReleased) {
   TSearchManager m;
   m.ReBuildMail(mail);
   EXPECT_FALSE(mail->Loaded);
-  EXPECT_TRUE(mail->HasDocumentsScan());
+  EXPECT_TRUE(m.IsIndexed(mail));
   EXPECT_EQ(m.WortItems()->Count(), 0);
 }
 
@@ -257,12 +267,47 @@ TEST(SearchRebuild, IndexesUnscannedMailsOfEveryAccountAndStopsOnRequest) {
 
   m.ReBuild(false);  // goes on with the rest; stop is reset
   EXPECT_EQ(words(m).size(), 5);
+  seen.clear();
+  m.ReBuild(false);  // nothing left
+  EXPECT_TRUE(seen.isEmpty());
 
-  for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < 3; ++i) MailKonten->GetItem(k)->Mails()->GetItem(i)->SetHasDocumentsScan(false);
+  // An emptied index takes every mail again, also those that carry a mark.
+  m.OnNewMail = [&](TPersistent*, TMailKonto*, TMail* mail) { seen.append(mail->ID()); };
   m.ReBuild(true);
+  EXPECT_EQ(seen.size(), 6);
   EXPECT_EQ(words(m).size(), 6);
   EXPECT_EQ(mailsOf(m, "wort1"), (QList<QByteArray>{"K0M1"}));
+  EXPECT_EQ(mailsOf(m, "wort4"), (QList<QByteArray>{"K1M1"}));
+}
+
+// Only the service's index is stored, so only the service marks the stored mail record: a
+// client that indexed a mail and hands the record on never makes the service skip it.
+TEST(SearchRebuild, OnlyTheServiceMarksTheStoredRecord) {
+  struct Hooks {
+    ~Hooks() { MailDataHooks->RunningAsService = nullptr; }
+  } hooks;
+  TMails clientMails;
+  TMail* mail = loadedMail(clientMails, "0123456789ABCDEF0123456789ABCDEF", TransportDirectionSend);
+  mail->MailBlob()->SetPlainText("Wortlaut");
+  TSearchManager client;
+  client.ReBuildMail(mail);
+  EXPECT_TRUE(client.IsIndexed(mail));
+  EXPECT_FALSE(mail->HasDocumentsScan());
+
+  TMails serviceMails;
+  bool added = false;
+  serviceMails.MergeBytes(mail->SaveToString(), added);
+  ASSERT_EQ(serviceMails.Count(), 1);
+  TMail* received = serviceMails.GetItem(0);
+  EXPECT_FALSE(received->HasDocumentsScan());
+  TSearchManager service;
+  EXPECT_FALSE(service.IsIndexed(received));
+  MailDataHooks->RunningAsService = [] { return true; };
+  received->Loaded = true;
+  received->MailBlob()->SetPlainText("Wortlaut");
+  service.ReBuildMail(received);
+  EXPECT_TRUE(received->HasDocumentsScan());
+  EXPECT_EQ(mailsOf(service, "wortlaut"), (QList<QByteArray>{"0123456789ABCDEF0123456789ABCDEF"}));
 }
 
 TEST(SearchFile, StoredFormMatchesTheFixture) {
