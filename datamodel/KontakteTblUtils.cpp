@@ -37,7 +37,7 @@ TVCardEMailAddress* TVCardEMailAddresses::VCardEMailAddressOfEmailAdresse(
   const QByteArray key = addressKey(aEmailAdresse);
   if (key.isEmpty()) return nullptr;
   for (int i = 0; i < Count(); ++i)
-    if (addressKey(GetItem(i)->EMailAddress) == key) return GetItem(i);
+    if (addressKey(GetItem(i)->EMailAddress()) == key) return GetItem(i);
   return nullptr;
 }
 
@@ -49,7 +49,8 @@ TVCardAddress* TVCardAddresses::VCardAddressOfID(const QByteArray& aID) const {
   return itemOfID(*this, aID);
 }
 
-TVCardItem::TVCardItem(TCollection* Collection) : TVisibleCollectionItem(Collection), Created(Now()) {
+TVCardItem::TVCardItem(TCollection* Collection) : TVisibleCollectionItem(Collection) {
+  FCreated = Now();
   auto changed = [this](TPersistent*) { Change(); };
   VCardEMailAddresses.OnChange = changed;
   VCardPhones.OnChange = changed;
@@ -74,63 +75,57 @@ void VCardToVCardItem(const TvCard* vCard, TVCardItem* Card) {
   if (!vCard || !Card || vCard->vContacts.Count() == 0) return;
   const TvContact* C = vCard->vContacts.GetvContact(0);
   static const char* const versions[] = {"", "2.1", "3.0", "4.0"};
-  auto set = [&](auto& field, const auto& value) {
-    if (!(field == value)) {
-      field = value;
-      Card->Change();
-    }
-  };
-  set(Card->VCardVersion, QString::fromLatin1(versions[qBound(0, int(C->vCardVersion), 3)]));
-  set(Card->ProductID, C->ProdID);
-  set(Card->BirthDay, C->BirthDay);
-  set(Card->FirstName, C->FirstName);
-  set(Card->SurName, C->LastName);
-  set(Card->FormattedName, C->FullName);
-  set(Card->NickNames, C->NickName);
-  set(Card->Prefix, C->NamePrefix);
-  set(Card->Suffix, C->NameSuffix);
-  set(Card->SortName, C->SortString);
-  set(Card->WebsiteURL, C->WebsiteURL);
+  Card->SetVCardVersion(QString::fromLatin1(versions[qBound(0, int(C->vCardVersion), 3)]));
+  Card->SetProductID(C->ProdID);
+  Card->SetBirthDay(C->BirthDay);
+  Card->SetFirstName(C->FirstName);
+  Card->SetSurName(C->LastName);
+  Card->SetFormattedName(C->FullName);
+  Card->SetNickNames(C->NickName);
+  Card->SetPrefix(C->NamePrefix);
+  Card->SetSuffix(C->NameSuffix);
+  Card->SetSortName(C->SortString);
+  Card->SetWebsiteURL(C->WebsiteURL);
   for (int i = 0; i < C->Emails.Count(); ++i) {
     const TvEmail* e = C->Emails.GetvEmail(i);
     TVCardEMailAddress* item = Card->VCardEMailAddresses.Add();
-    item->EmailType = e->EmailType;
-    item->Preferred = e->Preferred;
-    item->EMailAddress = e->EmailAddress;
+    item->SetEmailType(e->EmailType);
+    item->SetPreferred(e->Preferred);
+    item->SetEMailAddress(e->EmailAddress);
     item->Changed = false;
   }
   for (int i = 0; i < C->PhoneNumbers.Count(); ++i) {
     const TvPhone* p = C->PhoneNumbers.GetvPhone(i);
     TVCardPhone* item = Card->VCardPhones.Add();
-    item->PhoneTypes = p->PhoneType;
-    item->Preferred = p->Preferred;
-    item->Number = p->PhoneNumber;
+    item->SetPhoneTypes(p->PhoneType);
+    item->SetPreferred(p->Preferred);
+    item->SetNumber(p->PhoneNumber);
     item->Changed = false;
   }
   for (int i = 0; i < C->Addresses.Count(); ++i) {
     const TvAddress* a = C->Addresses.GetvAddress(i);
     TVCardAddress* item = Card->VCardAddresses.Add();
-    item->AddressType = a->AddressType;
-    item->POBox = a->POBox;
-    item->StreetAddress = a->Street;
-    item->Locality = a->City;
-    item->Region = a->Region;
-    item->PostalCode = a->PostCode;
-    item->Country = a->Country;
-    item->Preferred = a->Preferred;
+    item->SetAddressType(a->AddressType);
+    item->SetPOBox(a->POBox);
+    item->SetStreetAddress(a->Street);
+    item->SetLocality(a->City);
+    item->SetRegion(a->Region);
+    item->SetPostalCode(a->PostCode);
+    item->SetCountry(a->Country);
+    item->SetPreferred(a->Preferred);
     item->Changed = false;
   }
-  set(Card->VCardBusinessInfo.Organization, C->Company);
-  set(Card->VCardBusinessInfo.Title, C->JobTitle);
-  set(Card->VCardBusinessInfo.Role, C->Profession);
-  set(Card->Comments, C->Note.join(QStringLiteral("\r\n")));
-  set(Card->Latitude, C->GeoLocation.Latitude);
-  set(Card->Longitude, C->GeoLocation.Longitude);
+  Card->VCardBusinessInfo.SetOrganization(C->Company);
+  Card->VCardBusinessInfo.SetTitle(C->JobTitle);
+  Card->VCardBusinessInfo.SetRole(C->Profession);
+  Card->SetComments(C->Note.join(QStringLiteral("\r\n")));
+  Card->SetLatitude(C->GeoLocation.Latitude);
+  Card->SetLongitude(C->GeoLocation.Longitude);
   static const char* const kinds[] = {"GIF", "JPEG", "PNG"};
-  set(Card->VCardPhoto.ObjectType, QString::fromLatin1(kinds[qBound(0, int(C->PhotoType), 2)]));
-  set(Card->VCardPhoto.ObjectURL, C->PhotoURL);
-  set(Card->VCardPhoto.Base64Encoded, C->PhotoEncoding == feInternalBase64);
-  set(Card->VCardPhoto.EmbeddedData, QString::fromLatin1(C->GetPhotoStr()));
+  Card->VCardPhoto.SetObjectType(QString::fromLatin1(kinds[qBound(0, int(C->PhotoType), 2)]));
+  Card->VCardPhoto.SetObjectURL(C->PhotoURL);
+  Card->VCardPhoto.SetBase64Encoded(C->PhotoEncoding == feInternalBase64);
+  Card->VCardPhoto.SetEmbeddedData(QString::fromLatin1(C->GetPhotoStr()));
 }
 
 QString VCardPhoneTypesToString(TvPhoneTypes PhoneTypes, bool WithoutPlain) {
@@ -361,26 +356,26 @@ void TKontakte::CopyVCardItemToKontakt(TKontakt* Kontakt, const TVCardItem* Card
   if (!Kontakt || !Card) return;
   // Every field goes through its setter, so that the taken-over card marks the contact
   // changed and the table is saved.
-  Kontakt->SetAnzeigename(Card->FormattedName.isEmpty() ? Card->FirstName + u' ' + Card->SurName
-                                                        : Card->FormattedName);
-  Kontakt->SetVorname(Card->FirstName);
-  Kontakt->SetNachname(Card->SurName);
-  Kontakt->SetOrganisation(Card->VCardBusinessInfo.Organization);
-  Kontakt->SetPosition(Card->VCardBusinessInfo.Title);
+  Kontakt->SetAnzeigename(Card->FormattedName().isEmpty() ? Card->FirstName() + u' ' + Card->SurName()
+                                                          : Card->FormattedName());
+  Kontakt->SetVorname(Card->FirstName());
+  Kontakt->SetNachname(Card->SurName());
+  Kontakt->SetOrganisation(Card->VCardBusinessInfo.Organization());
+  Kontakt->SetPosition(Card->VCardBusinessInfo.Title());
   if (Card->VCardEMailAddresses.Count() > 0)
-    Kontakt->SetEmailAdresse(Card->VCardEMailAddresses.GetItem(0)->EMailAddress);
+    Kontakt->SetEmailAdresse(Card->VCardEMailAddresses.GetItem(0)->EMailAddress());
   for (int i = 0; i < Card->VCardPhones.Count(); ++i) {
     const TVCardPhone* p = Card->VCardPhones.GetItem(i);
-    if (p->PhoneTypes.Contains(ptCell))
-      Kontakt->SetMobile(p->Number);
+    if (p->PhoneTypes().Contains(ptCell))
+      Kontakt->SetMobile(p->Number());
     else
-      Kontakt->SetTelefon(p->Number);
+      Kontakt->SetTelefon(p->Number());
   }
   if (Card->VCardAddresses.Count() > 0) {
     const TVCardAddress* a = Card->VCardAddresses.GetItem(0);
-    Kontakt->SetStrasse(a->StreetAddress);
-    Kontakt->SetPlz(a->PostalCode);
-    Kontakt->SetOrt(a->Locality);
+    Kontakt->SetStrasse(a->StreetAddress());
+    Kontakt->SetPlz(a->PostalCode());
+    Kontakt->SetOrt(a->Locality());
   }
 }
 
@@ -392,43 +387,45 @@ void TViewKontakteProps::SwapSortDirection() {
 // ---------------------------------------------------------------------------------------
 // Property tables: the stored order
 
-VELMORA_PROPERTIES(TVCardEMailAddress, published<&Self::EmailType>("EmailType"),
-                   published<&Self::Preferred>("Preferred"), published<&Self::EMailAddress>("EMailAddress"))
+VELMORA_PROPERTIES(TVCardEMailAddress, published<&Self::FEmailType>("EmailType"),
+                   published<&Self::FPreferred>("Preferred"), published<&Self::FEMailAddress>("EMailAddress"))
 VELMORA_PROPERTIES(TVCardEMailAddresses)
-VELMORA_PROPERTIES(TVCardPhone, published<&Self::PhoneTypes>("PhoneTypes"),
-                   published<&Self::Preferred>("Preferred"), published<&Self::Number>("Number"))
+VELMORA_PROPERTIES(TVCardPhone, published<&Self::FPhoneTypes>("PhoneTypes"),
+                   published<&Self::FPreferred>("Preferred"), published<&Self::FNumber>("Number"))
 VELMORA_PROPERTIES(TVCardPhones)
-VELMORA_PROPERTIES(TVCardAddress, published<&Self::AddressType>("AddressType"),
-                   published<&Self::POBox>("POBox"), published<&Self::ExtendedAddress>("ExtendedAddress"),
-                   published<&Self::StreetAddress>("StreetAddress"), published<&Self::Locality>("Locality"),
-                   published<&Self::Region>("Region"), published<&Self::PostalCode>("PostalCode"),
-                   published<&Self::Nation>("Nation"), published<&Self::Country>("Country"),
-                   published<&Self::Preferred>("Preferred"))
+VELMORA_PROPERTIES(TVCardAddress, published<&Self::FAddressType>("AddressType"),
+                   published<&Self::FPOBox>("POBox"), published<&Self::FExtendedAddress>("ExtendedAddress"),
+                   published<&Self::FStreetAddress>("StreetAddress"), published<&Self::FLocality>("Locality"),
+                   published<&Self::FRegion>("Region"), published<&Self::FPostalCode>("PostalCode"),
+                   published<&Self::FNation>("Nation"), published<&Self::FCountry>("Country"),
+                   published<&Self::FPreferred>("Preferred"))
 VELMORA_PROPERTIES(TVCardAddresses)
-VELMORA_PROPERTIES(TVCardBusinessInfo, published<&Self::Organization>("Organization"),
-                   published<&Self::Divisions>("Divisions"), published<&Self::Title>("Title"),
-                   published<&Self::Role>("Role"))
-VELMORA_PROPERTIES(TVCardPhoto, published<&Self::ObjectType>("ObjectType"),
-                   published<&Self::ObjectURL>("ObjectURL"), published<&Self::Base64Encoded>("Base64Encoded"),
-                   published<&Self::EmbeddedData>("EmbeddedData"))
-VELMORA_PROPERTIES(TVCardLogo, published<&Self::ObjectType>("ObjectType"),
-                   published<&Self::ObjectURL>("ObjectURL"), published<&Self::Base64Encoded>("Base64Encoded"),
-                   published<&Self::EmbeddedData>("EmbeddedData"))
+VELMORA_PROPERTIES(TVCardBusinessInfo, published<&Self::FOrganization>("Organization"),
+                   published<&Self::FDivisions>("Divisions"), published<&Self::FTitle>("Title"),
+                   published<&Self::FRole>("Role"))
+VELMORA_PROPERTIES(TVCardPhoto, published<&Self::FObjectType>("ObjectType"),
+                   published<&Self::FObjectURL>("ObjectURL"),
+                   published<&Self::FBase64Encoded>("Base64Encoded"),
+                   published<&Self::FEmbeddedData>("EmbeddedData"))
+VELMORA_PROPERTIES(TVCardLogo, published<&Self::FObjectType>("ObjectType"),
+                   published<&Self::FObjectURL>("ObjectURL"),
+                   published<&Self::FBase64Encoded>("Base64Encoded"),
+                   published<&Self::FEmbeddedData>("EmbeddedData"))
 VELMORA_PROPERTIES(
-    TVCardItem, published<&Self::VCardVersion>("VCardVersion"), published<&Self::ProductID>("ProductID"),
-    published<&Self::UniqueID>("UniqueID"), published<&Self::Classification>("Classification"),
-    published<&Self::BirthDay>("BirthDay"), published<&Self::FirstName>("FirstName"),
-    published<&Self::SurName>("SurName"), published<&Self::OtherNames>("OtherNames"),
-    published<&Self::FormattedName>("FormattedName"), published<&Self::Prefix>("Prefix"),
-    published<&Self::Suffix>("Suffix"), published<&Self::SortName>("SortName"),
-    published<&Self::NickNames>("NickNames"), published<&Self::EMailProgram>("EMailProgram"),
-    published<&Self::WebsiteURL>("WebsiteURL"), published<&Self::VCardEMailAddresses>("VCardEMailAddresses"),
+    TVCardItem, published<&Self::FVCardVersion>("VCardVersion"), published<&Self::FProductID>("ProductID"),
+    published<&Self::FUniqueID>("UniqueID"), published<&Self::FClassification>("Classification"),
+    published<&Self::FBirthDay>("BirthDay"), published<&Self::FFirstName>("FirstName"),
+    published<&Self::FSurName>("SurName"), published<&Self::FOtherNames>("OtherNames"),
+    published<&Self::FFormattedName>("FormattedName"), published<&Self::FPrefix>("Prefix"),
+    published<&Self::FSuffix>("Suffix"), published<&Self::FSortName>("SortName"),
+    published<&Self::FNickNames>("NickNames"), published<&Self::FEMailProgram>("EMailProgram"),
+    published<&Self::FWebsiteURL>("WebsiteURL"), published<&Self::VCardEMailAddresses>("VCardEMailAddresses"),
     published<&Self::VCardPhones>("VCardPhones"), published<&Self::VCardBusinessInfo>("VCardBusinessInfo"),
-    published<&Self::Categories>("Categories"), published<&Self::VCardAddresses>("VCardAddresses"),
-    published<&Self::MailingLabels>("MailingLabels"), published<&Self::Comments>("Comments"),
+    published<&Self::FCategories>("Categories"), published<&Self::VCardAddresses>("VCardAddresses"),
+    published<&Self::FMailingLabels>("MailingLabels"), published<&Self::FComments>("Comments"),
     published<&Self::VCardPhoto>("VCardPhoto"), published<&Self::VCardLogo>("VCardLogo"),
-    published<&Self::Created>("Created"), published<&Self::Latitude>("Latitude"),
-    published<&Self::Longitude>("Longitude"))
+    published<&Self::FCreated>("Created"), published<&Self::FLatitude>("Latitude"),
+    published<&Self::FLongitude>("Longitude"))
 VELMORA_PROPERTIES(TVCards)
 
 VELMORA_PROPERTIES(TKontaktGruppe, published<&Self::Name, &Self::SetName>("Name"))

@@ -16,9 +16,9 @@ class TVCardEMailAddress : public TVisibleCollectionItem {
   VELMORA_CLASS(TVCardEMailAddress, TVisibleCollectionItem)
  public:
   explicit TVCardEMailAddress(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  VELMORA_FIELD_PUBLIC(TvFieldType, EmailType, ftHome)
-  VELMORA_FIELD_PUBLIC(bool, Preferred)
-  VELMORA_FIELD_PUBLIC(QString, EMailAddress)
+  VELMORA_FIELD(TvFieldType, EmailType, ftHome)
+  VELMORA_FIELD(bool, Preferred)
+  VELMORA_FIELD(QString, EMailAddress)
 };
 
 class TVCardEMailAddresses : public TVisibleCollection {
@@ -35,9 +35,9 @@ class TVCardPhone : public TVisibleCollectionItem {
   VELMORA_CLASS(TVCardPhone, TVisibleCollectionItem)
  public:
   explicit TVCardPhone(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  VELMORA_FIELD_PUBLIC(TvPhoneTypes, PhoneTypes)
-  VELMORA_FIELD_PUBLIC(bool, Preferred)
-  VELMORA_FIELD_PUBLIC(QString, Number)
+  VELMORA_FIELD(TvPhoneTypes, PhoneTypes)
+  VELMORA_FIELD(bool, Preferred)
+  VELMORA_FIELD(QString, Number)
 };
 
 class TVCardPhones : public TVisibleCollection {
@@ -52,16 +52,16 @@ class TVCardAddress : public TVisibleCollectionItem {
   VELMORA_CLASS(TVCardAddress, TVisibleCollectionItem)
  public:
   explicit TVCardAddress(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
-  VELMORA_FIELD_PUBLIC(TvFieldType, AddressType, ftHome)
-  VELMORA_FIELD_PUBLIC(QString, POBox)
-  VELMORA_FIELD_PUBLIC(QString, ExtendedAddress)
-  VELMORA_FIELD_PUBLIC(QString, StreetAddress)
-  VELMORA_FIELD_PUBLIC(QString, Locality)
-  VELMORA_FIELD_PUBLIC(QString, Region)
-  VELMORA_FIELD_PUBLIC(QString, PostalCode)
-  VELMORA_FIELD_PUBLIC(QString, Nation)
-  VELMORA_FIELD_PUBLIC(QString, Country)
-  VELMORA_FIELD_PUBLIC(bool, Preferred)
+  VELMORA_FIELD(TvFieldType, AddressType, ftHome)
+  VELMORA_FIELD(QString, POBox)
+  VELMORA_FIELD(QString, ExtendedAddress)
+  VELMORA_FIELD(QString, StreetAddress)
+  VELMORA_FIELD(QString, Locality)
+  VELMORA_FIELD(QString, Region)
+  VELMORA_FIELD(QString, PostalCode)
+  VELMORA_FIELD(QString, Nation)
+  VELMORA_FIELD(QString, Country)
+  VELMORA_FIELD(bool, Preferred)
 };
 
 class TVCardAddresses : public TVisibleCollection {
@@ -76,30 +76,30 @@ class TVCardBusinessInfo : public TStreamableClass {
   VELMORA_CLASS(TVCardBusinessInfo, TStreamableClass)
  public:
   using TStreamableClass::TStreamableClass;
-  VELMORA_FIELD_PUBLIC(QString, Organization)
-  VELMORA_FIELD_PUBLIC(QString, Divisions)
-  VELMORA_FIELD_PUBLIC(QString, Title)
-  VELMORA_FIELD_PUBLIC(QString, Role)
+  VELMORA_FIELD(QString, Organization)
+  VELMORA_FIELD(QString, Divisions)
+  VELMORA_FIELD(QString, Title)
+  VELMORA_FIELD(QString, Role)
 };
 
 class TVCardPhoto : public TStreamableClass {
   VELMORA_CLASS(TVCardPhoto, TStreamableClass)
  public:
   using TStreamableClass::TStreamableClass;
-  VELMORA_FIELD_PUBLIC(QString, ObjectType, QStringLiteral("JPEG"))
-  VELMORA_FIELD_PUBLIC(QString, ObjectURL)
-  VELMORA_FIELD_PUBLIC(bool, Base64Encoded, true)
-  VELMORA_FIELD_PUBLIC(QString, EmbeddedData)  // the image bytes as Base64 text
+  VELMORA_FIELD(QString, ObjectType, QStringLiteral("JPEG"))
+  VELMORA_FIELD(QString, ObjectURL)
+  VELMORA_FIELD(bool, Base64Encoded, true)
+  VELMORA_FIELD(QString, EmbeddedData)  // the image bytes as Base64 text
 };
 
 class TVCardLogo : public TStreamableClass {
   VELMORA_CLASS(TVCardLogo, TStreamableClass)
  public:
   using TStreamableClass::TStreamableClass;
-  VELMORA_FIELD_PUBLIC(QString, ObjectType)
-  VELMORA_FIELD_PUBLIC(QString, ObjectURL)
-  VELMORA_FIELD_PUBLIC(bool, Base64Encoded)
-  VELMORA_FIELD_PUBLIC(QString, EmbeddedData)
+  VELMORA_FIELD(QString, ObjectType)
+  VELMORA_FIELD(QString, ObjectURL)
+  VELMORA_FIELD(bool, Base64Encoded)
+  VELMORA_FIELD(QString, EmbeddedData)
 };
 
 class TVCardItem : public TVisibleCollectionItem {
@@ -108,33 +108,33 @@ class TVCardItem : public TVisibleCollectionItem {
   // Created is the current local time; every sub-object reports its changes to the card.
   explicit TVCardItem(TCollection* Collection);
 
-  VELMORA_FIELD_PUBLIC(QString, VCardVersion)
-  VELMORA_FIELD_PUBLIC(QString, ProductID)
-  VELMORA_FIELD_PUBLIC(QString, UniqueID)
-  VELMORA_FIELD_PUBLIC(QString, Classification)
-  VELMORA_FIELD_PUBLIC(double, BirthDay)
-  VELMORA_FIELD_PUBLIC(QString, FirstName)
-  VELMORA_FIELD_PUBLIC(QString, SurName)
-  VELMORA_FIELD_PUBLIC(QString, OtherNames)
-  VELMORA_FIELD_PUBLIC(QString, FormattedName)
-  VELMORA_FIELD_PUBLIC(QString, Prefix)
-  VELMORA_FIELD_PUBLIC(QString, Suffix)
-  VELMORA_FIELD_PUBLIC(QString, SortName)
-  VELMORA_FIELD_PUBLIC(QString, NickNames)
-  VELMORA_FIELD_PUBLIC(QString, EMailProgram)
-  VELMORA_FIELD_PUBLIC(QString, WebsiteURL)
+  VELMORA_FIELD(QString, VCardVersion)
+  VELMORA_FIELD(QString, ProductID)
+  VELMORA_FIELD(QString, UniqueID)
+  VELMORA_FIELD(QString, Classification)
+  VELMORA_FIELD(double, BirthDay)
+  VELMORA_FIELD(QString, FirstName)
+  VELMORA_FIELD(QString, SurName)
+  VELMORA_FIELD(QString, OtherNames)
+  VELMORA_FIELD(QString, FormattedName)
+  VELMORA_FIELD(QString, Prefix)
+  VELMORA_FIELD(QString, Suffix)
+  VELMORA_FIELD(QString, SortName)
+  VELMORA_FIELD(QString, NickNames)
+  VELMORA_FIELD(QString, EMailProgram)
+  VELMORA_FIELD(QString, WebsiteURL)
   VELMORA_FIELD_PUBLIC(TVCardEMailAddresses, VCardEMailAddresses)
   VELMORA_FIELD_PUBLIC(TVCardPhones, VCardPhones)
   VELMORA_FIELD_PUBLIC(TVCardBusinessInfo, VCardBusinessInfo)
-  VELMORA_FIELD_PUBLIC(QString, Categories)
+  VELMORA_FIELD(QString, Categories)
   VELMORA_FIELD_PUBLIC(TVCardAddresses, VCardAddresses)
-  VELMORA_FIELD_PUBLIC(QString, MailingLabels)
-  VELMORA_FIELD_PUBLIC(QString, Comments)  // lines separated by CR LF
+  VELMORA_FIELD(QString, MailingLabels)
+  VELMORA_FIELD(QString, Comments)  // lines separated by CR LF
   VELMORA_FIELD_PUBLIC(TVCardPhoto, VCardPhoto)
   VELMORA_FIELD_PUBLIC(TVCardLogo, VCardLogo)
-  VELMORA_FIELD_PUBLIC(double, Created)
-  VELMORA_FIELD_PUBLIC(double, Latitude)
-  VELMORA_FIELD_PUBLIC(double, Longitude)
+  VELMORA_FIELD(double, Created)
+  VELMORA_FIELD(double, Latitude)
+  VELMORA_FIELD(double, Longitude)
 };
 
 class TVCards : public TVisibleCollection {

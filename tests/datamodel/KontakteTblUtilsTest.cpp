@@ -2,6 +2,8 @@
 // contact. Stored bytes are written out by hand from the property tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "KontakteTblUtils.h"
 #include "LangUtils.h"
 #include "TestSupport.h"
@@ -77,14 +79,14 @@ TEST(KontakteTbl, StoredContactBytes) {
   TVCardItem* card = k->VCards.Add();
   card->SetGUID("c");
   card->SetID("v");
-  card->VCardVersion = QStringLiteral("3.0");
-  card->Created = 2.0;
+  card->SetVCardVersion(QStringLiteral("3.0"));
+  card->SetCreated(2.0);
   TVCardPhone* p = card->VCardPhones.Add();
   p->SetGUID("p");
   p->SetID("t");
-  p->PhoneTypes = {ptVoice, ptCell};
-  p->Preferred = true;
-  p->Number = QStringLiteral("1");
+  p->SetPhoneTypes({ptVoice, ptCell});
+  p->SetPreferred(true);
+  p->SetNumber(QStringLiteral("1"));
   const QByteArray expected = hex(kContactTable);
   EXPECT_EQ(table.SaveToString().toHex(' '), expected.toHex(' '));
 
@@ -97,9 +99,9 @@ TEST(KontakteTbl, StoredContactBytes) {
   EXPECT_EQ(b->DateItemAnswhereState(), diasAbgesagt);
   EXPECT_EQ(b->UseKontaktGruppen.GetItem(0)->KontaktGruppeID(), "GRP");
   ASSERT_EQ(b->VCards.Count(), 1);
-  EXPECT_EQ(b->VCards.GetItem(0)->VCardPhones.GetItem(0)->PhoneTypes, (TvPhoneTypes{ptVoice, ptCell}));
-  EXPECT_EQ(b->VCards.GetItem(0)->VCardPhoto.ObjectType, QStringLiteral("JPEG"));
-  EXPECT_EQ(b->VCards.GetItem(0)->Created, 2.0);
+  EXPECT_EQ(b->VCards.GetItem(0)->VCardPhones.GetItem(0)->PhoneTypes(), (TvPhoneTypes{ptVoice, ptCell}));
+  EXPECT_EQ(b->VCards.GetItem(0)->VCardPhoto.ObjectType(), QStringLiteral("JPEG"));
+  EXPECT_EQ(b->VCards.GetItem(0)->Created(), 2.0);
 }
 
 TEST(KontakteTbl, ViewPropsBytesAndSwap) {
@@ -125,6 +127,60 @@ TEST(KontakteTbl, NewContactDefaults) {
   k->Changed = false;
   k->UseKontaktGruppen.AddObject("X");
   EXPECT_TRUE(k->Changed);
+}
+
+// An edited card is saved: whatever part of it the editor changes marks the contact and its
+// table changed, and the table's stored form carries the new value.
+TEST(KontakteTbl, EditingAnyPartOfABusinessCardMarksTheContact) {
+  const struct {
+    const char* what;
+    std::function<void(TVCardItem*)> edit;
+    std::function<bool(const TVCardItem*)> check;
+  } edits[] = {
+      {"name", [](TVCardItem* c) { c->SetSurName("Neu"); },
+       [](const TVCardItem* c) { return c->SurName() == "Neu"; }},
+      {"birthday", [](TVCardItem* c) { c->SetBirthDay(40000); },
+       [](const TVCardItem* c) { return c->BirthDay() == 40000; }},
+      {"position", [](TVCardItem* c) { c->SetLatitude(1.5); },
+       [](const TVCardItem* c) { return c->Latitude() == 1.5; }},
+      {"e-mail", [](TVCardItem* c) { c->VCardEMailAddresses.GetItem(0)->SetEMailAddress("n@x.de"); },
+       [](const TVCardItem* c) { return c->VCardEMailAddresses.GetItem(0)->EMailAddress() == "n@x.de"; }},
+      {"e-mail type", [](TVCardItem* c) { c->VCardEMailAddresses.GetItem(0)->SetEmailType(ftWork); },
+       [](const TVCardItem* c) { return c->VCardEMailAddresses.GetItem(0)->EmailType() == ftWork; }},
+      {"phone kinds", [](TVCardItem* c) { c->VCardPhones.GetItem(0)->SetPhoneTypes({ptFax}); },
+       [](const TVCardItem* c) { return c->VCardPhones.GetItem(0)->PhoneTypes() == TvPhoneTypes{ptFax}; }},
+      {"address", [](TVCardItem* c) { c->VCardAddresses.GetItem(0)->SetLocality("Ulm"); },
+       [](const TVCardItem* c) { return c->VCardAddresses.GetItem(0)->Locality() == "Ulm"; }},
+      {"address preferred", [](TVCardItem* c) { c->VCardAddresses.GetItem(0)->SetPreferred(true); },
+       [](const TVCardItem* c) { return c->VCardAddresses.GetItem(0)->Preferred(); }},
+      {"business", [](TVCardItem* c) { c->VCardBusinessInfo.SetRole("Chefin"); },
+       [](const TVCardItem* c) { return c->VCardBusinessInfo.Role() == "Chefin"; }},
+      {"photo", [](TVCardItem* c) { c->VCardPhoto.SetEmbeddedData("QUJD"); },
+       [](const TVCardItem* c) { return c->VCardPhoto.EmbeddedData() == "QUJD"; }},
+      {"logo", [](TVCardItem* c) { c->VCardLogo.SetBase64Encoded(true); },
+       [](const TVCardItem* c) { return c->VCardLogo.Base64Encoded(); }},
+  };
+  for (const auto& e : edits) {
+    TKontakte table;
+    TKontakt* k = table.Add();
+    TVCardItem* card = k->VCards.Add();
+    card->VCardEMailAddresses.Add();
+    card->VCardPhones.Add();
+    card->VCardAddresses.Add();
+    k->Changed = false;
+    table.Changed = false;
+    e.edit(card);
+    EXPECT_TRUE(card->Changed) << e.what;
+    EXPECT_TRUE(k->Changed) << e.what;
+    EXPECT_TRUE(table.Changed) << e.what;
+    TKontakte back;
+    ASSERT_TRUE(back.LoadFromString(table.SaveToString())) << e.what;
+    EXPECT_TRUE(e.check(back.GetItem(0)->VCards.GetItem(0))) << e.what;
+    // The same value again is no change.
+    k->Changed = false;
+    e.edit(card);
+    EXPECT_FALSE(k->Changed) << e.what;
+  }
 }
 
 TEST(KontakteTbl, LookUps) {
@@ -261,27 +317,27 @@ TEST(VCardItems, FromReadFileAndDisplayWords) {
 
   TVCards cards;
   TVCardItem* fresh = cards.Add();
-  EXPECT_GT(fresh->Created, 40000.0);
-  EXPECT_EQ(fresh->VCardPhoto.ObjectType, QStringLiteral("JPEG"));
-  EXPECT_TRUE(fresh->VCardPhoto.Base64Encoded);
-  EXPECT_TRUE(fresh->VCardPhoto.EmbeddedData.isEmpty());
-  EXPECT_TRUE(fresh->VCardLogo.ObjectType.isEmpty());
-  EXPECT_FALSE(fresh->VCardLogo.Base64Encoded);
+  EXPECT_GT(fresh->Created(), 40000.0);
+  EXPECT_EQ(fresh->VCardPhoto.ObjectType(), QStringLiteral("JPEG"));
+  EXPECT_TRUE(fresh->VCardPhoto.Base64Encoded());
+  EXPECT_TRUE(fresh->VCardPhoto.EmbeddedData().isEmpty());
+  EXPECT_TRUE(fresh->VCardLogo.ObjectType().isEmpty());
+  EXPECT_FALSE(fresh->VCardLogo.Base64Encoded());
 
   TvCard file;
   ASSERT_TRUE(file.LoadFromFile(fixture("rfc2426-3.0.vcf")));
   ASSERT_EQ(file.vContacts.Count(), 2);
   VCardToVCardItem(&file, fresh);
   VCardToVCardItem(&file, fresh);  // a second import appends, it does not merge
-  EXPECT_EQ(fresh->FormattedName, QStringLiteral("Frank Dawson"));
-  EXPECT_EQ(fresh->VCardVersion, QStringLiteral("3.0"));
+  EXPECT_EQ(fresh->FormattedName(), QStringLiteral("Frank Dawson"));
+  EXPECT_EQ(fresh->VCardVersion(), QStringLiteral("3.0"));
   EXPECT_EQ(fresh->VCardEMailAddresses.Count(), 4);
   EXPECT_EQ(fresh->VCardPhones.Count(), 4);
   EXPECT_EQ(fresh->VCardAddresses.Count(), 2);
-  EXPECT_EQ(fresh->VCardAddresses.GetItem(0)->Locality, QStringLiteral("Raleigh"));
-  EXPECT_EQ(fresh->VCardAddresses.GetItem(0)->StreetAddress, QStringLiteral("6544 Battleford Drive"));
-  EXPECT_EQ(fresh->VCardBusinessInfo.Organization, QStringLiteral("Lotus Development Corporation"));
-  EXPECT_EQ(fresh->VCardPhones.GetItem(1)->PhoneTypes, (TvPhoneTypes{ptFax}));
+  EXPECT_EQ(fresh->VCardAddresses.GetItem(0)->Locality(), QStringLiteral("Raleigh"));
+  EXPECT_EQ(fresh->VCardAddresses.GetItem(0)->StreetAddress(), QStringLiteral("6544 Battleford Drive"));
+  EXPECT_EQ(fresh->VCardBusinessInfo.Organization(), QStringLiteral("Lotus Development Corporation"));
+  EXPECT_EQ(fresh->VCardPhones.GetItem(1)->PhoneTypes(), (TvPhoneTypes{ptFax}));
   EXPECT_EQ(cards.VCardOfEmailAdresse(QStringLiteral(" <FRANK_DAWSON@LOTUS.COM>")), fresh);
   EXPECT_EQ(cards.VCardOfEmailAdresse(QStringLiteral("howes@netscape.com")),
             nullptr);  // second contact not taken
@@ -290,11 +346,11 @@ TEST(VCardItems, FromReadFileAndDisplayWords) {
   ASSERT_TRUE(file.LoadFromFile(fixture("phone-3.0-photo.vcf")));
   TVCardItem* photo = cards.Add();
   VCardToVCardItem(&file, photo);
-  EXPECT_EQ(photo->Comments, QStringLiteral("Erste Zeile\r\nZweite Zeile, mit Komma; und Semikolon"));
-  EXPECT_EQ(photo->VCardPhoto.EmbeddedData.toLatin1(), file.vContacts.Items(0)->GetPhotoStr());
-  EXPECT_EQ(photo->VCardPhoto.ObjectType, QStringLiteral("JPEG"));
-  EXPECT_DOUBLE_EQ(photo->Latitude, 52.5163);
-  EXPECT_EQ(photo->ProductID, QStringLiteral("-//Example Corp.//Phone Contacts 17.0//EN"));
+  EXPECT_EQ(photo->Comments(), QStringLiteral("Erste Zeile\r\nZweite Zeile, mit Komma; und Semikolon"));
+  EXPECT_EQ(photo->VCardPhoto.EmbeddedData().toLatin1(), file.vContacts.Items(0)->GetPhotoStr());
+  EXPECT_EQ(photo->VCardPhoto.ObjectType(), QStringLiteral("JPEG"));
+  EXPECT_DOUBLE_EQ(photo->Latitude(), 52.5163);
+  EXPECT_EQ(photo->ProductID(), QStringLiteral("-//Example Corp.//Phone Contacts 17.0//EN"));
 }
 
 TEST(KontakteTbl, ContactsFromBusinessCards) {
@@ -328,7 +384,7 @@ TEST(KontakteTbl, ContactsFromBusinessCards) {
 
   // Without a formatted name: first name, a blank, surname. The contact is marked changed.
   TVCardItem* card = k->VCards.GetItem(0);
-  card->FormattedName.clear();
+  card->SetFormattedName(QString());
   k->Changed = false;
   t.CopyVCardItemToKontakt(k, card);
   EXPECT_EQ(k->Anzeigename(), QStringLiteral("Jürgen Müller"));
