@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTimer>
 #include <cmath>
 #include <exception>
@@ -227,8 +228,17 @@ void TKalender::CheckTerminErinnerungen() {
         else
           r.SetErinnertAm(t);
         if (!service && !r.SoundFile().isEmpty()) {
-          report(ptInfo, QStringLiteral("TKalender.CheckTerminErinnerungen... Beep"));
-          MyEventHandler->ShellExecuteSimple(this, r.SoundFile(), QString());
+          // A sound that is not there (a path from another machine) is skipped with one line.
+          if (!QFileInfo(r.SoundFile()).isFile()) {
+            report(ptWarning,
+                   QStringLiteral("TKalender.CheckTerminErinnerungen... Sounddatei fehlt: ") + r.SoundFile());
+          } else {
+            report(ptInfo, QStringLiteral("TKalender.CheckTerminErinnerungen... Beep"));
+            if (MailDataHooks->PlaySound)
+              MailDataHooks->PlaySound(r.SoundFile());
+            else
+              platform::playSoundFile(r.SoundFile());
+          }
         }
         if (!service && !r.ProgramFile().isEmpty()) {
           report(ptInfo, QStringLiteral("TKalender.CheckTerminErinnerungen... starte ") + r.ProgramFile());
@@ -250,12 +260,6 @@ void TKalender::CheckTerminErinnerungen() {
 // iCalendar form
 
 namespace {
-
-QByteArray utcDateTime(double aDateTime) {
-  const QDateTime utc = DateTimeOfDayCount(aDateTime).toUTC();
-  return utc.isValid() ? utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1()
-                       : VCalendarDateTime(aDateTime) + 'Z';
-}
 
 QByteArray text(const QString& S) {
   return VCalendarEscapeText(S.toUtf8());
@@ -279,9 +283,9 @@ void TKalender::CreateVCalendarTermin(TVCalendar* VCalendar, const TDateItem* Da
   TVBlockItems& lines = event->VBlockItems();
   const double stamp = Now();
   const double created = DateItem->Created() > 0 ? DateItem->Created() : stamp;
-  // One CREATED per event: the appointment's own creation time.
-  lines.AddAndValues("CREATED", VCalendarDateTime(created));
-  lines.AddAndValues("LAST-MODIFIED", VCalendarDateTime(stamp));
+  // One CREATED per event: the appointment's own creation time. The three stamps are UTC.
+  lines.AddAndValues("CREATED", VCalendarUtcDateTime(created));
+  lines.AddAndValues("LAST-MODIFIED", VCalendarUtcDateTime(stamp));
   lines.AddAndValues("UID", VCalendarEscapeText(DateItem->ID()));
 
   TMailKonto* konto = nullptr;
@@ -304,7 +308,7 @@ void TKalender::CreateVCalendarTermin(TVCalendar* VCalendar, const TDateItem* Da
   lines.AddAndValues("SEQUENCE", "0");
   if (!DateItem->Ort().isEmpty())
     lines.AddAndValues("LOCATION", text(DateItem->Ort()))->AddNameParameter("LANGUAGE", "de");
-  lines.AddAndValues("DTSTAMP", utcDateTime(created));
+  lines.AddAndValues("DTSTAMP", VCalendarUtcDateTime(created));
   lines.AddAndValues("DTSTART", VCalendarDateTime(DateItem->BeginDateTime()));
   lines.AddAndValues("DTEND", VCalendarDateTime(DateItem->EndDateTime()));
   const TKontakte& kontakte = DateItem->Kontakte();
@@ -327,7 +331,7 @@ void TKalender::CreateVCalendarTermin(TVCalendar* VCalendar, const TDateItem* Da
     alarm->VBlockItems().AddAndValues("DESCRIPTION", "REMINDER");
     // An absolute trigger must be given in UTC.
     alarm->VBlockItems()
-        .AddAndValues("TRIGGER", utcDateTime(DateItem->Erinnerung().Am()))
+        .AddAndValues("TRIGGER", VCalendarUtcDateTime(DateItem->Erinnerung().Am()))
         ->AddNameParameter("VALUE", "DATE-TIME");
     alarm->VBlockItems().AddAndValues("ACTION", "DISPLAY");
   }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "KalenderTblUtils.h"
+#include "SoundFile.h"
 #include "StreamClasses.h"
 #include "TermineTblUtils.h"
 
@@ -84,7 +85,7 @@ class TKalender : public TStreamableClass {
   VELMORA_FIELD(float, DefaultRowHeight6, 280)
   VELMORA_FIELD(quint32, SelectColor, 0xFFB1C2E6)
   VELMORA_FIELD(bool, ShowFerien_weg)
-  VELMORA_FIELD(QString, DefaultErinnerungSoundFile, QStringLiteral("C:\\Windows\\Media\\Alarm01.wav"))
+  VELMORA_FIELD(QString, DefaultErinnerungSoundFile, platform::defaultReminderSound)
   VELMORA_FIELD(double, FromHour, 8.0 / 24)
   VELMORA_FIELD(double, UntilHour, 18.0 / 24)
   VELMORA_FIELD(double, HourStep, 1.0 / 24)

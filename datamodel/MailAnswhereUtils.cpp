@@ -6,6 +6,7 @@
 
 #include "AtomicFile.h"
 #include "Cp1252.h"
+#include "DataRoot.h"
 #include "DateUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "ProtocolUtils.h"
@@ -80,7 +81,7 @@ void saveForwardAttachments(TMail* Mail, TMail* Entwurf) {
     if (part->GetFileName().toUpper().contains(QStringLiteral("MAILMESSAGE_"))) continue;
     const QString folder = attachmentFolder(Entwurf);
     if (folder.isEmpty()) continue;
-    if (!QDir(folder).exists()) QDir().mkpath(folder);
+    platform::makePrivateFolder(folder);
     if (!QDir(folder).exists()) continue;
     const QString path = folder + u'/' + uniqueName(part->SafeFileName(), used);
     if (platform::writeFileAtomic(path, part->Bytes()))
@@ -188,14 +189,23 @@ void CreateVCalendarAntwort(TMail* Mail, TMail* Entwurf, TTerminAntwort TerminAn
     const double now = Now();
     // A time the invitation lacks is left out rather than written as day 0 (30.12.1899);
     // DTSTAMP is required in every event, so it falls back to now.
-    auto addTime = [&lines](const char* Name, double Value) {
-      if (Value > 0) lines.AddAndValues(Name, VCalendarDateTime(Value));
+    // The stamps go out in UTC. Start and end were read as local times: an invitation that
+    // named UTC or a zone gets them back in UTC (the same moment), a floating one as it was.
+    auto addTime = [&lines](const char* Name, double Value, bool Utc) {
+      if (Value > 0) lines.AddAndValues(Name, Utc ? VCalendarUtcDateTime(Value) : VCalendarDateTime(Value));
     };
-    addTime("CREATED", invitation.CREATED());
-    addTime("LAST-MODIFIED", now);
-    addTime("DTSTAMP", invitation.DTSTAMP() > 0 ? invitation.DTSTAMP() : now);
-    addTime("DTSTART", invitation.DTSTART());
-    addTime("DTEND", invitation.DTEND());
+    auto zoned = [&invitation](const char* Name) {
+      const TVBlockItem* item = invitation.VBlockItemOfEvent(Name);
+      if (!item) return false;
+      const QByteArray value = item->ValueParameters().FirstValue();
+      return value.endsWith('Z') || value.endsWith('z') ||
+             !item->NameParameters().ValueOfName("TZID").isEmpty();
+    };
+    addTime("CREATED", invitation.CREATED(), true);
+    addTime("LAST-MODIFIED", now, true);
+    addTime("DTSTAMP", invitation.DTSTAMP() > 0 ? invitation.DTSTAMP() : now, true);
+    addTime("DTSTART", invitation.DTSTART(), zoned("DTSTART"));
+    addTime("DTEND", invitation.DTEND(), zoned("DTEND"));
     lines.AddAndValues("UID", VCalendarEscapeText(invitation.UID()));
 
     const TEMailAddressItem* self = Entwurf->Froms()->Count() ? Entwurf->Froms()->GetItem(0) : nullptr;

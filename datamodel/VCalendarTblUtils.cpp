@@ -211,6 +211,12 @@ QByteArray VCalendarDateTime(double aDateTime) {
   return QString::asprintf("%04d%02d%02dT%02d%02d%02d", y, m, d, h, n, s).toLatin1();
 }
 
+QByteArray VCalendarUtcDateTime(double aDateTime) {
+  const QDateTime utc = DateTimeOfDayCount(aDateTime).toUTC();
+  return utc.isValid() ? utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1()
+                       : VCalendarDateTime(aDateTime) + 'Z';
+}
+
 // ---------------------------------------------------------------------------------------
 
 QByteArray TVParameters::FirstValue() const {
@@ -322,7 +328,8 @@ double blockDate(const TVBlock* B, const char* Name) {
   if (!item) return 0;
   QByteArray v = item->ValueParameters().FirstValue();
   if (v.contains(':')) v = betweenColons(v);
-  return ParseCompactDateTime(QString::fromLatin1(v));
+  return ParseICalDateTime(QString::fromLatin1(v),
+                           QString::fromUtf8(item->NameParameters().ValueOfName("TZID")));
 }
 QByteArray blockText(const TVBlock* B, const char* Name) {
   const TVBlockItem* item = B->VBlockItems().VBlockItemOfName(Name);
@@ -639,8 +646,13 @@ QByteArray TVCalendar::METHODValue() const {
 }
 
 namespace {
-double compact(const QByteArray& v) {
-  return v.isEmpty() ? 0 : ParseCompactDateTime(QString::fromLatin1(v));
+// A date-time line of the event in local time ("Z" and TZID converted).
+double eventDate(const TVCalendar* C, const char* Name) {
+  const TVBlockItem* item = C->VBlockItemOfEvent(Name);
+  const QByteArray v = item ? item->ValueParameters().FirstValue() : QByteArray();
+  if (v.isEmpty()) return 0;
+  return ParseICalDateTime(QString::fromLatin1(v),
+                           QString::fromUtf8(item->NameParameters().ValueOfName("TZID")));
 }
 QByteArray colonPart(const QByteArray& v) {
   return v.contains(':') ? betweenColons(v) : v;
@@ -651,19 +663,19 @@ QByteArray withCrLf(QByteArray v) {
 }  // namespace
 
 double TVCalendar::CREATED() const {
-  return compact(eventValue("CREATED"));
+  return eventDate(this, "CREATED");
 }
 double TVCalendar::LASTMODIFIED() const {
-  return compact(eventValue("LAST-MODIFIED"));
+  return eventDate(this, "LAST-MODIFIED");
 }
 double TVCalendar::DTSTAMP() const {
-  return compact(eventValue("DTSTAMP"));
+  return eventDate(this, "DTSTAMP");
 }
 double TVCalendar::DTSTART() const {
-  return compact(eventValue("DTSTART"));
+  return eventDate(this, "DTSTART");
 }
 double TVCalendar::DTEND() const {
-  return compact(eventValue("DTEND"));
+  return eventDate(this, "DTEND");
 }
 QByteArray TVCalendar::UID() const {
   return VCalendarUnescapeText(eventValue("UID"));

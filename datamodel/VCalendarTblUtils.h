@@ -45,6 +45,9 @@ QByteArray VCalendarFoldLine(const QByteArray& Line);
 QByteArray VCalendarToUtf8(const QByteArray& Value);
 // yyyymmddThhnnss of a local day count (no zone mark).
 QByteArray VCalendarDateTime(double aDateTime);
+// The same moment in UTC with "Z", as the time stamps of an event (CREATED, DTSTAMP,
+// LAST-MODIFIED) must be written.
+QByteArray VCalendarUtcDateTime(double aDateTime);
 
 class TVParameter : public TVisibleCollectionItem {
   VELMORA_CLASS(TVParameter, TVisibleCollectionItem)

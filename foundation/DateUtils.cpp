@@ -1,6 +1,7 @@
 #include "DateUtils.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <cmath>
 
 #include "NumberUtils.h"
@@ -410,6 +411,24 @@ QString DurationText(bool WholeDays, double a, double b) {
   if (minutes > 0) parts << CountWithNoun(minutes, QStringLiteral("Minute"), QStringLiteral("Minuten"));
   if (seconds > 0) parts << CountWithNoun(seconds, QStringLiteral("Sekunde"), QStringLiteral("Sekunden"));
   return parts.join(QStringLiteral(", "));
+}
+
+double ParseICalDateTime(const QString& S, const QString& TzId) {
+  const double wall = ParseCompactDateTime(S);
+  if (wall <= 0 || S.size() < 15 || S.at(8) != u'T') return wall;
+  QTimeZone zone;
+  if (S.size() >= 16 && S.at(15).toUpper() == u'Z') {
+    zone = QTimeZone::utc();
+  } else if (!TzId.isEmpty()) {
+    QString id = TzId;
+    if (id.size() >= 2 && id.startsWith(u'"') && id.endsWith(u'"')) id = id.mid(1, id.size() - 2);
+    zone = QTimeZone(id.toUtf8());
+    if (!zone.isValid()) zone = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(id.toUtf8()));
+  }
+  if (!zone.isValid()) return wall;
+  const QDateTime at = DateTimeOfDayCount(wall);
+  const QDateTime there(at.date(), at.time(), zone);
+  return there.isValid() ? DayCountOfDateTime(there.toLocalTime()) : wall;
 }
 
 double ParseCompactDateTime(const QString& S) {

@@ -74,6 +74,11 @@ QString DateTimeToText(const QByteArray& Format, double x);
 QString DurationText(bool WholeDays, double a, double b);
 // yyyymmddThhnnss (as in iCalendar); 0 for an impossible date or time.
 double ParseCompactDateTime(const QString& S);
+// An iCalendar date-time as local time: a value ending in "Z" is UTC, one with a zone name
+// (TZID: an IANA name, or a Windows name as some programs write it) is a time of that zone;
+// both are converted. A floating time, a zone not known here and a date without time are
+// taken as they stand.
+double ParseICalDateTime(const QString& S, const QString& TzId = QString());
 
 // German date and time texts as typed or shown ("3.5.2024", "03.05.24", "3.5.", "8:15",
 // "08:15:02", "03.05.2024 08:15"); false when the text is none.

@@ -4,10 +4,12 @@
 // back by python-icalendar and by libical.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "ApplicationUtils.h"
@@ -16,9 +18,11 @@
 #include "LibIcal.h"
 #include "MailKontenTblUtils.h"
 #include "MyEventHandlerUtils.h"
+#include "ProtocolUtils.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "VCalendarTblUtils.h"
+#include "ZoneScope.h"
 
 using testsupport::hex;
 
@@ -33,7 +37,7 @@ QByteArray newKalenderRecord() {
   const char* black = "000000FF";
   const char* white = "FFFFFFFF";
   QByteArray b;
-  b += hex("CC010000");           // end position 460
+  b += hex("0C020000");           // end position 524
   b += hex("00000000");           // Integer1
   b += hex("01000000");           // KalenderShowMode ksmYearsMonthsOnTopDynamicWeekend
   b += hex("F0000000 00000000");  // ColorPool: end position 240, Integer1
@@ -61,8 +65,9 @@ QByteArray newKalenderRecord() {
   b += hex("0000000000806140 0000000000006E40 0000000000807140");  // 140, 240, 280
   b += hex("E6C2B1FF");                                            // SelectColor
   b += hex("00000000");                                            // ShowFerien_weg
-  b += hex("1C000000");                                            // sound file, 28 characters
-  for (char c : QByteArray("C:\\Windows\\Media\\Alarm01.wav")) b += QByteArray(1, c) + '\0';
+  b += hex("3C000000");                                            // sound file, 60 characters
+  for (char c : QByteArray("/usr/share/sounds/freedesktop/stereo/alarm-clock-elapsed.oga"))
+    b += QByteArray(1, c) + '\0';
   b += hex("555555555555D53F 000000000000E83F 555555555555A53F");  // 08:00, 18:00, 01:00
   return b;
 }
@@ -74,7 +79,7 @@ TEST(Kalender, NewRecordStoredForm) {
   EXPECT_FALSE(k.Changed);
   EXPECT_FALSE(k.ColorPool().Changed);
   const QByteArray expected = newKalenderRecord();
-  ASSERT_EQ(expected.size(), 460);
+  ASSERT_EQ(expected.size(), 524);
   EXPECT_EQ(k.SaveToString(), expected);
 
   TKalender other;
@@ -194,6 +199,7 @@ const double kMinute = 1.0 / 1440;
 struct HubRecorder {
   std::vector<TDateItem*> shown;
   QStringList opened;
+  QStringList played;
   bool service;
   explicit HubRecorder(bool Service) : service(Service) {
     MyEventHandler->OnShowErinnerung = [this](TPersistent*, TDateItem* d) { shown.push_back(d); };
@@ -202,13 +208,25 @@ struct HubRecorder {
       return 0;
     };
     MailDataHooks->RunningAsService = [Service] { return Service; };
+    MailDataHooks->PlaySound = [this](const QString& f) { played << f; };
   }
   ~HubRecorder() {
     MyEventHandler->OnShowErinnerung = nullptr;
     MyEventHandler->OnShellExecuteSimple = nullptr;
     MailDataHooks->RunningAsService = nullptr;
+    MailDataHooks->PlaySound = nullptr;
   }
 };
+
+// A sound file that exists (the reminder plays only files that are there).
+QString alarmSound() {
+  static const QString file = [] {
+    const QString f = testsupport::dataRoot() + "/alarm.wav";
+    testsupport::writeFile(f, "RIFF");
+    return f;
+  }();
+  return file;
+}
 
 struct ReminderCase {
   const char* what;
@@ -246,7 +264,7 @@ TEST(KalenderErinnerungen, DueTable) {
       r.SetErinnertAm(c.erinnertAm);
       r.SetErinnertAmOverService(c.erinnertAmOverService);
       r.SetShowMessageBox(c.messageBox);
-      if (c.sound) r.SetSoundFile(QStringLiteral("/sounds/alarm.wav"));
+      if (c.sound) r.SetSoundFile(alarmSound());
       if (c.program) r.SetProgramFile(QStringLiteral("/bin/erinnerung"));
       k.CheckTerminErinnerungen();
       const bool given = service ? c.givenByService : c.givenByClient;
@@ -259,16 +277,46 @@ TEST(KalenderErinnerungen, DueTable) {
         EXPECT_DOUBLE_EQ(r.ErinnertAmOverService(), c.erinnertAmOverService);
       }
       EXPECT_EQ(hub.shown.size(), given && c.messageBox ? 1u : 0u);
-      QStringList opened;
-      if (given && !service && c.sound) opened << QStringLiteral("/sounds/alarm.wav");
+      QStringList opened, played;
+      if (given && !service && c.sound) played << alarmSound();
       if (given && !service && c.program) opened << QStringLiteral("/bin/erinnerung");
       EXPECT_EQ(hub.opened, opened);
+      EXPECT_EQ(hub.played, played);
       // A second tick gives nothing again.
       hub.shown.clear();
       k.CheckTerminErinnerungen();
       EXPECT_TRUE(hub.shown.empty());
     }
   }
+}
+
+// The default reminder sound is one that a Debian desktop has; a sound file that is missing
+// (a Windows path of an older record) plays nothing and says so in one line.
+TEST(KalenderErinnerungen, DefaultSoundExistsAndAMissingOneIsSkipped) {
+  TKalender k;
+  EXPECT_TRUE(k.DefaultErinnerungSoundFile().startsWith("/usr/share/sounds/"));
+  EXPECT_TRUE(QFileInfo(k.DefaultErinnerungSoundFile()).isFile())
+      << "sound-theme-freedesktop is not installed: " << k.DefaultErinnerungSoundFile().toStdString();
+
+  HubRecorder hub(false);
+  int warnings = 0, beeps = 0;
+  ProtocolManager->OnSendProtocol = [&](TProtocolManager*, TProtocolClassPtr e) {
+    if (e->ProtocolType == ptWarning && e->Text.contains("C:\\Windows\\Media\\Alarm01.wav")) ++warnings;
+    if (e->Text.endsWith("Beep")) ++beeps;
+  };
+  k.NowProvider = [] { return kNow; };
+  TErinnerung& r = k.DateItemsGroups().Add()->DateItems().Add()->Erinnerung();
+  r.SetActive(true);
+  r.SetAm(kNow - kMinute);
+  r.SetSoundFile(QStringLiteral("C:\\Windows\\Media\\Alarm01.wav"));
+  k.CheckTerminErinnerungen();
+  k.CheckTerminErinnerungen();
+  ProtocolManager->OnSendProtocol = nullptr;
+  EXPECT_TRUE(hub.played.isEmpty());
+  EXPECT_TRUE(hub.opened.isEmpty());
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(beeps, 0);
+  EXPECT_EQ(hub.shown.size(), 1u);
 }
 
 TEST(KalenderErinnerungen, SeriesMembersAreDueOneByOne) {
@@ -386,6 +434,7 @@ QStringList lineNames(const TVBlock* b) {
 }  // namespace
 
 TEST(KalenderVCalendar, HeaderAndPlainEvent) {
+  testsupport::ZoneScope zone("Europe/Berlin");
   TVCalendar cal;
   TDateItems items;
   TDateItem* d = appointment(items, QStringLiteral("Essen; Trinken"), 3);
@@ -407,7 +456,11 @@ TEST(KalenderVCalendar, HeaderAndPlainEvent) {
   const QByteArray text = cal.WriteBytes(QStringLiteral("utf-8"));
   EXPECT_TRUE(text.contains("\r\nSUMMARY;LANGUAGE=de:Essen\\; Trinken\r\n"));
   EXPECT_TRUE(text.contains("\r\nDESCRIPTION:Zeile 1\\nZeile 2\\, mit Komma\r\n"));
-  EXPECT_TRUE(text.contains("\r\nCREATED:20240501T080000\r\n"));
+  // The stamps in UTC (Berlin summer time is two hours ahead), start and end as local times.
+  EXPECT_TRUE(text.contains("\r\nCREATED:20240501T060000Z\r\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\r\nDTSTAMP:20240501T060000Z\r\n")) << text.toStdString();
+  EXPECT_TRUE(
+      QRegularExpression("\r\nLAST-MODIFIED:\\d{8}T\\d{6}Z\r\n").match(QString::fromLatin1(text)).hasMatch());
   EXPECT_TRUE(text.contains("\r\nDTSTART:20240603T093000\r\nDTEND:20240603T104500\r\n"));
   TVCalendar back;
   ASSERT_TRUE(back.Load(text));
@@ -415,7 +468,8 @@ TEST(KalenderVCalendar, HeaderAndPlainEvent) {
   EXPECT_EQ(back.DESCRIPTION(), "Zeile 1\r\nZeile 2, mit Komma");
   EXPECT_EQ(back.UID(), d->ID());
   EXPECT_DOUBLE_EQ(back.DTSTART(), d->BeginDateTime());
-  EXPECT_DOUBLE_EQ(back.CREATED(), d->Created());
+  EXPECT_NEAR(back.CREATED(), d->Created(), 1e-7);
+  EXPECT_NEAR(back.DTSTAMP(), d->Created(), 1e-7);
 }
 
 TEST(KalenderVCalendar, OrganiserAttendeesAndAlarm) {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "DateUtils.h"
 #include "LibIcal.h"
 #include "MailAnswhereUtils.h"
 #include "MailKontenTblUtils.h"
@@ -19,6 +20,7 @@
 #include "TestSupport.h"
 #include "VCalendarTblUtils.h"
 #include "WindowsUtils.h"
+#include "ZoneScope.h"
 
 namespace {
 
@@ -325,6 +327,7 @@ QJsonArray propsNamed(const QJsonObject& comp, const QString& name) {
 }
 
 TEST_F(MailAnswhereTest, InvitationRepliesReadByPythonAndLibical) {
+  testsupport::ZoneScope zone("Europe/Berlin");
   addPart("TEXT/Calendar", "", "", kInvitation);
   struct Case {
     TTerminAntwort answer;
@@ -374,7 +377,9 @@ TEST_F(MailAnswhereTest, InvitationRepliesReadByPythonAndLibical) {
     EXPECT_EQ(propsNamed(event, "LOCATION").at(0).toArray().at(3).toString(), "Raum 3; Haus B");
     EXPECT_EQ(propsNamed(event, "UID").at(0).toArray().at(3).toString(), "inv-4711@example.com");
     EXPECT_EQ(propsNamed(event, "DTEND").at(0).toArray().at(3).toString(), "20260310T153000");
-    EXPECT_EQ(propsNamed(event, "CREATED").at(0).toArray().at(3).toString(), "20260228T170000");
+    // The invitation's floating stamp, taken as local (Berlin) time, goes back in UTC.
+    EXPECT_EQ(propsNamed(event, "CREATED").at(0).toArray().at(3).toString(), "20260228T160000Z");
+    EXPECT_EQ(propsNamed(event, "DTSTAMP").at(0).toArray().at(3).toString(), "20260301T070000Z");
 
     if (ical.available()) {
       auto* comp = ical.parse(text.constData());
@@ -390,6 +395,31 @@ TEST_F(MailAnswhereTest, InvitationRepliesReadByPythonAndLibical) {
     FreeTerminAntwortVCalendar(draft);
     EXPECT_EQ(TerminAntwortVCalendar(draft), nullptr);
   }
+}
+
+// An invitation in UTC or in a named zone is read as local time and answered with the same
+// moments: the reply does not shift them by the distance between the zones.
+TEST_F(MailAnswhereTest, ReplyToAZonedInvitationKeepsItsMoments) {
+  testsupport::ZoneScope zone("Europe/Berlin");
+  addPart("text/calendar", "", "",
+          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nMETHOD:REQUEST\r\nBEGIN:VEVENT\r\nUID:u2\r\n"
+          "DTSTAMP:20260301T080000Z\r\nDTSTART:20260310T140000Z\r\n"
+          "DTEND;TZID=America/New_York:20260310T103000\r\nSUMMARY:Zonen\r\nEND:VEVENT\r\n"
+          "END:VCALENDAR\r\n");
+  TMail* draft = AnswhereMail(konto->Mails(), source, AnswhereModeAntworten, tiZugesagt);
+  ASSERT_NE(draft, nullptr);
+  std::unique_ptr<TVCalendar> reply = TakeTerminAntwortVCalendar(draft);
+  ASSERT_NE(reply, nullptr);
+  const QByteArray text = reply->WriteBytes(QStringLiteral("utf-8"));
+  EXPECT_TRUE(text.contains("\r\nDTSTART:20260310T140000Z\r\n")) << text.toStdString();
+  // 10:30 in New York (summer time since 8 March 2026, four hours behind UTC) is 14:30 UTC.
+  EXPECT_TRUE(text.contains("\r\nDTEND:20260310T143000Z\r\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\r\nDTSTAMP:20260301T080000Z\r\n")) << text.toStdString();
+  // Read back in local (Berlin) time: 15:00 and 15:30.
+  TVCalendar back;
+  ASSERT_TRUE(back.Load(text));
+  EXPECT_NEAR(back.DTSTART(), EncodeDate(2026, 3, 10) + EncodeTime(15, 0, 0, 0), 1e-7);
+  EXPECT_NEAR(back.DTEND(), EncodeDate(2026, 3, 10) + EncodeTime(15, 30, 0, 0), 1e-7);
 }
 
 TEST_F(MailAnswhereTest, InvitationWithoutCalendarPartStillSetsAnswer) {

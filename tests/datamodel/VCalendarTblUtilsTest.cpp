@@ -16,6 +16,7 @@
 #include "LibIcal.h"
 #include "TestSupport.h"
 #include "VCalendarTblUtils.h"
+#include "ZoneScope.h"
 
 namespace {
 
@@ -80,11 +81,45 @@ TEST(VCalendarReader, ParametersQuotesAndValueParts) {
   EXPECT_EQ(c.SUMMARY(), "Essen; Trinken, Reden");
   EXPECT_EQ(c.LOCATION(), "Raum 7");
   EXPECT_EQ(c.DESCRIPTION(), "a\r\nb\\c");
-  EXPECT_DOUBLE_EQ(c.DTSTART(), EncodeDate(2024, 1, 5) + EncodeTime(9, 30, 0, 0));
+  EXPECT_EQ(c.VBlockItemOfEvent("DTSTART")->NameParameters().ValueOfName("TZID"), "Europe/Berlin");
   EXPECT_DOUBLE_EQ(c.DTEND(), EncodeDate(2024, 1, 6));
   // Only upper-case BEGIN opens a block.
   EXPECT_TRUE(event(c)->VBlockItems().VBlockItemOfName("begin"));
   EXPECT_EQ(event(c)->VBlocks().Count(), 0);
+}
+
+// Times are read as local times: "Z" is UTC, a TZID names the zone (IANA, or the Windows
+// names some programs write); a floating time, an unknown zone and a date stay as they are.
+TEST(VCalendarReader, ZonedTimesBecomeLocalTimes) {
+  testsupport::ZoneScope zone("America/New_York");
+  const double jan5 = EncodeDate(2024, 1, 5);
+  const struct {
+    const char* line;
+    double local;
+  } rows[] = {
+      {"DTSTART:20240105T093000Z", jan5 + EncodeTime(4, 30, 0, 0)},
+      {"DTSTART;TZID=Europe/Berlin:20240105T093000", jan5 + EncodeTime(3, 30, 0, 0)},
+      {"DTSTART;TZID=\"Europe/Berlin\":20240105T093000", jan5 + EncodeTime(3, 30, 0, 0)},
+      {"DTSTART;TZID=W. Europe Standard Time:20240105T093000", jan5 + EncodeTime(3, 30, 0, 0)},
+      {"DTSTART;TZID=Asia/Tokyo:20240105T093000", jan5 - 1 + EncodeTime(19, 30, 0, 0)},
+      // Summer time on both sides: Berlin +2, New York -4.
+      {"DTSTART;TZID=Europe/Berlin:20240705T093000", EncodeDate(2024, 7, 5) + EncodeTime(3, 30, 0, 0)},
+      {"DTSTART:20240105T093000", jan5 + EncodeTime(9, 30, 0, 0)},
+      {"DTSTART;TZID=Nirgendwo/Stadt:20240105T093000", jan5 + EncodeTime(9, 30, 0, 0)},
+      {"DTSTART;VALUE=DATE:20240105", jan5},
+  };
+  for (const auto& r : rows) {
+    TVCalendar c;
+    ASSERT_TRUE(c.Load(QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n") + r.line +
+                       "\r\nDTEND:20240105T100000Z\r\nDTSTAMP:20240104T230000Z\r\nCREATED:20240104T"
+                       "220000Z\r\nLAST-MODIFIED:20240104T210000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+    EXPECT_NEAR(c.DTSTART(), r.local, 1e-7) << r.line;
+    EXPECT_NEAR(event(c)->GetStartDateTime(), r.local, 1e-7) << r.line;
+    EXPECT_NEAR(c.DTEND(), jan5 + EncodeTime(5, 0, 0, 0), 1e-7);
+    EXPECT_NEAR(c.DTSTAMP(), jan5 + EncodeTime(18, 0, 0, 0) - 1, 1e-7);
+    EXPECT_NEAR(c.CREATED(), jan5 + EncodeTime(17, 0, 0, 0) - 1, 1e-7);
+    EXPECT_NEAR(c.LASTMODIFIED(), jan5 + EncodeTime(16, 0, 0, 0) - 1, 1e-7);
+  }
 }
 
 TEST(VCalendarReader, EndClosesAnyBlockAndLaterLinesAreIgnored) {
