@@ -121,7 +121,7 @@ void TDailyRestarter::CheckRestart() {
 
   if (FProtocolEvents) {
     try {
-      const QString fileName = QString::fromUtf8(FProtocolFileName);
+      const QString fileName = ProtocolFile();
       QByteArray text;
       if (QFileInfo::exists(fileName)) {
         bool ok = true;
@@ -145,6 +145,17 @@ void TDailyRestarter::CheckRestart() {
   ApplicationManager->IncludeApplicationState(asExitProcess);
   ApplicationManager->IncludeApplicationState(asRestart);
   if (OnDoRestartApp) OnDoRestartApp(this);
+}
+
+QString TDailyRestarter::ProtocolFile() const {
+  return platform::fromCp1252(FProtocolFileName);
+}
+
+bool TDailyRestarter::SetProtocolFile(const QString& Path) {
+  const QByteArray bytes = platform::toCp1252(Path);
+  if (platform::fromCp1252(bytes) != Path) return false;
+  SetProtocolFileName(bytes);
+  return true;
 }
 
 VELMORA_PROPERTIES(TDailyRestarter, published<&Self::Active, &Self::SetActive>("Active"),

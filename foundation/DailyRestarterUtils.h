@@ -43,8 +43,12 @@ class TDailyRestarter : public TStreamableClass {
   VELMORA_FIELD(double, RestartTime, 4.0 / 24.0 + 15.0 / 1440.0)
   VELMORA_FIELD(double, LastRestart)
   VELMORA_FIELD(bool, ProtocolEvents)
-  // A path of this machine, kept as its UTF-8 bytes.
+  // A path of this machine in the system code page (Windows-1252), like every 8-bit text.
   VELMORA_FIELD(QByteArray, ProtocolFileName)
+  // The path as text; a character outside the code page cannot be stored and makes the set
+  // fail (false, nothing changed).
+  QString ProtocolFile() const;
+  bool SetProtocolFile(const QString& Path);
 
   TNotifyEvent OnDoRestartApp;
   std::function<void(TPersistent* Sender, bool& CanRestart)> OnCanRestartApp;

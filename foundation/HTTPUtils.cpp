@@ -11,7 +11,18 @@
 #include "ProtocolUtils.h"
 #include "SpeicherManagerUtils.h"
 
-VELMORA_PROPERTIES(TAnyHTTPClient)
+// The facade's values are those of the client in use. IsSSL is decided at creation and the
+// response values by the last request: none of them is taken from a stored record.
+// clang-format off
+VELMORA_PROPERTIES(TAnyHTTPClient,
+    published<&Self::URL, &Self::SetURL>("URL"),
+    published<&Self::IsSSL>("IsSSL"),
+    published<&Self::SendBody, &Self::SetSendBody>("SendBody"),
+    published<&Self::HeaderListObject>("HeaderList"),
+    published<&Self::ResponseStr>("ResponseStr"),
+    published<&Self::ErrorCode>("ErrorCode"),
+    published<&Self::StatusCode>("StatusCode"))
+// clang-format on
 
 namespace {
 

@@ -149,6 +149,8 @@ class TAnyHTTPClient : public TStreamableClass {
   void SetSendBody(const QByteArray& Value) { FClient->SendBody = Value; }
   QStringList HeaderList() const { return FClient->HeaderList; }
   void SetHeaderList(const QStringList& Value) { FClient->HeaderList = Value; }
+  // The client's own list, for the property table (a stored string list is read into it).
+  QStringList& HeaderListObject() const { return FClient->HeaderList; }
   QByteArray ResponseStr() const { return FClient->ResponseStr; }
   int ErrorCode() const { return FClient->ErrorCode; }
   int StatusCode() const { return FClient->StatusCode; }

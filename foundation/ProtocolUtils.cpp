@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
 #include <cmath>
 
 #include "ApplicationUtils.h"
@@ -164,6 +165,43 @@ void TProtocolManager::Post(TProtocolClassPtr Entry, bool ToThreadWindow) {
           AddItem(*holder);
       },
       Qt::QueuedConnection);
+}
+
+void TProtocolManager::PostMessageToMainThread(quint32 aMessage, int wParam, TProtocolClassPtr lParam) {
+  handOver(aMessage, wParam, std::move(lParam), false);
+}
+
+void TProtocolManager::SendMessageToMainThread(quint32 aMessage, int wParam, TProtocolClassPtr lParam) {
+  handOver(aMessage, wParam, std::move(lParam), true);
+}
+
+void TProtocolManager::handOver(quint32 aMessage, int wParam, TProtocolClassPtr lParam, bool Wait) {
+  if (OnServiceMessage) {
+    {
+      QMutexLocker lock(&FLock);
+      if (FPostMessageItems.size() >= kMaxPostMessageItems)
+        FPostMessageItems.erase(FPostMessageItems.begin());
+      FPostMessageItems.push_back(TPostMessageItem{aMessage, wParam, std::move(lParam)});
+    }
+    OnServiceMessage(this);
+    return;
+  }
+  QCoreApplication* app = QCoreApplication::instance();
+  const bool toThreadWindow = bool(ThreadWindow);
+  if (!app || (!toThreadWindow && !MainForm)) return;
+  auto holder = std::make_shared<TProtocolClassPtr>(std::move(lParam));
+  std::weak_ptr<int> alive = FAlive;
+  auto deliver = [this, holder, alive, toThreadWindow, aMessage] {
+    if (alive.expired() || aMessage != WM_PROTOCOL) return;
+    const auto& receiver = toThreadWindow ? ThreadWindow : MainForm;
+    if (receiver) receiver(std::move(*holder));
+  };
+  if (!Wait)
+    QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+  else if (QThread::currentThread() == app->thread())
+    deliver();
+  else
+    QMetaObject::invokeMethod(app, deliver, Qt::BlockingQueuedConnection);
 }
 
 void TProtocolManager::SendToMainThread(TProtocolType ProtocolType, const QString& aMessage, bool,

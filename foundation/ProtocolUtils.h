@@ -102,6 +102,16 @@ class TProtocolManager {
                         bool EgalObShutDown = false, int ProtocolClassID = 0, QObject* aOwner = nullptr,
                         bool DBError = false, double OwnTimeStamp = 0);
 
+  // Hands a window message to the program's receiver. With OnServiceMessage the message is
+  // recorded in the post-message items and the handler is called; else it goes to the thread
+  // window, or without one to the main window, on the main thread: Post returns at once,
+  // Send returns once the receiver has run (at once when called on the main thread). Those
+  // windows handle message 2024 (WM_PROTOCOL); any other message is dropped there, as a
+  // window drops what it does not know. Nothing happens without an application object or
+  // without a receiver.
+  void PostMessageToMainThread(quint32 aMessage, int wParam, TProtocolClassPtr lParam);
+  void SendMessageToMainThread(quint32 aMessage, int wParam, TProtocolClassPtr lParam);
+
   // Appends the entry to ProtocolItems unless inside BeginUpdate; always consumes the entry.
   TProtocolItem* AddItem(TProtocolClassPtr& ProtocolClass);
   void BeginUpdate() { ++FUpdateCount; }
@@ -141,6 +151,7 @@ class TProtocolManager {
 
  private:
   void Post(TProtocolClassPtr Entry, bool ToThreadWindow);
+  void handOver(quint32 aMessage, int wParam, TProtocolClassPtr lParam, bool Wait);
   void SaveDump(const QByteArray& Data, const QString& SubFolder, const QString& FileDescription,
                 const QString& Extension, const QString& ErrorPrefix);
 

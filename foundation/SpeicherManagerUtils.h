@@ -63,7 +63,8 @@ using TOnChangeFarbauswahl = std::function<void(QObject* Sender, int Color)>;
 
 // Callbacks that only the GUI layer can fill. An unassigned event does nothing and a
 // function event then returns false.
-class TEventHandler {
+// A QObject only so that it can pass itself as the Sender of its callbacks.
+class TEventHandler : public QObject {
  public:
   std::function<bool(QObject* Sender, int aColor, int& ResultColor,
                      TOnChangeFarbauswahl aOnChangeFarbauswahl)>
@@ -101,8 +102,7 @@ class TEventHandler {
                                              QObject* SynCompletionProposal, const QString& PreviousToken);
 
  private:
-  // The hub passes itself as Sender; it is no QObject, so callbacks receive none.
-  QObject* self() { return nullptr; }
+  QObject* self() { return this; }
 };
 
 extern TEventHandler* EventHandler;

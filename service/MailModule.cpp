@@ -297,7 +297,7 @@ void TVelmoraMailService::TimerIniApplicationTimer() {
 
   // 04:20:01.001
   DailyRestarter->SetRestartTime((4 * 3600 + 20 * 60 + 1) / 86400.0 + 1.0 / 86400000.0);
-  DailyRestarter->SetProtocolFileName((ProtocolFolder + QStringLiteral("/DailyRestart.txt")).toUtf8());
+  DailyRestarter->SetProtocolFile(ProtocolFolder + QStringLiteral("/DailyRestart.txt"));
   DailyRestarter->OnDoRestartApp = [this](TPersistent*) { OnDailyRestart(); };
   DailyRestarter->SetActive(true);
   DailyRestarter->Run();

@@ -18,6 +18,7 @@
 #include "MailKontenTblUtils.h"
 #include "MailServerTblUtils.h"
 #include "OptionsUtils.h"
+#include "PropManagerUtils.h"
 #include "ProtocolUtils.h"
 #include "SearchTblUtils.h"
 #include "TestSupport.h"
@@ -306,7 +307,40 @@ TEST_F(FileHandlerTest, DefaultsOfEmptyTablesAndTheOnlyAccount) {
   FileHandler->LoadClasses();
   ASSERT_EQ(MailKonten->Count(), 1);
   EXPECT_TRUE(MailKonten->GetItem(0)->DefaultKonto());
-  EXPECT_GT(LetterColors->Count(), 0);
+
+  // The four standard calendars, in order, with their hints and icons.
+  auto* groups =
+      dynamic_cast<TStreamableCollection*>(PropManager->GetClass(FileHandlerKalender(), "DateItemsGroups"));
+  ASSERT_NE(groups, nullptr);
+  const struct {
+    const char *name, *hint, *icon;
+  } calendars[] = {
+      {"Email-Termine", "Termine aus Emails einblenden", "mail.png"},
+      {"Kalender-Termine", "Termine aus Kalender einblenden", "Kalender.png"},
+      {"Geburtstage", "Geburtstage einblenden", "candle.png"},
+      {"Ferien", "Ferien einblenden", "Palme.png"},
+  };
+  ASSERT_EQ(groups->Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const TPersistent* g = groups->GetItem(i);
+    EXPECT_EQ(PropManager->GetPropertyStr(g, "Name"), calendars[i].name);
+    EXPECT_EQ(PropManager->GetPropertyStr(g, "Hint"), calendars[i].hint);
+    EXPECT_EQ(PropManager->GetPropertyStr(g, "ImageFileName"),
+              (ImageFolder + "/16x16/" + calendars[i].icon).toLatin1());
+    EXPECT_TRUE(PropManager->GetPropertyBool(g, "Visible"));
+  }
+
+  // The 26 letter colours of A to Z, from the table of the mail view settings.
+  const TAlphaColor colours[26] = {0xFF1C508E, 0xFF82911D, 0xFF480A29, 0xFF025FB8, 0xFF2D6649, 0xFF0D0B10,
+                                   0xFF3F437B, 0xFF392866, 0xFF634C34, 0xFFA0772A, 0xFF574117, 0xFF3C8AB8,
+                                   0xFF5E533D, 0xFF11740A, 0xFFFF6A4B, 0xFF5F5B33, 0xFFFF318A, 0xFFFF22AF,
+                                   0xFF571369, 0xFF802880, 0xFF4A02B8, 0xFF68744D, 0xFF6C0A30, 0xFF162E6A,
+                                   0xFF066BF6, 0xFF86B517};
+  ASSERT_EQ(LetterColors->Count(), 26);
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(LetterColors->GetItem(i)->Letter(), QByteArray(1, char('A' + i)));
+    EXPECT_EQ(LetterColors->GetItem(i)->Color(), colours[i]) << char('A' + i);
+  }
   EXPECT_EQ(ColorRows->Count(), 8);
   EXPECT_FALSE(Options->Arbeitsplatzname().isEmpty());
   EXPECT_TRUE(FileHandler->DamagedFiles.isEmpty());

@@ -136,13 +136,19 @@ TEST(DailyRestarter, NoRequestWhenInactiveVetoedOrShuttingDown) {
 TEST(DailyRestarter, ProtocolLineAndTimer) {
   StateGuard guard;
   QTemporaryDir tmp;
-  const QString log = tmp.path() + QStringLiteral("/DailyRestart.txt");
+  // A folder name with an umlaut: the stored name is in the system code page.
+  ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("Übersicht")));
+  const QString log = tmp.path() + QStringLiteral("/Übersicht/DailyRestart.txt");
   ASSERT_TRUE(testsupport::writeFile(log, "alte Zeile"));
   TDailyRestarter r;
   r.SetRestartTime(EncodeTime(4, 20, 1, 1));
   r.SetLastRestart(at(2026, 12, 13, 4, 20, 2));
   r.SetProtocolEvents(true);
-  r.SetProtocolFileName(log.toUtf8());
+  ASSERT_TRUE(r.SetProtocolFile(log));
+  EXPECT_TRUE(
+      r.ProtocolFileName().contains("/\xDC"
+                                    "bersicht/"));
+  EXPECT_EQ(r.ProtocolFile(), log);
   r.Clock = [] { return at(2026, 12, 14, 4, 21, 3); };
   r.Run();
   ASSERT_NE(r.Timer(), nullptr);
@@ -167,20 +173,23 @@ TEST(DailyRestarter, ProtocolLineAndTimer) {
 TEST(DailyRestarter, StoredRecordBytes) {
   // End position, Integer1, Active, RestartTime, LastRestart, ProtocolEvents, ProtocolFileName.
   const QByteArray expected =
-      hex("29000000 00000000 01000000 000000000000E03F 0000000000000040 00000000 05000000 612E747874");
+      hex("29000000 00000000 01000000 000000000000E03F 0000000000000040 00000000 05000000 E42E747874");
   TDailyRestarter r;
   r.SetActive(true);
   r.SetRestartTime(0.5);
   r.SetLastRestart(2.0);
-  r.SetProtocolFileName("a.txt");
+  ASSERT_TRUE(r.SetProtocolFile(QStringLiteral("ä.txt")));
   EXPECT_EQ(r.SaveToString().toHex(' '), expected.toHex(' '));
+  // A character outside the code page is refused, not stored as something else.
+  EXPECT_FALSE(r.SetProtocolFile(QStringLiteral("\u4E2D.txt")));
+  EXPECT_EQ(r.ProtocolFile(), QStringLiteral("ä.txt"));
   TDailyRestarter back;
   EXPECT_DOUBLE_EQ(back.RestartTime(), EncodeTime(4, 15, 0, 0));
   ASSERT_TRUE(back.LoadFromString(expected));
   EXPECT_TRUE(back.Active());
   EXPECT_EQ(back.RestartTime(), 0.5);
   EXPECT_EQ(back.LastRestart(), 2.0);
-  EXPECT_EQ(back.ProtocolFileName(), "a.txt");
+  EXPECT_EQ(back.ProtocolFile(), QStringLiteral("ä.txt"));
 }
 
 TEST(DailyRestarter, NaNCountsAsChange) {

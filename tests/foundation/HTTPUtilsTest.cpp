@@ -11,6 +11,7 @@
 
 #include "DebugManagerUtils.h"
 #include "HTTPUtils.h"
+#include "PropManagerUtils.h"
 #include "ProtocolUtils.h"
 #include "ScopedGlobals.h"
 #include "SpeicherManagerUtils.h"
@@ -81,6 +82,41 @@ TEST(HttpClientKind, TlsChosenByTheScheme) {
     EXPECT_EQ(client.IsSSL(), c.ssl) << c.url;
     EXPECT_EQ(client.Client()->IsSsl(), c.ssl) << c.url;
   }
+}
+
+// The facade publishes the values of the client in use, in the stored order of its table.
+TEST(HttpClientKind, FacadePublishesItsProperties) {
+  TAnyHTTPClient client(nullptr, "http://h/");
+  client.SetHeaderList({"A: b"});
+  client.SetSendBody("x=1");
+  client.Client()->ErrorCode = 3;
+  client.Client()->StatusCode = 404;
+  client.Client()->ResponseStr = "nix";
+  EXPECT_EQ(PropManager->GetPropertyStr(&client, "URL"), "http://h/");
+  EXPECT_EQ(PropManager->GetPropertyInt(&client, "StatusCode"), 404);
+  EXPECT_EQ(PropManager->GetPropertyTypeKind(&client, "IsSSL"), tkEnumeration);
+  EXPECT_EQ(PropManager->GetPropertyTypeKind(&client, "HeaderList"), tkClass);
+  // End position, Integer1, URL, IsSSL, SendBody, HeaderList as one text, ResponseStr,
+  // ErrorCode, StatusCode.
+  const QByteArray expected = testsupport::hex(
+      "39000000 00000000"
+      "09000000 687474703A2F2F682F"  // "http://h/"
+      "00000000"                     // IsSSL false
+      "03000000 783D31"              // "x=1"
+      "06000000 413A20620D0A"        // "A: b" CR LF
+      "03000000 6E6978"              // "nix"
+      "03000000"                     // ErrorCode
+      "94010000");                   // StatusCode 404
+  EXPECT_EQ(client.SaveToString().toHex(' '), expected.toHex(' '));
+
+  // Reading a record sets what can be set and leaves the request's outcome alone.
+  TAnyHTTPClient other(nullptr, "http://anders/");
+  ASSERT_TRUE(other.LoadFromString(expected));
+  EXPECT_EQ(other.URL(), "http://h/");
+  EXPECT_EQ(other.SendBody(), "x=1");
+  EXPECT_EQ(other.HeaderList(), QStringList{"A: b"});
+  EXPECT_EQ(other.ResponseStr(), "");
+  EXPECT_EQ(other.StatusCode(), 0);
 }
 
 TEST(HttpClientKind, StatisticsLine) {

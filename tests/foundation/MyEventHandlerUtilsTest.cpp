@@ -1,6 +1,11 @@
 // The event hub: unbound events, hub-as-Sender operations, pass-through of arguments.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
 #include "MyEventHandlerUtils.h"
 
 namespace {
@@ -160,4 +165,270 @@ TEST(MyEventHandler, FormStateOrdinals) {
   EXPECT_EQ(int(fsNeu), 4);
   EXPECT_EQ(int(fsExtern), 5);
   EXPECT_NE(MyEventHandler, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Every event of the hub from one table: unbound it does nothing and gives its neutral value;
+// bound, its own raising operation (and no other) calls it with the arguments as given, the
+// hub itself as Sender where the operation says so, and hands back the handler's result.
+
+namespace {
+
+TPersistent gSender;
+int gSlot = 0;
+
+template <class T>
+T argument() {
+  using V = std::decay_t<T>;
+  if constexpr (std::is_same_v<V, TPersistent*>)
+    return &gSender;
+  else if constexpr (std::is_pointer_v<V>)
+    return reinterpret_cast<V>(&gSlot);
+  else if constexpr (std::is_same_v<V, QString>)
+    return QStringLiteral("Text");
+  else if constexpr (std::is_same_v<V, QByteArray>)
+    return QByteArray("Bytes");
+  else if constexpr (std::is_same_v<V, QStringList>)
+    return QStringList{"a", "b"};
+  else if constexpr (std::is_same_v<V, bool>)
+    return true;
+  else if constexpr (std::is_same_v<V, TFormState>)
+    return fsWeiterleiten;
+  else if constexpr (std::is_integral_v<V>)
+    return V(7);
+  else
+    return V([](TPersistent*, quint32) {});
+}
+
+// What a bound handler hands back, and what an unbound event gives.
+template <class R>
+R handlerResult() {
+  if constexpr (std::is_same_v<R, QPoint>)
+    return QPoint(3, 4);
+  else if constexpr (std::is_same_v<R, QString>)
+    return QStringLiteral("Ergebnis");
+  else if constexpr (std::is_same_v<R, bool>)
+    return true;
+  else if constexpr (std::is_same_v<R, int>)
+    return 42;
+}
+template <class R>
+R neutralResult() {
+  if constexpr (std::is_same_v<R, int>)
+    return -1;
+  else
+    return R{};
+}
+
+template <class M>
+struct RaiseTraits;
+template <class R, class... P>
+struct RaiseTraits<R (TMyEventHandler::*)(P...)> {
+  using Result = R;
+  using Values = std::tuple<std::decay_t<P>...>;
+};
+
+struct Call {
+  QString event;
+  std::vector<const void*> pointers;  // the pointer arguments in order
+};
+
+struct EventRow {
+  const char* name;
+  std::function<void(TMyEventHandler&, std::vector<Call>&)> bind;
+  // Raises the event; false when the result differs from the one expected.
+  std::function<bool(TMyEventHandler&, bool bound)> raise;
+  bool hubSender;
+};
+
+template <class A>
+void notePointer(std::vector<const void*>& out, const A& a) {
+  if constexpr (std::is_pointer_v<std::decay_t<A>>) out.push_back(static_cast<const void*>(a));
+}
+
+template <auto Event, auto Raise>
+EventRow eventRow(const char* name, bool hubSender) {
+  using Traits = RaiseTraits<decltype(Raise)>;
+  using R = typename Traits::Result;
+  EventRow row;
+  row.name = name;
+  row.hubSender = hubSender;
+  row.bind = [name](TMyEventHandler& hub, std::vector<Call>& calls) {
+    hub.*Event = [name, &calls](auto&&... a) {
+      Call call{QString::fromLatin1(name), {}};
+      (notePointer(call.pointers, a), ...);
+      calls.push_back(call);
+      if constexpr (!std::is_void_v<R>) return handlerResult<R>();
+    };
+  };
+  row.raise = [](TMyEventHandler& hub, bool bound) {
+    typename Traits::Values values{};
+    std::apply([](auto&... v) { ((v = argument<std::decay_t<decltype(v)>>()), ...); }, values);
+    if constexpr (std::is_void_v<R>) {
+      std::apply([&hub](auto&... v) { (hub.*Raise)(v...); }, values);
+      return true;
+    } else {
+      const R r = std::apply([&hub](auto&... v) { return (hub.*Raise)(v...); }, values);
+      return r == (bound ? handlerResult<R>() : neutralResult<R>());
+    }
+  };
+  return row;
+}
+
+#define EVENT(N) eventRow<&TMyEventHandler::On##N, &TMyEventHandler::N>(#N, false)
+#define HUB(N) eventRow<&TMyEventHandler::On##N, &TMyEventHandler::N>(#N, true)
+
+std::vector<EventRow> allEvents() {
+  return {EVENT(InfoRestartApp),
+          HUB(MainformPosition),
+          HUB(GetCursorPos),
+          HUB(DoMouseMove),
+          HUB(MouseClick),
+          HUB(ShutDown),
+          HUB(ShowMessage),
+          HUB(ShellExecuteSimple),
+          HUB(SetForegroundWindow),
+          EVENT(UpdateMainBar),
+          EVENT(UpdateMainView),
+          EVENT(RepaintMainView),
+          EVENT(SetCaption),
+          EVENT(WM_WINDOWPOSCHANGING),
+          EVENT(AnyChildWindowCound),
+          EVENT(IsModalFormOpen),
+          EVENT(IsModalDialogOpen),
+          EVENT(ShowProgressBar),
+          EVENT(ShowBottomText),
+          EVENT(ShowInfo),
+          EVENT(ShowUrl),
+          EVENT(GetSystemImage),
+          EVENT(GetColorPicker),
+          EVENT(GetFileName),
+          EVENT(GetGraficFileName),
+          HUB(SaveFiles),
+          EVENT(CheckOnlineUpdate),
+          EVENT(TakeDragDrop),
+          EVENT(CleanErrorDisplay),
+          EVENT(ConvertOfficeToHTML),
+          EVENT(ShowMail),
+          EVENT(PrintMail),
+          EVENT(NewMail),
+          EVENT(AnswhereMail),
+          EVENT(ShowMailTechnisch),
+          EVENT(ShowAttachment),
+          EVENT(UpdateMail),
+          EVENT(DeleteMail),
+          EVENT(UpdateMailStateInView),
+          EVENT(UpdateGelesenStateInView),
+          EVENT(IMAPAnswheredMailState),
+          HUB(ReadyDownloadMails),
+          EVENT(MailsAbrufen),
+          EVENT(DownloadThisAccount),
+          EVENT(MailsBeiProviderLöschen),
+          EVENT(AfterDeletePop3),
+          EVENT(OrdnerAbonnieren),
+          EVENT(OrdnerAlsGelesenMarkieren),
+          EVENT(UpdateIMAPConnenctionState),
+          EVENT(IndyIMAPManagerOnError),
+          EVENT(AddToSearchManager),
+          EVENT(ShowSearchManager),
+          EVENT(CloseFireMonkeyFormShowMail),
+          EVENT(CloseFireMonkeyFormAnswhereMail),
+          EVENT(CloseAnyWindowFromMail),
+          EVENT(EditHTMLTable),
+          EVENT(EditHTMLLinie),
+          EVENT(EditHTMLBild),
+          EVENT(EditSignatur),
+          EVENT(EditJunkItem),
+          EVENT(EditJunkItemFrmIsClose),
+          EVENT(OpenVCard),
+          EVENT(EditKontakt),
+          EVENT(EditKontaktFrmIsClose),
+          EVENT(VisitenKarteZuordnen),
+          EVENT(TakeCheckedKontakte),
+          EVENT(NeuerVCardKontakt),
+          EVENT(EditVisitenKarte),
+          EVENT(UpdateKontaktVisitenKarte),
+          EVENT(FotoBearbeiten),
+          EVENT(UpdateKontaktCropImage),
+          EVENT(EditTermin),
+          EVENT(EditTerminFrmIsClose),
+          EVENT(RefreshKalender),
+          EVENT(SendDateItem),
+          EVENT(ShowErinnerung),
+          EVENT(CloseAnyWindowFromDateItem),
+          EVENT(OpenImportDateItems),
+          EVENT(OpenExportDateItems),
+          EVENT(SendMailServerToService),
+          EVENT(SendMailMessageToService),
+          EVENT(SendMailKontoToService),
+          EVENT(SendMailKontoIndexToService),
+          EVENT(SendLocalFoldersToService),
+          EVENT(SendKategorieToService),
+          EVENT(SendKontaktGruppeToService),
+          EVENT(SendDateItemsGroupToService),
+          EVENT(SendDateItemToService),
+          EVENT(SendJunkItemToService),
+          EVENT(SendOptionsToService),
+          HUB(RestartService),
+          EVENT(GetServiceOptions),
+          EVENT(GetServiceValues),
+          HUB(GetTagesProtokoll),
+          EVENT(ServiceOptionsIsLoaded),
+          EVENT(ServiceValuesIsLoaded),
+          HUB(TagesProtokollIsLoaded),
+          EVENT(TakeServiceOptions),
+          EVENT(UpdateServiceConnectionState),
+          EVENT(ShowPop3Balloon),
+          EVENT(ReadBytesStart),
+          EVENT(ReadBytesRead),
+          EVENT(ReadBytesEnd),
+          EVENT(EditMailServerProtocol),
+          EVENT(EditMailMessage),
+          EVENT(InfoDeleteMailServer),
+          EVENT(SendMailMessageToView),
+          EVENT(SendMailMessageEventToView),
+          EVENT(SendToMuchParticipantToViewer),
+          EVENT(SendUnknownParticipantToViewer),
+          EVENT(SendMailMessageNotFoundToView),
+          EVENT(RequestMailMessageFromServer),
+          EVENT(NotConnectedMailMessage),
+          EVENT(UpdateMailServerConnectionState),
+          EVENT(UpdateMailServerConnectionStates),
+          EVENT(UpdateMailServerToMuchParticipants),
+          EVENT(UpdateMailServerUnknownParticipant),
+          EVENT(SendHasDocumentScanToView),
+          EVENT(SendIndexErrorView)};
+}
+
+#undef EVENT
+#undef HUB
+
+}  // namespace
+
+TEST(MyEventHandler, EveryEventFromOneTable) {
+  const std::vector<EventRow> rows = allEvents();
+  ASSERT_EQ(rows.size(), 119u);  // the hub's published events
+  TMyEventHandler hub;
+  std::vector<Call> calls;
+  for (const EventRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(row.raise(hub, false)) << "unbound: not the neutral value";
+    EXPECT_TRUE(calls.empty());
+    row.bind(hub, calls);
+  }
+  for (const EventRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    calls.clear();
+    EXPECT_TRUE(row.raise(hub, true)) << "the handler's result is not handed back";
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].event, QString::fromLatin1(row.name));
+    // Pointer arguments arrive as given; a Sender that the operation replaces is the hub.
+    for (size_t i = 0; i < calls[0].pointers.size(); ++i) {
+      const void* p = calls[0].pointers[i];
+      if (row.hubSender && i == 0)
+        EXPECT_EQ(p, static_cast<const void*>(static_cast<TPersistent*>(&hub)));
+      else
+        EXPECT_TRUE(p == &gSender || p == &gSlot) << "argument " << i;
+    }
+  }
 }

@@ -189,6 +189,61 @@ TEST_F(ProtocolFixture, MainFormReceivesLaterOnTheMainThread) {
   EXPECT_EQ(receiverThread, QThread::currentThreadId());
 }
 
+// Handing a window message over: posted messages arrive later on the main thread, sent ones
+// before the call returns (from a worker thread too); the service route records them.
+TEST_F(ProtocolFixture, PostAndSendMessageToTheMainThread) {
+  auto entry = [](const char* text) {
+    auto e = std::make_unique<TProtocolClass>();
+    e->Text = QString::fromUtf8(text);
+    return e;
+  };
+  QStringList received;
+  Qt::HANDLE receiverThread = nullptr;
+  manager.MainForm = [&](TProtocolClassPtr e) {
+    receiverThread = QThread::currentThreadId();
+    received << e->Text;
+  };
+  manager.PostMessageToMainThread(WM_PROTOCOL, 0, entry("gepostet"));
+  manager.PostMessageToMainThread(WM_PROTOCOL + 1, 0, entry("unbekannt"));
+  EXPECT_TRUE(received.isEmpty());
+  manager.SendMessageToMainThread(WM_PROTOCOL, 0, entry("gesendet"));
+  EXPECT_EQ(received, QStringList{"gesendet"});
+  std::thread worker([&] {
+    manager.SendMessageToMainThread(WM_PROTOCOL, 0, entry("vom Arbeitsthread"));
+    // The receiver has run when the call returns.
+    EXPECT_TRUE(received.contains("vom Arbeitsthread"));
+  });
+  ASSERT_TRUE(testsupport::waitFor([&] { return received.size() == 3; }, 5000));
+  worker.join();
+  EXPECT_EQ(received, (QStringList{"gesendet", "gepostet", "vom Arbeitsthread"}));
+  EXPECT_EQ(receiverThread, QThread::currentThreadId());
+
+  // The thread window comes first.
+  QStringList service;
+  manager.ThreadWindow = [&](TProtocolClassPtr e) { service << e->Text; };
+  manager.SendMessageToMainThread(WM_PROTOCOL, 0, entry("Dienst"));
+  EXPECT_EQ(service, QStringList{"Dienst"});
+  EXPECT_EQ(received.size(), 3);
+
+  // The service callback: recorded with its message and parameter, then the handler runs.
+  int calls = 0;
+  manager.OnServiceMessage = [&](TProtocolManager*) { ++calls; };
+  manager.PostMessageToMainThread(4711, 3, entry("Rückruf"));
+  EXPECT_EQ(calls, 1);
+  std::vector<TPostMessageItem> items = manager.TakePostMessageItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].WM_Message, 4711u);
+  EXPECT_EQ(items[0].WParam, 3);
+  EXPECT_EQ(items[0].LParam->Text, QStringLiteral("Rückruf"));
+
+  // Without any receiver nothing happens (and the entry is freed).
+  TProtocolManager bare;
+  bare.PostMessageToMainThread(WM_PROTOCOL, 0, entry("niemand"));
+  bare.SendMessageToMainThread(WM_PROTOCOL, 0, entry("niemand"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bare.ProtocolItems().Count(), 0);
+}
+
 TEST_F(ProtocolFixture, ThreadWindowTakesTheServiceTypeSet) {
   std::vector<TProtocolClassPtr> received;
   manager.ThreadWindow = [&](TProtocolClassPtr entry) { received.push_back(std::move(entry)); };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "SpeicherManagerUtils.h"
 
 TEST(SpeicherManager, SpyPointerGatesTheAllocEvents) {
@@ -73,6 +75,39 @@ TEST(EventHandler, GetColorWritesTheChosenColourBack) {
   };
   EXPECT_FALSE(h.GetColor(colour));
   EXPECT_EQ(colour, 0xFF00FF);
+}
+
+// The colour picker and the four tree-view callbacks learn who raised them: the hub itself.
+TEST(EventHandler, HubOperationsPassTheHubAsSender) {
+  TEventHandler h;
+  QObject tree, jump;
+  std::vector<QObject*> senders;
+  std::vector<QObject*> trees;
+  h.OnExecuteColorDialog = [&](QObject* s, int, int&, TOnChangeFarbauswahl) {
+    senders.push_back(s);
+    return false;
+  };
+  h.OnExecuteTvAnsicht = [&](QObject* s, QObject* t, QObject* z) {
+    senders.push_back(s);
+    trees.push_back(t);
+    EXPECT_EQ(z, &jump);
+  };
+  auto record = [&](QObject* s, QObject* t) {
+    senders.push_back(s);
+    trees.push_back(t);
+  };
+  h.OnExecuteTvBackground = record;
+  h.OnExecuteTvExport = record;
+  h.OnExecuteTvColumns = record;
+  int colour = 0;
+  h.GetColor(colour);
+  h.ExecuteTvAnsicht(&tree, &jump);
+  h.ExecuteTvBackground(&tree);
+  h.ExecuteTvExport(&tree);
+  h.ExecuteTvColumns(&tree);
+  ASSERT_EQ(senders.size(), 5u);
+  for (QObject* s : senders) EXPECT_EQ(s, &h);
+  EXPECT_EQ(trees, std::vector<QObject*>(4, &tree));
 }
 
 TEST(SmallServices, HeadlessStandInsAreHarmless) {

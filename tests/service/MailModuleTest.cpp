@@ -162,8 +162,7 @@ TEST_F(MailModuleTest, StartWritesJournalAndInitialisesOnTheLoop) {
   ASSERT_TRUE(DailyRestarter);
   EXPECT_TRUE(DailyRestarter->Active());
   EXPECT_NEAR(DailyRestarter->RestartTime() * 86400.0, 4 * 3600 + 20 * 60 + 1, 0.01);
-  EXPECT_EQ(QString::fromUtf8(DailyRestarter->ProtocolFileName()),
-            ProtocolFolder + QStringLiteral("/DailyRestart.txt"));
+  EXPECT_EQ(DailyRestarter->ProtocolFile(), ProtocolFolder + QStringLiteral("/DailyRestart.txt"));
   // The save timer saves again and again.
   EXPECT_TRUE(waitFor([this] { return Calls.count(QStringLiteral("Save")) >= 2; }, 10000));
 }
