@@ -494,10 +494,12 @@ void TSearchManager::ReBuildMail(TMail* Mail) {
   }
   // Released before the flag is set, so that marking the mail does not rewrite its body.
   if (loadedHere) Mail->UnloadBlob();
-  if (MailDataHooks->RunningAsService && MailDataHooks->RunningAsService())
-    Mail->SetHasDocumentsScan(true);
-  else
+  // The client's index is never saved: its marks stay here, where they can never make the
+  // service skip a mail that the stored index lacks.
+  if (MailDataHooks->RunningAsService && !MailDataHooks->RunningAsService())
     FIndexedHere.insert(mailID);
+  else
+    Mail->SetHasDocumentsScan(true);
 }
 
 bool TSearchManager::IsIndexed(const TMail* Mail) const {

@@ -110,9 +110,9 @@ class TSearchManager : public TStreamableClass {
   bool StopIndex = false;
   TQuicklist* Quicklist() const { return FQuicklist.get(); }
 
-  // Indexes one mail and marks it indexed. Only the service's index is stored, so only the
-  // service sets the mail's stored HasDocumentsScan; any other program keeps its marks here,
-  // where they can never make the service skip a mail.
+  // Indexes one mail and marks it indexed. Only the service's index is stored: the client
+  // (a program whose RunningAsService hook says false) keeps its marks here instead of in the
+  // mail's stored HasDocumentsScan.
   void ReBuildMail(TMail* Mail);
   // Indexes the mails not yet indexed; with DoClear, empties the index and indexes every mail.
   void ReBuild(bool DoClear);

@@ -279,6 +279,9 @@ TEST(JunkItems, MatchingTable) {
       {JunkItemTypeEmailaddress, "bad@spam.de", "Bad <BAD@Spam.DE>", "", true},
       {JunkItemTypeEmailaddress, "bad@spam.de", "bad@spam.de.evil", "", false},
       {JunkItemTypeDomain, "SPAM.de", "x <y@spam.de>", "", true},
+      // A comment after the address is no part of it.
+      {JunkItemTypeEmailaddress, "bad@spam.de", "Bad <bad@spam.de> (Werbung)", "", true},
+      {JunkItemTypeDomain, "spam.de", "x <y@spam.de> (c)", "", true},
       {JunkItemTypeDomain, "spam.de", "y@sub.spam.de", "", false},
       {JunkItemTypeDomain, "spam.de", "spam.de", "", false},
       {JunkItemTypeIP, "10.1.2.3", "a@b.de", "from a [192.168.0.1] by b [10.1.2.3]", true},

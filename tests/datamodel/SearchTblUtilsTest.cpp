@@ -286,6 +286,7 @@ TEST(SearchRebuild, OnlyTheServiceMarksTheStoredRecord) {
   struct Hooks {
     ~Hooks() { MailDataHooks->RunningAsService = nullptr; }
   } hooks;
+  MailDataHooks->RunningAsService = [] { return false; };
   TMails clientMails;
   TMail* mail = loadedMail(clientMails, "0123456789ABCDEF0123456789ABCDEF", TransportDirectionSend);
   mail->MailBlob()->SetPlainText("Wortlaut");
