@@ -1,6 +1,7 @@
 // The iCalendar and vCard readers on the samples of tests/data/ical and tests/data/vcard:
 // one test per file, checked against the reading written beside it (see
-// tests/data/README.md for the fields).
+// tests/data/README.md for the fields). Calendar times are read as local times of
+// Europe/Berlin, so the readings do not depend on the machine's zone.
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include "GoldenFiles.h"
 #include "TestSupport.h"
 #include "VCalendarTblUtils.h"
+#include "ZoneScope.h"
 #include "vCard.h"
 
 using testsupport::GoldenFile;
@@ -177,6 +179,7 @@ class GoldenVCard : public ::testing::TestWithParam<GoldenFile> {};
 
 TEST_P(GoldenCalendar, ReadsAsItsRefSays) {
   const GoldenFile& f = GetParam();
+  testsupport::ZoneScope berlin("Europe/Berlin");
   testsupport::checkGolden(f, readCalendar(testsupport::readFile(f.path)));
 }
 
