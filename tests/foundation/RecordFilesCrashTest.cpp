@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -71,9 +73,11 @@ qint32 generationOf(const QString& FileName, int Count, int TextBytes) {
   return generation;
 }
 
-// About 50 MB.
-constexpr int kBigCount = 50;
+// About 8 MB: long enough to write that a kill lands inside the write, short enough for
+// twenty rounds.
+constexpr int kBigCount = 8;
 constexpr int kBigText = 1000 * 1000;
+const char* const kMarkerSuffix = ".saving";
 // Small enough for many rounds per second.
 constexpr int kSmallCount = 40;
 constexpr int kSmallText = 2000;
@@ -84,6 +88,17 @@ std::unique_ptr<QProcess> startChild(const QString& Job, const QString& File, qi
                                     {{QString::fromLatin1(kFile), File},
                                      {QString::fromLatin1(kGeneration), QString::number(Generation)},
                                      {QString::fromLatin1(kSeconds), QString::number(Seconds)}});
+}
+
+// Waits until the child announces its save; false when it ended or took too long.
+bool waitForSave(QProcess& Child, const QString& Marker) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!QFileInfo::exists(Marker)) {
+    if (Child.state() == QProcess::NotRunning || clock.elapsed() > 120000) return false;
+    Child.waitForFinished(1);
+  }
+  return true;
 }
 
 void removeLeftovers(const QString& Folder, const QString& Keep) {
@@ -100,6 +115,11 @@ TEST(RecordFilesChild, DISABLED_SaveBig) {
   if (file.isEmpty()) GTEST_SKIP();
   TCrashLines lines;
   fill(lines, qEnvironmentVariableIntValue(kGeneration), kBigCount, kBigText);
+  // Tells the parent that the save begins now: its kills fall into the save, not into the
+  // start of this program.
+  QFile marker(file + QLatin1String(kMarkerSuffix));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
   ASSERT_TRUE(lines.SaveToFile(file));
 }
 
@@ -127,38 +147,46 @@ TEST(RecordFilesChild, DISABLED_SaveAndLoad) {
 TEST(RecordFilesCrash, KilledSaveLeavesTheOldOrTheNewTable) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("Big.bin"));
+  const QString marker = file + QLatin1String(kMarkerSuffix);
   TCrashLines lines;
   fill(lines, 0, kBigCount, kBigText);
   ASSERT_TRUE(lines.SaveToFile(file));
   lines.Clear();
 
-  // How long a whole child run takes, so that the kills fall before, during and after the
-  // write and the rename.
+  // How long a whole save takes in a child, so that the kills spread over the write, the
+  // flush and the rename.
+  std::unique_ptr<QProcess> first = startChild(QStringLiteral("SaveBig"), file, 1);
+  ASSERT_TRUE(waitForSave(*first, marker));
   QElapsedTimer clock;
   clock.start();
-  std::unique_ptr<QProcess> first = startChild(QStringLiteral("SaveBig"), file, 1);
   ASSERT_TRUE(first->waitForFinished(120000));
   ASSERT_EQ(first->exitCode(), 0);
-  const qint64 runMs = std::max<qint64>(clock.elapsed(), 50);
+  const qint64 saveMs = std::max<qint64>(clock.elapsed(), 20);
   qint32 current = generationOf(file, kBigCount, kBigText);
   ASSERT_EQ(current, 1);
+  removeLeftovers(dir.path(), QStringLiteral("Big.bin"));
 
+  // One random moment in each twentieth of the save (and a little beyond its end).
+  constexpr int kRounds = 20;
   int old = 0, fresh = 0;
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     const qint32 next = current + 1;
-    const int delay = QRandomGenerator::global()->bounded(int(runMs));
+    const qint64 slice = saveMs * 11 / 10 / kRounds + 1;
+    const int delay = int(slice * round + QRandomGenerator::global()->bounded(slice));
     std::unique_ptr<QProcess> child = startChild(QStringLiteral("SaveBig"), file, next);
-    ASSERT_TRUE(child->waitForStarted());
+    ASSERT_TRUE(waitForSave(*child, marker)) << "round " << round;
     QThread::msleep(delay);
     ::kill(pid_t(child->processId()), SIGKILL);
     child->waitForFinished(120000);
     const qint32 found = generationOf(file, kBigCount, kBigText);
     ASSERT_TRUE(found == current || found == next)
-        << "round " << round << " killed after " << delay << " ms: generation " << found;
+        << "round " << round << " killed " << delay << " ms into a save of " << saveMs << " ms: generation "
+        << found;
     (found == current ? old : fresh) += 1;
     current = found;
     removeLeftovers(dir.path(), QStringLiteral("Big.bin"));
   }
+  RecordProperty("SaveMs", int(saveMs));
   RecordProperty("OldTables", old);
   RecordProperty("NewTables", fresh);
 }
