@@ -138,8 +138,7 @@ void TLogger::CheckActive(const QString& aExistingFileName, const QString& aOwnL
     FShortFileName = info.fileName();
     FDatePartFileName = CurrentTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
     FFileName = BuildFileName(FDatePartFileName);
-    if (!QFileInfo(FPath).isDir() && QDir().mkpath(FPath))
-      QFile::setPermissions(FPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    platform::makePrivateFolder(FPath);
   }
   // An empty marker switches full logging on; only a number decides otherwise.
   const QString value = iniValue(FExistingFileName, QStringLiteral("System"), QStringLiteral("SaveToFile"));

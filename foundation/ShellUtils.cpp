@@ -42,8 +42,7 @@ QString runtimeFolder() {
   QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
     dir = platform::dataRoot() + QStringLiteral("/Velmora");
-    if (!QFileInfo(dir).isDir() && QDir().mkpath(dir))
-      QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    platform::makePrivateFolder(dir);
   }
   return dir;
 }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "ApplicationUtils.h"
+#include "DataRoot.h"
 #include "ICSHelp.h"
 #include "Pop3MailUtils.h"
 #include "ProtocolUtils.h"
@@ -87,7 +88,7 @@ void LogList(const Pop3Client* Cli) {
 }
 
 bool CreateFolder(const QString& Folder) {
-  if (Folder.isEmpty() || QDir().mkpath(Folder)) return true;
+  if (Folder.isEmpty() || platform::makePrivateFolder(Folder)) return true;
   Protocol(ptException, QStringLiteral("Ordner kann nicht angelegt werden: ") + Folder);
   return false;
 }

@@ -6,6 +6,7 @@
 
 #include "ApplicationUtils.h"
 #include "AtomicFile.h"
+#include "DataRoot.h"
 #include "ICSHelp.h"
 #include "MailManagerHub.h"
 #include "MailManagerShared.h"
@@ -43,7 +44,7 @@ void TMailManager::SkipInactiveAccounts() {
 
 QString TMailManager::RawMailFolder(TMailKonto* MailKonto) {
   const QString folder = AppFolder(&TMyApplicationManager::Pop3Folder) + u'/' + AddressFolder(MailKonto);
-  if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+  platform::makePrivateFolder(folder);
   if (!QFileInfo(folder).isDir()) {
     Protocol(ptError,
              QStringLiteral("Verzeichnis ") + folder + QStringLiteral(" kann nicht erstellt werden!"));

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "AtomicFile.h"
+#include "DataRoot.h"
 #include "ICSHelp.h"
 #include "JunkItemsUtils.h"
 #include "MailManagerHub.h"
@@ -221,7 +222,7 @@ void TMailManager::IndyIMAPManagerOnDownloadMail(TIndyIMAPManager* Sender, int I
     mail->SetAufIMAPServerExist(true);
     if (folder) mail->SetLocalFolderID(folder->ID());
     const QString dir = AppFolder(&TMyApplicationManager::IMAPFolder) + u'/' + AddressFolder(aMailKonto);
-    QDir().mkpath(dir);
+    platform::makePrivateFolder(dir);
     const QString fileName = dir + u'/' + QString::fromLatin1(mail->ID()) + QStringLiteral(".eml");
     Protocol(ptSocket, QStringLiteral("Download Mail = ") + QString::fromUtf8(entry.envelope.messageId));
     ++DownLoaded;

@@ -15,6 +15,7 @@
 #include "AtomicFile.h"
 #include "Cp1252.h"
 #include "CryptUtils.h"
+#include "DataRoot.h"
 #include "DateUtils.h"
 #include "LoggerUtils.h"
 #include "MailKontenTblUtils.h"
@@ -718,7 +719,7 @@ void TMailServerSocket::ImportResponseMailMessage(TSocketMessage* Response, TMai
     if (base.isEmpty()) base = MyApplicationManager->ArchivMailsImportFolder;
     if (base.isEmpty()) return fail(QStringLiteral("kein Import-Ordner"));
     const QString folder = base + u'/' + L1(MailMessage->MessageID());
-    if (!QDir().mkpath(folder)) return fail(QStringLiteral("Ordner nicht anlegbar ") + folder);
+    if (!platform::makePrivateFolder(folder)) return fail(QStringLiteral("Ordner nicht anlegbar ") + folder);
     for (int i = 0; i < received.Count(); ++i) {
       TAttachment* a = received.GetItem(i);
       Protocol(ptInfo, QStringLiteral("TMailServerSocket.ImportResponseMailMessage... import File ") +

@@ -1,7 +1,5 @@
 #include "ServiceOptionsUtils.h"
 
-#include <QRandomGenerator>
-
 #include "ApplicationUtils.h"
 #include "Cp1252.h"
 #include "DataRoot.h"
@@ -28,7 +26,7 @@ TServiceOptions::TServiceOptions(TPersistent* AOwner)
     : TStreamableClass(AOwner), FIdentityID(CreateIdentityID()) {}
 
 QByteArray TServiceOptions::CreateIdentityID() {
-  return QByteArray::number(1000000000 + QRandomGenerator::global()->bounded(102003004));
+  return QByteArray::number(1000000000 + SystemRandomBelow(102003004));
 }
 
 const QByteArray& TServiceOptions::ServicePasswort() const {

@@ -104,8 +104,8 @@ bool CreateLinkCertificate(const QString& CertificateFile, const QString& KeyFil
       PEM_write_bio_PrivateKey(keyBio.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
     return Fail(Error, QStringLiteral("PEM-Ausgabe fehlgeschlagen"));
 
-  QDir().mkpath(QFileInfo(KeyFile).absolutePath());
-  QDir().mkpath(QFileInfo(CertificateFile).absolutePath());
+  platform::makePrivateFolder(QFileInfo(KeyFile).absolutePath());
+  platform::makePrivateFolder(QFileInfo(CertificateFile).absolutePath());
   // The key first: a certificate without its key is never left behind as a valid pair.
   if (!platform::writeFileAtomic(KeyFile, BioBytes(keyBio.get()), QString(), true))
     return Fail(Error, QStringLiteral("Schlüsseldatei nicht geschrieben: ") + KeyFile);

@@ -9,6 +9,8 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
+#include "DataRoot.h"
+
 namespace platform {
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, const QString& tempFolder,
@@ -31,7 +33,7 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, const QString&
     return file.commit();
   }
   // Written elsewhere, then moved in, so a scanner of the target folder never sees it grow.
-  QDir().mkpath(tempFolder);
+  makePrivateFolder(tempFolder);
   QTemporaryFile tmp(QDir(tempFolder).filePath(QStringLiteral("XXXXXX.tmp")));
   if (!tmp.open()) return false;
   tmp.setPermissions(perms);

@@ -10,6 +10,8 @@
 #include <QSslKey>
 #include <cstring>
 
+#include "DataRoot.h"
+
 namespace platform {
 
 namespace {
@@ -106,7 +108,7 @@ QStringList TlsContext::prepare() {
   const QString bundle = folder + QStringLiteral("/TrustedCABundle.pem");
   if (QFileInfo::exists(bundle)) cas += QSslCertificate::fromPath(bundle, QSsl::Pem);
   const QString store = folder + QStringLiteral("/TrustedCaStore");
-  if (!QFileInfo::exists(store) && !QDir().mkpath(store))
+  if (!QFileInfo::exists(store) && !makePrivateFolder(store))
     problems << QStringLiteral("Ordner kann nicht angelegt werden: ") + store;
   if (QFileInfo(store).isDir()) {
     const QStringList files =

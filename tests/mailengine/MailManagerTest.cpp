@@ -2,6 +2,7 @@
 // in the test's data folder, received mails with body files and their marks, the hub's
 // events as the programs' handlers see them, and accounts that fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -227,7 +228,19 @@ TEST_F(MailManagerCycle, FetchesPop3AndImapAccountsMarksTheMailsAndRaisesTheEven
   TMailKonto* imap = addAccount(MailKontoTypIMAP, kImapUser, "imap-secret", server);
   ASSERT_TRUE(server->deliver(kOtherUser, "INBOX", message("Eve <eve@example.test>", "Nie abgeholt")));
 
-  ASSERT_TRUE(cycle());
+  // The folders the download makes are the user's alone, whatever the umask would allow.
+  const mode_t oldMask = ::umask(022);
+  const bool cycled = cycle();
+  ::umask(oldMask);
+  ASSERT_TRUE(cycled);
+  for (const QString& folder : {MyApplicationManager->Pop3Folder + u'/' + kPopUser,
+                                MyApplicationManager->IMAPFolder + u'/' + kImapUser}) {
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_EQ(QFileInfo(folder).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::Permissions())
+        << folder.toStdString();
+  }
   EXPECT_EQ(rec.ready, 3);  // once per active account, once at the end
   EXPECT_TRUE(watchTimer.isActive());
   EXPECT_EQ(rec.progress, 1);

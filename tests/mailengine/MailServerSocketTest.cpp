@@ -2,10 +2,12 @@
 // frames and messages over TLS: handshake, offers, requests, responses with enciphered
 // attachments, refused peers, hostile frames and reconnects.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <functional>
@@ -235,9 +237,16 @@ TEST_F(MailServerLinkTest, HandshakeOffersOwnMessagesAndAnswersRequestsWithTheir
   answer->Parameter3 = "du@example.org";
   answer->Data = EncryptAES128String(sent.SaveToString(), ServerKey);
   const int endsBefore = readEnd;
+  const mode_t oldMask = ::umask(022);
   peer->Send(*answer);
-  ASSERT_TRUE(testsupport::waitFor([&] { return theirs->TransferedAt() >= 1; }, 60000));
+  const bool imported = testsupport::waitFor([&] { return theirs->TransferedAt() >= 1; }, 60000);
+  ::umask(oldMask);
+  ASSERT_TRUE(imported);
   const QString folder = links.ImportFolder + u'/' + QString::fromLatin1(theirs->MessageID());
+  // The import folder is the user's alone, whatever the umask would allow.
+  EXPECT_EQ(QFileInfo(folder).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            QFile::Permissions());
   EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Plan.txt")), QByteArray("erste"));
   EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Plan.txt_2")), QByteArray("zweite"));
   const QStringList stored = QDir(folder).entryList(QDir::Files);
