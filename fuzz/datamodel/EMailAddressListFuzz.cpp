@@ -7,7 +7,6 @@
 
 #include "EMailAddressListUtils.h"
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::init(argc, argv);
@@ -36,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)EmailAddressKey(p);
   }
   if (!parts.isEmpty()) single.DeleteAddress(parts.first());
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 #include "SearchTblUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -36,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     index.FillQuicklist(index.WortItems()->WortText(0));
     if (!index.FoundMailID("0123456789ABCDEF0123456789ABCDEF")) abort();
   }
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 #include "VCalendarTblUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -50,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TVCalendar again;
     if (!again.Load(written)) abort();
   }
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 #include "vCard.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -25,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TvContact* c = card.vContacts.Items(i);
     (void)c->FullName;
   }
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

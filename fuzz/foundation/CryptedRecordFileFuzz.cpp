@@ -9,7 +9,6 @@
 
 #include "FuzzRecords.h"
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::init(argc, argv);
@@ -50,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   marked.OnGetCryptKey = key;
   marked.LoadFromFile(fuzz::scratchFolder() + QStringLiteral("/record.dat"), QStringLiteral("Kennung"), {},
                       4);
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

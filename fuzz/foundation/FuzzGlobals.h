@@ -1,9 +1,12 @@
 #pragma once
 // The program-wide objects of the foundation's fuzz programs, kept for the whole run.
 #include "FoundationGlobals.h"
+#include "ProtocolUtils.h"
 
 namespace fuzz {
 inline void createGlobals() {
   CreateFoundationGlobals();
+  // Parsers report faults as protocol entries; with no receiver they would pile up for the run.
+  ProtocolManager->OnSendProtocol = [](TProtocolManager*, TProtocolClassPtr) {};
 }
 }  // namespace fuzz

@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 #include "ZipUtils.h"
 
 namespace {
@@ -41,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One buffer of the reader may pass the cap before it stops.
     if (plain->Size() > kCap + (1 << 20)) abort();
   }
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

@@ -9,7 +9,6 @@
 
 #include "FuzzSupport.h"
 #include "HTTPUtils.h"
-#include "ProtocolUtils.h"
 
 namespace {
 
@@ -50,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!next.isEmpty() && !next.startsWith(ssl ? "https:" : "http:")) abort();
     }
   }
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

@@ -7,7 +7,6 @@
 
 #include "FuzzSupport.h"
 #include "LangUtils.h"
-#include "ProtocolUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::init(argc, argv);
@@ -25,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)items.TextOfOriginal(items[i].Original);
   }
   (void)items.TextOfOriginal(QStringLiteral("Abbrechen"));
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

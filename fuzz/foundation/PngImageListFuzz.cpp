@@ -8,7 +8,6 @@
 
 #include "FuzzSupport.h"
 #include "PngImageListUtils.h"
-#include "ProtocolUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::init(argc, argv);
@@ -34,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (qint64 pos = 0; pos < qMin<qint64>(bytes.size(), 64); ++pos)
     if (TPngImageList::PngLength(bytes, pos) > bytes.size() - pos) abort();
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

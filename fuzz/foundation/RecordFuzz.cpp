@@ -6,13 +6,10 @@
 
 #include "FuzzRecords.h"
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 #include "StreamClasses.h"
 
-// Read errors raise protocol entries; without a receiver they would pile up for the whole run.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::init(argc, argv);
-  ProtocolManager->OnSendProtocol = [](TProtocolManager*, TProtocolClassPtr) {};
   return 0;
 }
 

@@ -7,7 +7,6 @@
 
 #include "FuzzRecords.h"
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 #include "XMLClasses.h"
 
 namespace {
@@ -32,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TXMLLib xml;
   if (!xml.LoadFromText(text)) {
     if (xml.LastError.isEmpty() || xml.DocumentElement()) abort();
-    ProtocolManager->ProtocolItems().Clear();
     return 0;
   }
   TXMLNode* root = xml.DocumentElement();
@@ -46,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qint64 items = itemCount(nodes);
     if (items > MaxXMLMissingItems + text.size()) abort();
     // The round trip of a limit-sized table only costs time.
-    if (items > 2000) {
-      ProtocolManager->ProtocolItems().Clear();
-      return 0;
-    }
+    if (items > 2000) return 0;
     TXMLLib out;
     TXMLNode* outRoot = out.Document()->AddChild(QStringLiteral("Root"));
     if (SaveToXML(&nodes, &out, outRoot)) {
@@ -64,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TFuzzInner inner;
     LoadFromXML(&inner, &xml, root->Child(i));
   }
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

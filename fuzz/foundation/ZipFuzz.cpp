@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 #include "ZipUtils.h"
 
 namespace {
@@ -51,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       entriesOf(root) != QStringList{QStringLiteral("a")})
     abort();
   QDir(root).removeRecursively();
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

@@ -4,10 +4,13 @@
 #include "DataModelGlobals.h"
 #include "FoundationGlobals.h"
 #include "MailEngineGlobals.h"
+#include "ProtocolUtils.h"
 
 namespace fuzz {
 inline void createGlobals() {
   CreateFoundationGlobals();
+  // Parsers report faults as protocol entries; with no receiver they would pile up for the run.
+  ProtocolManager->OnSendProtocol = [](TProtocolManager*, TProtocolClassPtr) {};
   CreateDataModelGlobals();
   CreateMailEngineGlobals();
 }

@@ -9,7 +9,6 @@
 
 #include "FuzzSupport.h"
 #include "ICSHelp.h"
-#include "ProtocolUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::init(argc, argv);
@@ -27,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString again = ICSMailManager->ConvertDateToMailDate(when);
     if (!again.isEmpty() && ICSMailManager->ConvertMailDateToDate(again) == 0) abort();
   }
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

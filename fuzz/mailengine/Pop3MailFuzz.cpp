@@ -7,7 +7,6 @@
 
 #include "FuzzSupport.h"
 #include "Pop3MailUtils.h"
-#include "ProtocolUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::init(argc, argv);
@@ -24,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPop3Mail again;
     if (stored.isEmpty() || !again.LoadFromString(stored)) abort();
   }
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

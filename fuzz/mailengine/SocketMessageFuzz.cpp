@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 #include "SocketMessagesUtils.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -21,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TSocketMessage copy;
     if (again.isEmpty() || !copy.LoadFromString(again) || copy.SaveToString() != again) abort();
   }
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }

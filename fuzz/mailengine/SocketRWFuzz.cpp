@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "ProtocolUtils.h"
 #include "SocketRWUtils.h"
 
 namespace {
@@ -50,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Run split = read(fuzz::splitStream(whole), cap);
   if (once.payloads != split.payloads || once.broken != split.broken) abort();
   if (once.frameErrors > 1 || split.frameErrors > 1) abort();
-  ProtocolManager->ProtocolItems().Clear();
   fuzz::drainEvents();
   return 0;
 }
