@@ -51,21 +51,14 @@ function(velmora_test name)
   # LANG alone decides the locale of a test.
   set(_props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT_MODIFICATION "LC_ALL=unset:")
 
-  # Tests that run under Xvfb are kept out of the other runs.
-  set(_own ${ARG_XVFB} ${ARG_SCREENS})
-  list(JOIN _own ":" _own)
+  # Tests that run under Xvfb or once per locale are kept out of the plain run.
+  set(_apart ${ARG_XVFB} ${ARG_SCREENS} ${ARG_LOCALE})
+  list(JOIN _apart ":" _apart)
   set(_plain "*")
-  if(_own)
-    set(_plain "-${_own}")
+  if(_apart)
+    set(_plain "-${_apart}")
   endif()
-  if(ARG_LOCALE)
-    list(JOIN ARG_LOCALE ":" _locale)
-    if(_own)
-      set(_plain "-${_own}:${_locale}")
-    else()
-      set(_plain "-${_locale}")
-    endif()
-  endif()
+  list(JOIN ARG_LOCALE ":" _locale)
   # List-valued properties (environment, labels) do not survive gtest_discover_tests'
   # PROPERTIES; a CTest include read after the discovered tests sets them.
   set(_script "")
