@@ -44,7 +44,12 @@ TTCPClientItemEx::~TTCPClientItemEx() {
 bool TTCPClientItemEx::SendString(TSocketMessage& SocketMessage) {
   SocketMessage.Counter = ++MessageCounter;
   OutputBytes += SocketMessage.Size();
-  if (Link.Closed() || !FSocket) return false;
+  if (Link.Closed()) return false;
+  if (!FSocket) {
+    if (!OnSendWithoutSocket) return false;
+    OnSendWithoutSocket(SocketMessage);
+    return true;
+  }
   try {
     return Link.Send(SocketMessage) > 0;
   } catch (const std::exception& e) {

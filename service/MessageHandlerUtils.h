@@ -28,7 +28,8 @@ class TMailServer;
 class TMailServerSocket;
 class TMessageHandler;
 
-// One accepted connection.
+// One accepted connection. Without a socket it is a connection that is handed decoded
+// messages (InterpretMessage) and whose replies go to OnSendWithoutSocket.
 class TTCPClientItemEx {
  public:
   TTCPClientItemEx(QSslSocket* aSocket, int LoginTimeoutMs);
@@ -76,6 +77,8 @@ class TTCPClientItemEx {
   QSslSocket* Socket() const { return FSocket; }
   TLinkConnection Link;
   TLinkServicePeer Peer;
+  // What a connection without a socket would send, until it is closed.
+  std::function<void(const TSocketMessage& SocketMessage)> OnSendWithoutSocket;
 
  private:
   QPointer<QSslSocket> FSocket;
