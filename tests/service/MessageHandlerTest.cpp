@@ -336,6 +336,36 @@ TEST_F(MessageHandlerTest, ListenerThatCannotBindReportsIt) {
   EXPECT_TRUE(Handler.Listening());
 }
 
+// A connection without a socket, handed decoded messages: its replies reach the callback
+// until a refused login closes it; nothing after that is handled or answered.
+TEST(MessageHandlerSocketless, RepliesGoToTheCallbackUntilTheConnectionCloses) {
+  TMessageHandler handler;
+  handler.LoginValue = "richtig";
+  TTCPClientItemEx client(nullptr, 600000);
+  QList<TMessageCommand> replies;
+  client.OnSendWithoutSocket = [&](const TSocketMessage& m) { replies.append(m.Command); };
+  int commands = 0;
+  handler.OnCommand = [&](TTCPClientItemEx*, TSocketMessage&) { ++commands; };
+  auto send = [&](TMessageType Type, TMessageCommand Command, const QByteArray& P1 = {}) {
+    auto m = CreateLinkMessage(Type, Command, P1, {}, {}, {}, {}, UpdateActionEmpty, "PEER", true);
+    handler.InterpretMessage(&client, m.get());
+  };
+  send(MessageTypeHandshake, msHello);
+  send(MessageTypeCommand, msGetServiceValues);
+  send(MessageTypeHandshake, msLogin, "falsch");
+  EXPECT_EQ(replies, (QList<TMessageCommand>{msAckHello, msBadPassword}));
+  EXPECT_TRUE(client.Closed());
+  send(MessageTypeHandshake, msHello);
+  EXPECT_EQ(replies.size(), 2);
+  EXPECT_EQ(commands, 0);
+
+  // Without the callback a connection without a socket sends nothing and says so.
+  TTCPClientItemEx mute(nullptr, 600000);
+  auto hello =
+      CreateLinkMessage(MessageTypeHandshake, msAckHello, {}, {}, {}, {}, {}, UpdateActionEmpty, {}, false);
+  EXPECT_FALSE(mute.SendString(*hello));
+}
+
 TEST(SSLManagerTest, CreatesItsOwnCertificateOnceWithAPrivateKeyFile) {
   const QString certFile = LinkCertificateFile();
   const QString keyFile = LinkKeyFile();
