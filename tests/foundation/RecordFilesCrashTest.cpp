@@ -73,11 +73,12 @@ qint32 generationOf(const QString& FileName, int Count, int TextBytes) {
   return generation;
 }
 
-// About 8 MB: long enough to write that a kill lands inside the write, short enough for
-// twenty rounds.
-constexpr int kBigCount = 8;
+// About 50 MB: a save long enough that twenty kills spread over its serialising, writing,
+// flushing and renaming.
+constexpr int kBigCount = 50;
 constexpr int kBigText = 1000 * 1000;
 const char* const kMarkerSuffix = ".saving";
+const char* const kSavedSuffix = ".saved";
 // Small enough for many rounds per second.
 constexpr int kSmallCount = 40;
 constexpr int kSmallText = 2000;
@@ -90,7 +91,7 @@ std::unique_ptr<QProcess> startChild(const QString& Job, const QString& File, qi
                                      {QString::fromLatin1(kSeconds), QString::number(Seconds)}});
 }
 
-// Waits until the child announces its save; false when it ended or took too long.
+// Waits until the child announces its save (or its end); false when it ended or took too long.
 bool waitForSave(QProcess& Child, const QString& Marker) {
   QElapsedTimer clock;
   clock.start();
@@ -121,6 +122,9 @@ TEST(RecordFilesChild, DISABLED_SaveBig) {
   ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
   marker.close();
   ASSERT_TRUE(lines.SaveToFile(file));
+  // And when it is over: the parent times the save alone, not the program's end.
+  QFile saved(file + QLatin1String(kSavedSuffix));
+  ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
 }
 
 TEST(RecordFilesChild, DISABLED_SaveAndLoad) {
@@ -153,15 +157,16 @@ TEST(RecordFilesCrash, KilledSaveLeavesTheOldOrTheNewTable) {
   ASSERT_TRUE(lines.SaveToFile(file));
   lines.Clear();
 
-  // How long a whole save takes in a child, so that the kills spread over the write, the
-  // flush and the rename.
+  // How long the save itself takes in a child, so that the kills spread over the write, the
+  // flush and the rename rather than over the program's end.
   std::unique_ptr<QProcess> first = startChild(QStringLiteral("SaveBig"), file, 1);
   ASSERT_TRUE(waitForSave(*first, marker));
   QElapsedTimer clock;
   clock.start();
+  ASSERT_TRUE(waitForSave(*first, file + QLatin1String(kSavedSuffix)));
+  const qint64 saveMs = std::max<qint64>(clock.elapsed(), 20);
   ASSERT_TRUE(first->waitForFinished(120000));
   ASSERT_EQ(first->exitCode(), 0);
-  const qint64 saveMs = std::max<qint64>(clock.elapsed(), 20);
   qint32 current = generationOf(file, kBigCount, kBigText);
   ASSERT_EQ(current, 1);
   removeLeftovers(dir.path(), QStringLiteral("Big.bin"));
