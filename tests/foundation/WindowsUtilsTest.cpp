@@ -187,19 +187,29 @@ TEST(WindowsUtils, DataFoldersArePrivateAlsoWhenTheyExistedOpen) {
   EXPECT_EQ(modeOf(root), 0755u);
 }
 
+// Keys that every child reads, the first the one the programs really make: twenty missing
+// keys in a row give the children twenty chances to decide one each.
+static QStringList raceKeys() {
+  QStringList keys{QStringLiteral("DefaultAES128Key")};
+  for (int i = 1; i < 20; ++i) keys << QStringLiteral("RaceKey%1").arg(i);
+  return keys;
+}
+
 TEST(WindowsUtilsChild, DISABLED_ReadDeploymentKey) {
   const QString out = qEnvironmentVariable("VELMORA_KEY_OUT");
   if (out.isEmpty()) GTEST_SKIP();
   qputenv("VELMORA_DATA", qgetenv("VELMORA_KEY_ROOT"));
   platform::resetDeploymentSettings();
-  // Start together: each child waits for the go file.
+  // Start together: each child says it is ready, then waits for the go file.
+  ASSERT_TRUE(testsupport::writeFile(out + ".ready", "ready"));
   const QString go = qEnvironmentVariable("VELMORA_KEY_GO");
   while (!QFileInfo::exists(go)) QThread::usleep(200);
-  const QString key = platform::deploymentSetting(QStringLiteral("DefaultAES128Key"), QString(), true);
-  ASSERT_TRUE(testsupport::writeFile(out, key.toLatin1()));
+  QStringList values;
+  for (const QString& key : raceKeys()) values << platform::deploymentSetting(key, QString(), true);
+  ASSERT_TRUE(testsupport::writeFile(out, values.join(u'\n').toLatin1()));
 }
 
-// Client, service and tray starting together on a fresh data folder: all end with the key
+// Client, service and tray starting together on a fresh data folder: all end with the keys
 // that the file holds, never one each.
 TEST(WindowsUtils, ProgramsStartingTogetherAgreeOnOneDeploymentKey) {
   QTemporaryDir dir;
@@ -207,24 +217,36 @@ TEST(WindowsUtils, ProgramsStartingTogetherAgreeOnOneDeploymentKey) {
     const QString root = dir.filePath(QStringLiteral("root%1").arg(round));
     const QString go = dir.filePath(QStringLiteral("go%1").arg(round));
     std::vector<std::unique_ptr<QProcess>> children;
-    for (int i = 0; i < 4; ++i)
-      children.push_back(testsupport::startChildJob(
-          QStringLiteral("WindowsUtilsChild.DISABLED_ReadDeploymentKey"),
-          {{QStringLiteral("VELMORA_KEY_ROOT"), root},
-           {QStringLiteral("VELMORA_KEY_GO"), go},
-           {QStringLiteral("VELMORA_KEY_OUT"), dir.filePath(QStringLiteral("key%1-%2").arg(round).arg(i))}}));
+    QStringList outs;
+    for (int i = 0; i < 4; ++i) {
+      outs << dir.filePath(QStringLiteral("key%1-%2").arg(round).arg(i));
+      children.push_back(
+          testsupport::startChildJob(QStringLiteral("WindowsUtilsChild.DISABLED_ReadDeploymentKey"),
+                                     {{QStringLiteral("VELMORA_KEY_ROOT"), root},
+                                      {QStringLiteral("VELMORA_KEY_GO"), go},
+                                      {QStringLiteral("VELMORA_KEY_OUT"), outs.last()}}));
+    }
     for (auto& c : children) ASSERT_TRUE(c->waitForStarted());
-    QThread::msleep(300);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+          for (const QString& out : outs)
+            if (!QFileInfo::exists(out + ".ready")) return false;
+          return true;
+        },
+        60000));
     ASSERT_TRUE(testsupport::writeFile(go, "go"));
     for (auto& c : children) {
       ASSERT_TRUE(c->waitForFinished(60000));
       EXPECT_EQ(c->exitCode(), 0);
     }
     QSettings ini(root + "/Velmora/Mail/Settings.ini", QSettings::IniFormat);
-    const QByteArray stored = ini.value("Deployment/DefaultAES128Key").toString().toLatin1();
-    ASSERT_EQ(stored.size(), 32);
+    QStringList stored;
+    for (const QString& key : raceKeys()) {
+      stored << ini.value("Deployment/" + key).toString();
+      ASSERT_EQ(stored.last().size(), 32) << key.toStdString();
+    }
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(testsupport::readFile(dir.filePath(QStringLiteral("key%1-%2").arg(round).arg(i))), stored)
+      EXPECT_EQ(QString::fromLatin1(testsupport::readFile(outs[i])), stored.join(u'\n'))
           << "round " << round << " child " << i;
   }
 }
