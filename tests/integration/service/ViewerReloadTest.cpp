@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "../../client/shell/ServiceConnectorUtils.h"
+#include "../../../client/shell/ServiceConnectorUtils.h"
 #include "DovecotServer.h"
 #include "FileHandlerUtils.h"
 #include "ICSHelp.h"
