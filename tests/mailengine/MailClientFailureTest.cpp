@@ -10,11 +10,9 @@
 
 #include "BreakingMailServer.h"
 #include "DataRoot.h"
-#include "DovecotServer.h"
 #include "ICSHelp.h"
 #include "Pop3MailUtils.h"
 #include "ProtocolCapture.h"
-#include "SuiteServer.h"
 #include "TestSupport.h"
 
 namespace {
