@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "ApplicationUtils.h"
+#include "AtomicFile.h"
 #include "ColorUtilsFMX.h"
 #include "Cp1252.h"
 #include "DailyRestarterUtils.h"
@@ -103,9 +104,50 @@ void report(TProtocolType Type, const QString& Text) {
   ProtocolManager->SendToMainThread(Type, Text);
 }
 
+// What a failed load leaves behind: a collection is emptied (items read before the damage
+// would pass for the whole table), a record gets back what it held before the load.
+struct TTableSnapshot {
+  explicit TTableSnapshot(TPersistent* Obj) : Record(dynamic_cast<TStreamableClass*>(Obj)) {
+    if (Record) {
+      Bytes = Record->SaveToString();
+      Changed = Record->Changed;
+    }
+  }
+  void Restore(TPersistent* Obj) const {
+    if (auto* c = dynamic_cast<TStreamableCollection*>(Obj)) {
+      c->Clear();
+      c->Changed = false;
+    } else if (Record && !Bytes.isEmpty()) {
+      Record->LoadFromString(Bytes);
+      Record->Changed = Changed;
+    }
+  }
+  TStreamableClass* Record;
+  QByteArray Bytes;
+  bool Changed = false;
+};
+
 }  // namespace
 
 TFileHandler::TFileHandler(TPersistent* AOwner) : TStreamableClass(AOwner) {}
+
+QString TFileHandler::KeepDamagedCopy(const QString& Path) {
+  const QString copy = Path + u'.' +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                       QStringLiteral(".defekt");
+  QFile source(Path);
+  if (!source.open(QIODevice::ReadOnly)) return QString();
+  return platform::writeFileAtomic(copy, source.readAll(), QString(), true) ? copy : QString();
+}
+
+TFileHandler::TDamagedFile TFileHandler::damagedFile(const QString& Path) {
+  TDamagedFile d;
+  const QFileInfo info(Path);
+  d.Exists = info.isFile();
+  d.Size = info.size();
+  d.Modified = info.lastModified().toMSecsSinceEpoch();
+  return d;
+}
 
 QString TFileHandler::folder() const {
   return DatabasePath.isEmpty() ? DatabaseFolder : DatabasePath;
@@ -215,15 +257,27 @@ void TFileHandler::LoadClasses() {
   auto load = [&](TPersistent* Obj, const char* Name) {
     if (!Obj) return;
     const QString path = file(Name);
-    if (loadTable(Obj, path) || !QFileInfo(path).isFile()) return;
+    const TTableSnapshot before(Obj);
+    if (loadTable(Obj, path) || !QFileInfo(path).isFile()) {
+      FDamaged.remove(path);
+      return;
+    }
+    before.Restore(Obj);
     DamagedFiles.append(path);
-    const QString copy = path + u'.' +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                         QStringLiteral(".defekt");
-    QFile::remove(copy);
-    if (QFile::copy(path, copy))
-      report(ptError,
-             QStringLiteral("Tabelle nicht lesbar: ") + path + QStringLiteral(", gesichert als ") + copy);
+    const TDamagedFile seen = damagedFile(path);
+    // The same damaged file at the next load (the service reloads often) is not copied again.
+    const auto held = FDamaged.constFind(path);
+    if (held != FDamaged.constEnd() && held->Size == seen.Size && held->Modified == seen.Modified) {
+      report(ptError, QStringLiteral("Tabelle nicht lesbar: ") + path + QStringLiteral(", gesichert als ") +
+                          held->Copy);
+      return;
+    }
+    TDamagedFile damaged = seen;
+    damaged.Copy = KeepDamagedCopy(path);
+    FDamaged.insert(path, damaged);
+    if (!damaged.Copy.isEmpty())
+      report(ptError, QStringLiteral("Tabelle nicht lesbar: ") + path + QStringLiteral(", gesichert als ") +
+                          damaged.Copy);
     else
       report(ptError, QStringLiteral("Tabelle nicht lesbar: ") + path);
   };
@@ -281,7 +335,19 @@ void TFileHandler::SaveClasses() {
       clientKnown = true;
     }
     if (!MayWrite(QLatin1String(Name), service, clientRuns)) return;
-    saveTable(Obj, file(Name));
+    const QString path = file(Name);
+    if (const auto held = FDamaged.find(path); held != FDamaged.end()) {
+      const TDamagedFile now = damagedFile(path);
+      if (now.Exists && now.Size == held->Size && now.Modified == held->Modified) {
+        if (!held->SaveRefused)
+          report(ptError, QStringLiteral("Tabelle wird nicht über die unlesbare Datei gespeichert: ") + path);
+        held->SaveRefused = true;
+        return;
+      }
+      // Replaced or removed since: no longer the file that could not be read.
+      FDamaged.erase(held);
+    }
+    saveTable(Obj, path);
   };
 
   if (service) {

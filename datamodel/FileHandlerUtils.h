@@ -3,6 +3,7 @@
 // folder, loading all of them together and saving the changed ones that this program may
 // write. Client and service share the files without locks; the write rules keep the service
 // off the tables that a running client owns.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,14 +46,18 @@ class TFileHandler : public TStreamableClass {
   QString GetColorItemsMainBinFile() const;
 
   // Loads every table in its fixed order and applies the defaults of empty tables. A file
-  // that exists but fails to load is reported, kept aside as "<file>.<time>.defekt" (the
-  // defaults and the next save would otherwise replace what is left of it) and listed in
-  // DamagedFiles; the other tables still load.
+  // that exists but fails to load is reported, copied to "<file>.<time>.defekt" and listed in
+  // DamagedFiles; its table is left empty (a record as it was before the load) and is never
+  // saved over that file while it lies there unchanged; the other tables still load.
   void LoadClasses();
   // Whether any table except the service settings changed since its last load or save.
   bool IsClassesChanged() const;
   // Saves the changed tables that this program may write, then the debug log when active.
   void SaveClasses();
+
+  // Copies a file that could not be read to "<file>.<time>.defekt" beside it, so that its
+  // bytes survive whatever is written in its place; the copy's name, empty when it failed.
+  static QString KeepDamagedCopy(const QString& Path);
 
   // The write rule of a table file (by its name, such as "Kontakte.bin").
   static TTableWriter WriterOfFile(const QString& FileName);
@@ -76,6 +81,17 @@ class TFileHandler : public TStreamableClass {
   QStringList DamagedFiles;
 
  private:
+  // A table file that could not be read, as it lay then, and where its copy went.
+  struct TDamagedFile {
+    bool Exists = false;
+    qint64 Size = 0;
+    qint64 Modified = 0;
+    QString Copy;
+    bool SaveRefused = false;
+  };
+  static TDamagedFile damagedFile(const QString& Path);
+  QHash<QString, TDamagedFile> FDamaged;
+
   QString folder() const;
   QString file(const char* Name) const;
   bool asService() const;

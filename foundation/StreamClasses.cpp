@@ -350,6 +350,13 @@ bool LoadStreamableClassFromStream(TPersistent* Obj, TMemoryStream& F, bool& IsR
       throw EStreamError(
           QStringLiteral("Ungültige Endposition %1 des Datensatzes an Position %2").arg(E).arg(start));
     bool ok = true;
+    // A value that reaches past the record's end means a damaged length or end position: the
+    // reader would otherwise take the next record's bytes and seek back as if all were well.
+    const auto room = [&](qint64 Bytes) {
+      if (F.Position() + Bytes > E)
+        throw EStreamError(QStringLiteral("Wert reicht über das Ende des Datensatzes an Position %1 hinaus")
+                               .arg(F.Position()));
+    };
     for (const TPropInfo* p : Obj->ClassInfo().Properties) {
       if (F.Position() >= E) {
         F.SetPosition(E);
@@ -361,16 +368,19 @@ bool LoadStreamableClassFromStream(TPersistent* Obj, TMemoryStream& F, bool& IsR
         case tkInteger:
         case tkEnumeration:
         case tkSet: {
+          room(4);
           const qint32 v = ReadInteger(F);
           if (p->SetOrd) p->SetOrd(Obj, v);
           break;
         }
         case tkFloat: {
+          room(8);
           const double v = ReadDouble(F);
           if (p->SetFloat) p->SetFloat(Obj, v);
           break;
         }
         case tkInt64: {
+          room(8);
           const qint64 v = ReadInt64(F);
           if (p->SetInt64) p->SetInt64(Obj, v);
           break;
@@ -421,6 +431,7 @@ bool LoadStreamableClassFromStream(TPersistent* Obj, TMemoryStream& F, bool& IsR
         default:
           break;
       }
+      room(0);
     }
     if (F.Position() < E) IsReadOnly = true;
     F.SetPosition(E);
@@ -956,7 +967,13 @@ bool TStreamableCollection::LoadFromStream(TMemoryStream& F, const QByteArray& I
     if (n < 0 || qint64(n) * 4 > F.Remaining())
       throw EStreamError(QStringLiteral("Ungültige Anzahl %1 an Position %2").arg(n).arg(F.Position() - 4));
     if (n > 0) ItemList().reserve(size_t(n));
-    for (qint32 i = 0; i < n; ++i) Add()->LoadFromStream(F);
+    // An item that fails leaves the stream at no known place: what follows cannot be read,
+    // and a table that lost items must not pass for a sound one.
+    for (qint32 i = 0; i < n; ++i)
+      if (!Add()->LoadFromStream(F)) {
+        TSortableCollection::Delete(Count() - 1);
+        throw EStreamError(QStringLiteral("Eintrag %1 von %2 nicht lesbar").arg(i + 1).arg(n));
+      }
     Changed = false;
     ok = true;
   } catch (const std::exception& e) {
@@ -1206,6 +1223,11 @@ QByteArray RecordFileDecipher(const QByteArray& Body, const QByteArray& Key, TCr
     return out;
   }
   if (Methode == CryptMethodeCodec) {
+    // The cipher's Base64 text always comes in whole groups of four: a shorter one was cut,
+    // even where its last group would still decode.
+    qsizetype letters = 0;
+    for (char c : Body) letters += !QChar::isSpace(uchar(c));
+    if (letters % 4 != 0) throw EStreamError(QStringLiteral("Invalid file format"));
     bool ok = true;
     QByteArray out = DecryptAES128String(Body, Key, &ok);
     if (!ok) throw EStreamError(QStringLiteral("Invalid file format"));
@@ -1314,6 +1336,17 @@ struct TRecordFile {
   }
 };
 
+// A table file holds its record or collection and nothing after it: bytes left over mean a
+// damaged count or end position (a shortened count would otherwise drop the rest unseen).
+bool readToTheEnd(const TRecordFile& File, const TMemoryStream& F) {
+  if (F.Position() == F.Size()) return true;
+  protocol(ptException,
+           File.line("LoadFromFile") + QStringLiteral("Daten hinter dem Ende an Position %1 von %2 Bytes")
+                                           .arg(F.Position())
+                                           .arg(F.Size()));
+  return false;
+}
+
 }  // namespace
 
 bool TStreamableClass::SaveToFile(const QString& FileName) {
@@ -1335,7 +1368,7 @@ bool TStreamableClass::LoadFromFile(const QString& FileName, const QString& Kenn
     }
     if (!matches) return false;
     F.SetPosition(0);
-    const bool result = LoadFromStream(F);
+    const bool result = LoadFromStream(F) && readToTheEnd(file, F);
     Changed = false;
     return result;
   });
@@ -1365,8 +1398,8 @@ bool TStreamableCollection::SaveToFile(const QString& FileName, const QByteArray
 bool TStreamableCollection::LoadFromFile(const QString& FileName) {
   const TRecordFile file{this, FileName, &OnGetCryptKey};
   BeginUpdate();
-  const bool result = file.load(nullptr, [this](TMemoryStream& F) {
-    if (!LoadFromStream(F)) return false;
+  const bool result = file.load(nullptr, [&](TMemoryStream& F) {
+    if (!LoadFromStream(F) || !readToTheEnd(file, F)) return false;
     Changed = false;
     return true;
   });

@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <functional>
 #include <vector>
 
 #include "ApplicationUtils.h"
@@ -286,12 +290,75 @@ TEST_F(FileHandlerTest, DamagedTableIsReportedKeptAsideAndTheOthersLoad) {
   EXPECT_FALSE(protocol.filter("Kontakte.bin").isEmpty()) << protocol.join('\n').toStdString();
   EXPECT_FALSE(protocol.filter("Kalender.bin").isEmpty());
 
-  // The damaged bytes survive the next save, which writes the defaults in their place.
+  // The damaged bytes are kept in a copy beside the file.
   const QStringList copies = QDir(dir.path()).entryList({"Kalender.bin.*.defekt"});
   ASSERT_EQ(copies.size(), 1);
   EXPECT_EQ(testsupport::readFile(dir.filePath(copies[0])), testsupport::hex("FF FF FF 7F"));
   EXPECT_NE(kalender.size(), 0);
   EXPECT_EQ(QDir(dir.path()).entryList({"Kontakte.bin.*.defekt"}).size(), 1);
+}
+
+// Every table file of the register, damaged in five ways: the load reports the file and keeps
+// a copy of the damaged bytes, and no save of either program writes over the damaged file,
+// however changed its table becomes; the other tables still load.
+TEST_F(FileHandlerTest, EveryDamagedTableIsReportedKeptAndNeverSavedOver) {
+  fill();
+  addItem(MailKonten, "A0000000000000000000000000000002");
+  saveAll();
+  QMap<QString, QByteArray> sound;
+  for (const Table& t : tables())
+    if (QByteArray(t.file) != "SearchEngine.bin")
+      sound.insert(t.file, testsupport::readFile(dir.filePath(t.file)));
+
+  auto firstInt = [](const QByteArray& b, int delta) {
+    QByteArray out = b;
+    qToLittleEndian<qint32>(qFromLittleEndian<qint32>(b.constData()) + delta, out.data());
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> damage;
+  } damages[] = {
+      {"empty", [](const QByteArray&) { return QByteArray(); }},
+      {"cut in half", [](const QByteArray& b) { return b.left(b.size() / 2); }},
+      {"last byte cut", [](const QByteArray& b) { return b.chopped(1); }},
+      // The first field is the record's end position or the collection's item count.
+      {"length or count raised", [&](const QByteArray& b) { return firstInt(b, 1); }},
+      {"length or count lowered", [&](const QByteArray& b) { return firstInt(b, -1); }},
+  };
+  for (const auto& d : damages) {
+    for (auto it = sound.constBegin(); it != sound.constEnd(); ++it) {
+      SCOPED_TRACE(std::string(d.name) + " " + it.key().toStdString());
+      QDir db(dir.path());
+      for (const QString& old : db.entryList({"*.defekt"})) db.remove(old);
+      for (auto s = sound.constBegin(); s != sound.constEnd(); ++s)
+        ASSERT_TRUE(testsupport::writeFile(dir.filePath(s.key()), s.value()));
+      const QString path = dir.filePath(it.key());
+      const QByteArray damaged = d.damage(it.value());
+      ASSERT_TRUE(testsupport::writeFile(path, damaged));
+      clearTables();
+      protocol.clear();
+
+      FileHandler->LoadClasses();
+      EXPECT_EQ(FileHandler->DamagedFiles, QStringList{path});
+      EXPECT_FALSE(protocol.filter("Tabelle nicht lesbar: " + path).isEmpty())
+          << protocol.join('\n').toStdString();
+      const QStringList copies = db.entryList({it.key() + ".*.defekt"});
+      ASSERT_EQ(copies.size(), 1);
+      EXPECT_EQ(testsupport::readFile(dir.filePath(copies[0])), damaged);
+      if (it.key() != "MailKonten.bin") EXPECT_EQ(MailKonten->Count(), 2);
+
+      // Every table changed, saved by the client and by the service alone: the damaged file
+      // stays as it was, the sound ones are written.
+      saveAll();
+      EXPECT_EQ(testsupport::readFile(path), damaged);
+      EXPECT_FALSE(protocol.filter("nicht über die unlesbare Datei gespeichert: " + path).isEmpty());
+      // Once the damaged file is gone, the table is saved again.
+      ASSERT_TRUE(QFile::remove(path));
+      saveAll();
+      EXPECT_TRUE(QFileInfo::exists(path));
+    }
+  }
 }
 
 TEST_F(FileHandlerTest, DefaultsOfEmptyTablesAndTheOnlyAccount) {

@@ -310,3 +310,62 @@ TEST_F(RecordFiles, ItemFilesArePlainRecords) {
   ASSERT_TRUE(writeFile(path("cut.bin"), readFile(path("item.bin")).chopped(3)));
   EXPECT_FALSE(copy.LoadFromFile(path("cut.bin")));
 }
+
+// A table file damaged in any of the usual ways is a failed load with a report, never a
+// table that silently lost or gained items (a full disk cuts files; a flipped bit changes a
+// count or a length).
+TEST_F(RecordFiles, DamagedTableFilesFailToLoad) {
+  TLines lines;
+  for (const char* text : {"ab", "cd"}) {
+    TLine* l = lines.Add();
+    l->SetGUID("G");
+    l->SetID("I");
+    l->Text = text;
+    l->Secret = "s";
+  }
+  ASSERT_TRUE(lines.SaveToFile(path("lines.bin")));
+  const QByteArray sound = readFile(path("lines.bin"));
+  // count, then per item: end, IntegerA, Version, GUID, ID, IntegerB, Text, Secret
+  ASSERT_EQ(sound.left(8), hex("02 00 00 00 2A 00 00 00"));
+  ASSERT_EQ(sound.mid(31, 6), hex("02 00 00 00 61 62"));
+  auto withInt = [&](int offset, const char* value) {
+    return QByteArray(sound).replace(offset, 4, hex(value));
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty", QByteArray()},
+      {"cut in half", sound.left(sound.size() / 2)},
+      {"last byte cut", sound.chopped(1)},
+      {"count raised", withInt(0, "03 00 00 00")},
+      {"count lowered", withInt(0, "01 00 00 00")},
+      {"end position lowered", withInt(4, "28 00 00 00")},
+      {"text length raised", withInt(31, "03 00 00 00")},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(writeFile(path("damaged.bin"), c.bytes));
+    ProtocolCapture capture;
+    TLines loaded;
+    EXPECT_FALSE(loaded.LoadFromFile(path("damaged.bin"))) << c.name;
+    EXPECT_FALSE(capture.Entries.empty()) << c.name;
+    EXPECT_LE(loaded.Count(), 2) << c.name;  // what was read before the damage, nothing made up
+  }
+  TLines loaded;
+  ASSERT_TRUE(writeFile(path("sound.bin"), sound));
+  EXPECT_TRUE(loaded.LoadFromFile(path("sound.bin")));
+  EXPECT_EQ(loaded.Count(), 2);
+
+  // A record file with bytes after its end, or an end position that cuts its last value.
+  TSettings settings;
+  settings.Wert = "wert";
+  ASSERT_TRUE(settings.SaveToFile(path("settings.bin")));
+  const QByteArray record = readFile(path("settings.bin"));
+  QByteArray shortEnd = record;
+  shortEnd[0] = char(shortEnd[0] - 1);
+  for (const QByteArray& bytes : {record + "x", shortEnd}) {
+    ASSERT_TRUE(writeFile(path("settings.bin"), bytes));
+    TSettings s;
+    EXPECT_FALSE(s.LoadFromFile(path("settings.bin"))) << bytes.toHex().constData();
+  }
+}

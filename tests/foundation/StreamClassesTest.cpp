@@ -568,7 +568,7 @@ TEST(StreamClasses, NestingDeeperThanTheLimitIsRefused) {
   ASSERT_TRUE(shallow.LoadFromString(build(50)));
   ProtocolCapture capture;
   TNodes deep;
-  EXPECT_TRUE(deep.LoadFromString(build(100000)));  // the collection reads on; the deep item fails
+  EXPECT_FALSE(deep.LoadFromString(build(100000)));  // the deep item fails, and with it the table
   EXPECT_TRUE(capture.HasPrefix(ptException, "LoadStreamableClassFromStream... (TNode, , Position"));
 }
 
