@@ -327,6 +327,8 @@ bool TSearchManager::LoadFromStream(TMemoryStream& F) {
   FWortItems->Clear();
   FQuicklist->Clear();
   const bool result = TStreamableClass::LoadFromStream(F);
+  // Words read before the damage are no index of the mails: none is kept.
+  if (!result) FWortItems->Clear();
   forgetLookups();
   return result;
 }

@@ -1,6 +1,8 @@
 #include "WatchManagerUtils.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <exception>
 
 #include "ApplicationUtils.h"
@@ -171,6 +173,15 @@ void TWatchManager::TimerCheckIndexOnTimer() {
   }
   if (FTimerCheckIndex) FTimerCheckIndex->stop();
   try {
+    if (!FIndexChecked) {
+      FIndexChecked = true;
+      if (SearchManager->WortItems()->Count() == 0) loadIndex();
+    }
+    if (FIndexRebuild) {
+      rebuildIndexStep();
+      if (FTimerCheckIndex) FTimerCheckIndex->start();
+      return;
+    }
     bool done = false;
     for (int k = 0; k < MailKonten->Count() && !done; ++k) {
       TMailKonto* konto = MailKonten->GetItem(k);
@@ -205,8 +216,7 @@ void TWatchManager::tellViewers(TMail* Mail) {
 void TWatchManager::IndexMail(TMail* Mail) {
   if (!Mail) return;
   try {
-    if (SearchManager->WortItems()->Count() == 0)
-      SearchManager->LoadFromFile(FileHandler->GetSearchManagerBinFile());
+    if (!FIndexChecked && SearchManager->WortItems()->Count() == 0) loadIndex();
     logMail(QStringLiteral("TWatchManager.IndexMail... "), Mail);
     Mail->SetIndexError(QByteArray());
     SearchManager->ReBuildMail(Mail);
@@ -224,6 +234,45 @@ void TWatchManager::ReBuildIndex(TMail* Mail) {
     tellViewers(Mail);
   } catch (const std::exception& e) {
     DebugLog(QStringLiteral("TWatchManager.ReBuildIndex... ") + exceptionText(e));
+  }
+}
+
+// A word index that cannot be read is kept aside and built again from every mail: saving the
+// words read before the damage would pass a fraction of the index off as the whole.
+void TWatchManager::loadIndex() {
+  FIndexChecked = true;
+  const QString path = FileHandler->GetSearchManagerBinFile();
+  if (!QFileInfo(path).isFile() || SearchManager->LoadFromFile(path)) return;
+  const QString copy = TFileHandler::KeepDamagedCopy(path);
+  Protocol(ptError, QStringLiteral("Wortindex nicht lesbar: ") + path +
+                        (copy.isEmpty() ? QString() : QStringLiteral(", gesichert als ") + copy) +
+                        QStringLiteral("; er wird aus allen Mails neu aufgebaut"));
+  SearchManager->WortItems()->ClearAndChange();
+  FIndexRebuild = true;
+  FRebuildKonto = 0;
+  FRebuildMail = 0;
+}
+
+// One slice of the rebuild: the mails in order, marks or not, for a bounded time per tick,
+// so the service stays responsive and the rebuild still ends in a few ticks.
+void TWatchManager::rebuildIndexStep() {
+  QElapsedTimer slice;
+  slice.start();
+  while (slice.elapsed() < RebuildSliceMs) {
+    if (FRebuildKonto >= MailKonten->Count()) {
+      FIndexRebuild = false;
+      Protocol(ptInfo, QStringLiteral("Wortindex aus allen Mails neu aufgebaut"));
+      return;
+    }
+    TMails* mails = MailKonten->GetItem(FRebuildKonto)->Mails();
+    if (FRebuildMail >= mails->Count()) {
+      ++FRebuildKonto;
+      FRebuildMail = 0;
+      continue;
+    }
+    TMail* mail = mails->GetItem(FRebuildMail++);
+    IndexMail(mail);
+    tellViewers(mail);
   }
 }
 

@@ -48,6 +48,8 @@ class TWatchManager : public TPersistent {
   int ConnectFirstInterval = 10000;
   int ConnectInterval = 120000;
   int CheckIndexInterval = 20000;
+  // How long one index tick may build a damaged index again.
+  int RebuildSliceMs = 200;
 
   // What the ticks act on; unset, each is the program's own.
   std::function<bool()> RunningAsService;      // the data model's service flag
@@ -63,8 +65,16 @@ class TWatchManager : public TPersistent {
   QTimer* makeTimer(QObject* Owner, void (TWatchManager::*Tick)());
   void logMail(const QString& Prefix, TMail* Mail);
   void tellViewers(TMail* Mail);
+  void loadIndex();
+  void rebuildIndexStep();
 
   std::unique_ptr<QObject> FContext;
+  // The stored word index was looked at once; a damaged one is being built again from every
+  // mail, from the account and mail numbered here on.
+  bool FIndexChecked = false;
+  bool FIndexRebuild = false;
+  int FRebuildKonto = 0;
+  int FRebuildMail = 0;
   QPointer<QTimer> FTimerDownloadMails;
   QPointer<QTimer> FTimerConnectToMailServers;
   QPointer<QTimer> FTimerCheckIndex;

@@ -1,15 +1,18 @@
 // The watch timers with short intervals and stand-ins for the mail engine and the link table.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include "FileHandlerUtils.h"
 #include "MailKontenTblUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
 #include "ProtocolCapture.h"
+#include "SearchTblUtils.h"
 #include "TestSupport.h"
 #include "WatchManagerUtils.h"
 
@@ -212,4 +215,67 @@ TEST_F(WatchManagerTest, ClientHasOnlyTheDownloadTimerAndLinkTickNeedsTheService
   EXPECT_TRUE(inService.TimerConnectToMailServers()->isActive());
   inService.StopTimer();
   wm.StopTimer();
+}
+
+// A damaged word index is reported, its bytes are kept, and it is built again from every
+// mail (each of which carries its mark from the first indexing): never cut to the few words
+// read before the damage, never holding words the file did not hold.
+TEST_F(WatchManagerTest, DamagedWordIndexIsKeptAsideAndBuiltAgainFromEveryMail) {
+  TMailKonto* konto = account(true, 0);
+  for (int i = 0; i < 40; ++i) {
+    auto* mail = static_cast<TMail*>(konto->Mails()->Add());
+    mail->SetID(QByteArray("M") + QByteArray::number(i));
+    mail->SetTransportDirection(TransportDirectionSend);
+    mail->LoadBlob();
+    mail->Loaded = true;
+    mail->MailBlob()->SetPlainText("Wort" + QByteArray::number(i) + " Gemeinsam");
+  }
+  auto words = [] {
+    QStringList list;
+    for (int i = 0; i < SearchManager->WortItems()->Count(); ++i)
+      list << QString::fromLatin1(SearchManager->WortItems()->GetItem(i)->Wort());
+    list.sort();
+    return list;
+  };
+  SearchManager->ReBuild(true);
+  for (int i = 0; i < konto->Mails()->Count(); ++i) konto->Mails()->GetItem(i)->SetHasDocumentsScan(true);
+  const QStringList sound = words();
+  ASSERT_EQ(sound.size(), 41);
+  const QString path = FileHandler->GetSearchManagerBinFile();
+  ASSERT_TRUE(SearchManager->SaveToFile(path));
+  const QByteArray stored = testsupport::readFile(path);
+
+  QByteArray countRaised = stored;  // end position, Integer1, word count
+  qToLittleEndian<qint32>(qFromLittleEndian<qint32>(stored.constData() + 8) + 7, countRaised.data() + 8);
+  QByteArray lengthFlipped = stored;  // the first word's length, after its end and IntegerA
+  lengthFlipped[20] = char(lengthFlipped[20] ^ 0x40);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } damages[] = {{"cut in half", stored.left(stored.size() / 2)},
+                 {"word count raised", countRaised},
+                 {"length bit flipped", lengthFlipped}};
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.name);
+    QDir db(dir.path());
+    for (const QString& old : db.entryList({"*.defekt"})) db.remove(old);
+    ASSERT_TRUE(testsupport::writeFile(path, d.bytes));
+    SearchManager->WortItems()->Clear();
+    testsupport::ProtocolCapture capture;
+    TWatchManager w;
+    w.RunningAsService = [] { return true; };
+    w.RebuildSliceMs = 1;  // several ticks, as with many mails
+    for (int tick = 0; tick < 100 && capture.count(ptInfo, "neu aufgebaut") == 0; ++tick) {
+      w.TimerCheckIndexOnTimer();
+      // Never fewer or other words than the mails hold once the rebuild has begun.
+      for (const QString& word : words()) EXPECT_TRUE(sound.contains(word)) << word.toStdString();
+    }
+    EXPECT_EQ(words(), sound);
+    EXPECT_EQ(capture.count(ptError, "Wortindex nicht lesbar: " + path), 1);
+    const QStringList copies = db.entryList({"SearchEngine.bin.*.defekt"});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(testsupport::readFile(dir.filePath(copies[0])), d.bytes);
+    EXPECT_TRUE(SearchManager->Changed);
+  }
+  SearchManager->WortItems()->Clear();
 }
