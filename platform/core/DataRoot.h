@@ -3,6 +3,8 @@
 // client, service and tray read alike.
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace platform {
 
@@ -23,14 +25,25 @@ QString programFolder();
 // set, 32 random hexadecimal digits are created and stored (file mode 0600). A missing key
 // is written under a lock that every program takes, so programs starting together agree on
 // one value. Each key is read once per program run, into the program's deploymentSettings.
+// An existing key is never replaced. A file that cannot be read completely (cut short, a
+// broken line, bytes that are no text) is copied to "Settings.ini.<time>.defekt" and reported
+// once; its readable keys are used, and nothing is written into it: a key it lacks takes its
+// default, or a random value for this run only.
 QString deploymentSetting(const QString& key, const QString& defaultValue, bool randomWhenMissing = false);
 // Forgets the values read so far (tests change VELMORA_DATA).
 void resetDeploymentSettings();
+// Where the report of a damaged Settings.ini goes (the programs' protocol); reports made
+// before it is set are handed over when it is.
+void setDeploymentReport(std::function<void(const QString& text)> report);
 
 // The deployment settings read so far; a program-wide object of the programs that read them
 // (created with the foundation's objects).
 struct DeploymentSettings {
   QHash<QString, QString> values;
+  // The damaged Settings.ini already copied and reported in this run.
+  QString damagedFile;
+  std::function<void(const QString&)> report;
+  QStringList pendingReports;
 };
 extern DeploymentSettings* deploymentSettings;
 
