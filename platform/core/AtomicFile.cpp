@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +13,21 @@
 #include "DataRoot.h"
 
 namespace platform {
+
+namespace {
+
+// A rename is only durable once the folder's own entry list is on disk: without this, a
+// power loss right after the save may bring back neither the old file nor the new one.
+bool syncFolderOf(const QString& path) {
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, const QString& tempFolder,
                      bool privateMode) {
@@ -30,7 +46,7 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, const QString&
       file.cancelWriting();
       return false;
     }
-    return file.commit();
+    return file.commit() && syncFolderOf(path);
   }
   // Written elsewhere, then moved in, so a scanner of the target folder never sees it grow.
   makePrivateFolder(tempFolder);
@@ -47,10 +63,10 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, const QString&
     if (!QFile::copy(tmp.fileName(), path + QStringLiteral(".part"))) return false;
     const QByteArray part = QFile::encodeName(path + QStringLiteral(".part"));
     if (std::rename(part.constData(), to.constData()) != 0) return false;
-    return true;
+    return syncFolderOf(path);
   }
   tmp.setAutoRemove(false);
-  return true;
+  return syncFolderOf(path);
 }
 
 }  // namespace platform
