@@ -64,8 +64,22 @@ void LoadMailTlsSettings(platform::TlsContext& Context) {
   Context.keyPassPhrase = platform::deploymentSetting(QStringLiteral("TlsKeyPassPhrase"), QString());
 }
 
+qint64 MaxMailBytesSetting() {
+  const qint64 bytes =
+      platform::deploymentSetting(QStringLiteral("MaxMailBytes"), QStringLiteral("104857600")).toLongLong();
+  return bytes > 0 ? bytes : 104857600;
+}
+
+int MaxMailSecondsSetting() {
+  const int seconds =
+      platform::deploymentSetting(QStringLiteral("MaxMailSeconds"), QStringLiteral("600")).toInt();
+  return seconds > 0 ? seconds : 600;
+}
+
 TICSMailManager::TICSMailManager(QObject* AOwner)
-    : SslContext(std::make_unique<platform::TlsContext>()), FOwner(AOwner) {}
+    : SslContext(std::make_unique<platform::TlsContext>()),
+      FContext(std::make_unique<QObject>()),
+      FOwner(AOwner) {}
 
 TICSMailManager::~TICSMailManager() {
   DisposeClient(HtmlSmtpCli);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,6 +52,10 @@ struct TPop3IdEntry {
 // Reads the settings TlsCipherList, TlsVerifyPeer (default on) and TlsKeyPassPhrase into a
 // context; every TLS user of the program (SMTP, POP3, IMAP) reads the same values.
 void LoadMailTlsSettings(platform::TlsContext& Context);
+// The bounds of one fetched message shared by POP3 and IMAP: the settings "MaxMailBytes"
+// (default 100 MiB) and "MaxMailSeconds" (default 600).
+qint64 MaxMailBytesSetting();
+int MaxMailSecondsSetting();
 
 class TICSMailManager {
  public:
@@ -99,6 +104,17 @@ class TICSMailManager {
   int DeleCount = 0;
   QList<TPop3IdEntry> IDList;
   bool Pop3VerbindungsTest = false;
+  // The plain path's own folder and raw file: a TLS download or connection test never
+  // closes, renames or moves the file a plain download is writing, nor the other way round.
+  QString Pop3PlainMsgPath;
+  QString Pop3PlainFileName;
+  std::unique_ptr<QFile> Pop3PlainFileStream;
+  // Bounds of one fetched message: its bytes (setting "MaxMailBytes", 100 MiB) and the time
+  // from its request to its end (setting "MaxMailSeconds", 600 s); 0 takes the setting. A
+  // message beyond either, or with a line beyond the reader's limit, is skipped with one
+  // error entry and not fetched again in this program run; the download goes on behind it.
+  qint64 MaxMailBytes = 0;
+  int MaxMailMs = 0;
   bool SmtpVerbindungsTest = false;
   bool IsImage = false;
   int ImageCounter = 0;
@@ -203,16 +219,38 @@ class TICSMailManager {
   void Pop3Finish(platform::Pop3Client* Cli);
   // After a DELE of the fetch phase: the next one, or the end of the session.
   void Pop3DeleteNext(platform::Pop3Client* Cli);
-  void ClosePop3File(bool Discard);
-  bool OpenPop3File();
+  void ClosePop3File(bool Tls, bool Discard);
+  bool OpenPop3File(bool Tls);
   void StoreFetchedMail(platform::Pop3Client* Cli, bool Tls);
-  void WritePop3Line(const QByteArray& Line);
+  void WritePop3Line(bool Tls, const QByteArray& Line);
   void DisposePop3Clients();
+  bool StartPop3Download(bool Tls, bool Restart);
+  void ApplyMailBounds(platform::Pop3Client* Cli);
+  bool Pop3Skipped(const QByteArray& Uidl) const;
+  // Skips a message of the running download for the reason given (one error entry).
+  void SkipPop3Mail(int MsgNum, const QByteArray& Uidl, const QString& Reason);
+  // A message ended its RETR by breaking a bound: it is skipped and a new session goes on
+  // behind it. False when the download ends instead.
+  bool SkipAndRestartPop3(bool Tls, int Error, const QString& Text);
+  // The number of the next message from Num on that the delete-after-download may delete.
+  int NextDeletable(int Num) const;
+  QByteArray Pop3UidlOf(int Num) const;
 
   int FPop3MsgNum = 0;
   int FPop3MsgCount = 0;
   QByteArray FPop3User;
-  QHash<int, qint64> FPop3Sizes;  // sizes of the plain path's listing
+  QHash<int, qint64> FPop3Sizes;       // sizes of the server's listing
+  QHash<int, QByteArray> FPlainUidls;  // UIDLs the plain path met, by message number
+  // What a download was started with, per path (plain, TLS), for the session that goes on
+  // behind a skipped message.
+  struct TPop3Session {
+    QString User, Password, Server, Folder;
+    int Port = 0;
+    int Restarts = 0;
+  } FPop3Session[2];
+  // UIDLs skipped in this program run, by user.
+  QHash<QByteArray, QSet<QByteArray>> FSkippedUidls;
+  std::unique_ptr<QObject> FContext;
   // Per path (plain, TLS): the running client's link broke inside its session.
   bool FSmtpBgFailed[2] = {false, false};
 

@@ -1,7 +1,9 @@
 // The POP3 side of the mail manager object: download, deletion and the connection test.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <exception>
 
 #include "ApplicationUtils.h"
@@ -48,9 +50,20 @@ QString Num(qint64 n) {
   return QString::number(n);
 }
 
-// The UIDL as a file name: a server must not be able to steer the path.
+// The UIDL as a file name: a server must not be able to steer the path, nor make two mails
+// share one file. A UIDL that is no safe name as it stands ("../coll" becomes "__coll", as
+// "__coll" itself stays) gets a digest of itself added.
 QString UidlFileName(const QByteArray& Uidl) {
-  return platform::safeFileName(QString::fromLatin1(Uidl));
+  const QString uidl = QString::fromLatin1(Uidl);
+  const QString safe = platform::safeFileName(uidl);
+  if (safe == uidl) return safe;
+  const QByteArray digest = QCryptographicHash::hash(Uidl, QCryptographicHash::Sha256).toHex().left(16);
+  return safe.left(platform::kMaxSafeNameLength - 17) + u'-' + QString::fromLatin1(digest);
+}
+
+bool MessageBoundBroken(int Error) {
+  return Error == platform::kErrMessageTooLarge || Error == platform::kErrLineTooLong ||
+         Error == platform::kErrMessageDeadline;
 }
 
 QString WithSuffix(const QString& File, const char* Suffix) {
@@ -98,7 +111,8 @@ bool CreateFolder(const QString& Folder) {
 void TICSMailManager::DisposePop3Clients() {
   DisposePop3(Pop3Cli);
   DisposePop3(SSLPop3Cli);
-  ClosePop3File(false);
+  ClosePop3File(true, false);
+  ClosePop3File(false, false);
 }
 
 int TICSMailManager::Pop3MailPriority(const TPop3Mail& Mail) {
@@ -130,34 +144,88 @@ int TICSMailManager::Pop3MailImportance(const TPop3Mail& Mail) {
              : 0;
 }
 
-void TICSMailManager::ClosePop3File(bool Discard) {
-  if (!Pop3FileStream) return;
-  Pop3FileStream->close();
+void TICSMailManager::ClosePop3File(bool Tls, bool Discard) {
+  std::unique_ptr<QFile>& stream = Tls ? Pop3FileStream : Pop3PlainFileStream;
+  if (!stream) return;
+  stream->close();
   // A half-received mail must not count as stored at the next download.
-  if (Discard) QFile::remove(Pop3FileStream->fileName());
-  Pop3FileStream.reset();
+  if (Discard) QFile::remove(stream->fileName());
+  stream.reset();
 }
 
-bool TICSMailManager::OpenPop3File() {
-  ClosePop3File(false);
-  Pop3FileStream = std::make_unique<QFile>(Pop3FileName);
-  if (Pop3FileStream->open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
-  Protocol(ptException, QStringLiteral("Datei kann nicht angelegt werden: ") + Pop3FileName);
-  Pop3FileStream.reset();
+bool TICSMailManager::OpenPop3File(bool Tls) {
+  ClosePop3File(Tls, false);
+  std::unique_ptr<QFile>& stream = Tls ? Pop3FileStream : Pop3PlainFileStream;
+  const QString& name = Tls ? Pop3FileName : Pop3PlainFileName;
+  stream = std::make_unique<QFile>(name);
+  if (stream->open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
+  Protocol(ptException, QStringLiteral("Datei kann nicht angelegt werden: ") + name);
+  stream.reset();
   return false;
 }
 
-void TICSMailManager::WritePop3Line(const QByteArray& Line) {
-  if (Pop3FileStream) Pop3FileStream->write(Line + "\r\n");
+void TICSMailManager::WritePop3Line(bool Tls, const QByteArray& Line) {
+  std::unique_ptr<QFile>& stream = Tls ? Pop3FileStream : Pop3PlainFileStream;
+  if (stream) stream->write(Line + "\r\n");
+}
+
+void TICSMailManager::ApplyMailBounds(Pop3Client* Cli) {
+  if (MaxMailBytes <= 0) MaxMailBytes = MaxMailBytesSetting();
+  if (MaxMailMs <= 0) MaxMailMs = MaxMailSecondsSetting() * 1000;
+  Cli->maxMessageBytes = MaxMailBytes;
+  Cli->messageDeadlineMs = MaxMailMs;
+}
+
+bool TICSMailManager::Pop3Skipped(const QByteArray& Uidl) const {
+  return FSkippedUidls.value(FPop3User).contains(Uidl);
+}
+
+void TICSMailManager::SkipPop3Mail(int MsgNum, const QByteArray& Uidl, const QString& Reason) {
+  FSkippedUidls[FPop3User].insert(Uidl);
+  Protocol(ptError, QStringLiteral("Mail ") + Num(MsgNum) + QStringLiteral(" (") + QString::fromLatin1(Uidl) +
+                        QStringLiteral(") von ") + QString::fromUtf8(FPop3User) +
+                        QStringLiteral(" wird übersprungen: ") + Reason);
+}
+
+QByteArray TICSMailManager::Pop3UidlOf(int MsgNum) const {
+  for (const TPop3IdEntry& e : IDList)
+    if (e.MsgNum == MsgNum) return e.Uidl;
+  return FPlainUidls.value(MsgNum);
+}
+
+int TICSMailManager::NextDeletable(int MsgNum) const {
+  while (MsgNum <= FPop3MsgCount && Pop3Skipped(Pop3UidlOf(MsgNum))) ++MsgNum;
+  return MsgNum;
+}
+
+bool TICSMailManager::SkipAndRestartPop3(bool Tls, int Error, const QString& Text) {
+  if (!MessageBoundBroken(Error)) return false;
+  ClosePop3File(Tls, true);
+  SkipPop3Mail(FPop3MsgNum, Pop3UidlOf(FPop3MsgNum), Text);
+  // Each restart skips one more message; a server that breaks every bound still ends.
+  if (++FPop3Session[Tls].Restarts > 50) return false;
+  QTimer::singleShot(0, FContext.get(), [this, Tls] { StartPop3Download(Tls, true); });
+  return true;
+}
+
+bool TICSMailManager::StartPop3Download(bool Tls, bool Restart) {
+  const TPop3Session& s = FPop3Session[Tls];
+  const int restarts = s.Restarts;
+  const bool started = Tls ? DownloadMailsSSL(s.User, s.Password, s.Server, s.Port, s.Folder)
+                           : DownloadMails(s.User, s.Password, s.Server, s.Port, s.Folder);
+  if (Restart) FPop3Session[Tls].Restarts = restarts;
+  return started;
 }
 
 Pop3Client* TICSMailManager::NewPop3Client(bool Tls, TPop3Handler Handler) {
   Pop3Client*& slot = Tls ? SSLPop3Cli : Pop3Cli;
   DisposePop3(slot);
-  ClosePop3File(false);
+  ClosePop3File(Tls, false);
   slot = new Pop3Client();
   Pop3Client* cli = slot;
   if (Pop3TransportFactory) cli->setTransportFactory(Pop3TransportFactory);
+  ApplyMailBounds(cli);
+  cli->onListLine = [this](int n, qint64 size) { FPop3Sizes.insert(n, size); };
   // A failure inside the session: reported, and the request that ran ends with its error,
   // which closes the raw file and ends the download.
   cli->onBgException = [Tls](const QString& text) {
@@ -189,6 +257,8 @@ Pop3Client* TICSMailManager::NewPop3Client(bool Tls, TPop3Handler Handler) {
         e.Stored = OnMailExist(this, FPop3User, QString::fromLatin1(uidl));
       else
         e.Stored = QFileInfo::exists(Pop3MsgPath + u'/' + UidlFileName(uidl) + QStringLiteral(".eml"));
+      // Skipped once for breaking a bound: never fetched again.
+      e.Stored = e.Stored || Pop3Skipped(uidl);
       IDList.append(e);
       if (MakerMachineMode())
         Protocol(ptSocket, QStringLiteral("OnSSLPop3CliUidlLine MsgNum = ") + Num(n) +
@@ -252,6 +322,8 @@ void TICSMailManager::SetPop3Handler(Pop3Client* Cli, TPop3Handler Handler) {
 
 bool TICSMailManager::DownloadMailsSSL(const QString& Username, const QString& Password,
                                        const QString& Pop3Server, int Pop3Port, const QString& SaveFolder) {
+  FPop3Session[1] = {Username, Password, Pop3Server, SaveFolder, Pop3Port, 0};
+  FPop3Sizes.clear();
   Pop3Client* cli = NewPop3Client(true, TPop3Handler::Login);
   Pop3MsgPath = SaveFolder;
   CreateFolder(Pop3MsgPath);
@@ -353,7 +425,7 @@ void TICSMailManager::SSLPop3GetAll() {
   SetPop3Handler(cli, TPop3Handler::Fetch);
   cli->onMessageBegin = nullptr;
   cli->onMessageEnd = nullptr;
-  cli->onMessageLine = [this](const QByteArray& l) { WritePop3Line(l); };
+  cli->onMessageLine = [this](const QByteArray& l) { WritePop3Line(true, l); };
   cli->stat();
 }
 
@@ -362,7 +434,8 @@ void TICSMailManager::OnSSLPop3CliGetAllRequestDone(Pop3Request Rq, int Error) {
   if (!cli) return;
   (void)Rq;
   if (Error != 0) {
-    ClosePop3File(true);
+    if (GetAllState == 2 && SkipAndRestartPop3(true, Error, cli->errorMessage())) return;
+    ClosePop3File(true, true);
     Protocol(ptError, QStringLiteral("Error ") + Num(Error) + QStringLiteral(" / ") + cli->errorMessage());
     if (OnReadyDownloadMails) OnReadyDownloadMails(this);
     if (Pop3VerbindungsTest)
@@ -397,7 +470,7 @@ void TICSMailManager::OnSSLPop3CliGetAllRequestDone(Pop3Request Rq, int Error) {
       if (SSLPop3Cli == cli) SSLPop3Scan();
       break;
     case 2:
-      ClosePop3File(false);
+      ClosePop3File(true, false);
       StoreFetchedMail(cli, true);
       if (SSLPop3Cli != cli) return;
       if (FPop3MsgNum < FPop3MsgCount) {
@@ -425,8 +498,9 @@ void TICSMailManager::OnSSLPop3CliGetAllRequestDone(Pop3Request Rq, int Error) {
 
 void TICSMailManager::StoreFetchedMail(Pop3Client* Cli, bool Tls) {
   try {
+    const QString& rawFile = Tls ? Pop3FileName : Pop3PlainFileName;
     TPop3Mail mail;
-    mail.LoadFromRawFile(Pop3FileName);
+    mail.LoadFromRawFile(rawFile);
     if (Tls) {
       for (const TPop3IdEntry& e : IDList)
         if (e.MsgNum == FPop3MsgNum) mail.SetUidl(e.Uidl);
@@ -438,8 +512,8 @@ void TICSMailManager::StoreFetchedMail(Pop3Client* Cli, bool Tls) {
       mail.SetUidl(Cli->msgUidl());
       mail.SetSizeTotal(qint32(FPop3Sizes.value(FPop3MsgNum)));
     }
-    mail.SaveToFile(WithSuffix(Pop3FileName, ".Pop3"));
-    mail.SaveToStructFile(WithSuffix(Pop3FileName, ".Str"));
+    mail.SaveToFile(WithSuffix(rawFile, ".Pop3"));
+    mail.SaveToStructFile(WithSuffix(rawFile, ".Str"));
     if (OnDownloadMail) OnDownloadMail(this, &mail, Cli);
   } catch (const std::exception& e) {
     Protocol(ptSocket, (Tls ? QStringLiteral("TICSMailManager.OnSSLPop3CliGetAllRequestDone... ")
@@ -455,12 +529,16 @@ void TICSMailManager::SSLPop3Scan() {
     for (const TPop3IdEntry& e : IDList)
       if (e.MsgNum == FPop3MsgNum) entry = &e;
     // A number the listing did not name has no UIDL to file it under.
-    if (entry && !entry->Stored) {
+    const qint64 size = FPop3Sizes.value(FPop3MsgNum, 0);
+    if (entry && !entry->Stored && size > MaxMailBytes) {
+      SkipPop3Mail(FPop3MsgNum, entry->Uidl,
+                   QStringLiteral("%1 Bytes, mehr als %2 Bytes").arg(size).arg(MaxMailBytes));
+    } else if (entry && !entry->Stored) {
       Protocol(ptSocket,
                QStringLiteral("Download ") + Num(FPop3MsgNum) + u' ' + QString::fromLatin1(entry->Uidl));
-      ClosePop3File(false);
+      ClosePop3File(true, false);
       Pop3FileName = Pop3MsgPath + u'/' + UidlFileName(entry->Uidl) + QStringLiteral(".eml");
-      OpenPop3File();
+      OpenPop3File(true);
       GetAllState = 2;
       cli->retr(FPop3MsgNum);
       return;
@@ -474,13 +552,14 @@ void TICSMailManager::SSLPop3Scan() {
   Pop3Finish(SSLPop3Cli);
 }
 
+// A skipped message stays on the server: it was never fetched.
 void TICSMailManager::Pop3Finish(Pop3Client* Cli) {
   if (!Cli) return;
   GetAllState = 3;
-  if (WantDeleteAfterPop3 && FPop3MsgCount > 0) {
+  if (WantDeleteAfterPop3 && NextDeletable(1) <= FPop3MsgCount) {
     GetAllState = 4;
-    FPop3MsgNum = 1;
-    Cli->dele(1);
+    FPop3MsgNum = NextDeletable(1);
+    Cli->dele(FPop3MsgNum);
   } else {
     Cli->quit();
   }
@@ -488,9 +567,10 @@ void TICSMailManager::Pop3Finish(Pop3Client* Cli) {
 
 void TICSMailManager::Pop3DeleteNext(Pop3Client* Cli) {
   Protocol(ptSocket, QStringLiteral("Mail ") + Num(FPop3MsgNum) + QStringLiteral(" wurde gelöscht..."));
-  if (FPop3MsgNum < FPop3MsgCount) {
+  if (NextDeletable(FPop3MsgNum + 1) <= FPop3MsgCount) {
     GetAllState = 4;
-    Cli->dele(++FPop3MsgNum);
+    FPop3MsgNum = NextDeletable(FPop3MsgNum + 1);
+    Cli->dele(FPop3MsgNum);
   } else {
     GetAllState = 3;
     Cli->quit();
@@ -561,10 +641,13 @@ void TICSMailManager::OnSSLPop3CliRequestDoneDelete(Pop3Request Rq, int Error) {
 
 bool TICSMailManager::DownloadMails(const QString& Username, const QString& Password,
                                     const QString& Pop3Server, int Pop3Port, const QString& SaveFolder) {
+  FPop3Session[0] = {Username, Password, Pop3Server, SaveFolder, Pop3Port, 0};
   Pop3Client* cli = NewPop3Client(false, TPop3Handler::PlainLogin);
   FPop3Sizes.clear();
-  Pop3MsgPath = SaveFolder;
-  CreateFolder(Pop3MsgPath);
+  FPlainUidls.clear();
+  IDList.clear();
+  Pop3PlainMsgPath = SaveFolder;
+  CreateFolder(Pop3PlainMsgPath);
   cli->host = Pop3Server;
   cli->port = quint16(Pop3Port);
   cli->userName = Username;
@@ -578,10 +661,10 @@ bool TICSMailManager::DownloadMails(const QString& Username, const QString& Pass
 void TICSMailManager::Pop3GetAll() {
   Pop3Client* cli = Pop3Cli;
   if (!cli) return;
-  CreateFolder(QFileInfo(Pop3MsgPath).absolutePath());
+  CreateFolder(QFileInfo(Pop3PlainMsgPath).absolutePath());
   GetAllState = 0;
   SetPop3Handler(cli, TPop3Handler::PlainFetch);
-  cli->onMessageLine = [this](const QByteArray& l) { WritePop3Line(l); };
+  cli->onMessageLine = [this](const QByteArray& l) { WritePop3Line(false, l); };
   cli->stat();
 }
 
@@ -589,7 +672,8 @@ void TICSMailManager::OnPop3CliGetAllRequestDone(Pop3Request, int Error) {
   Pop3Client* cli = Pop3Cli;
   if (!cli) return;
   if (Error != 0) {
-    ClosePop3File(true);
+    if (GetAllState == 2 && SkipAndRestartPop3(false, Error, cli->errorMessage())) return;
+    ClosePop3File(false, true);
     Protocol(ptError, QStringLiteral("Error ") + cli->errorMessage());
     if (OnReadyDownloadMails) OnReadyDownloadMails(this);
     return;
@@ -607,21 +691,34 @@ void TICSMailManager::OnPop3CliGetAllRequestDone(Pop3Request, int Error) {
         cli->quit();
       }
       break;
-    case 1:
+    case 1: {
       // Raw files of plain accounts lie beside the account folder, its name as prefix.
-      Pop3FileName = Pop3MsgPath + UidlFileName(cli->msgUidl()) + QStringLiteral(".eml");
-      if (QFileInfo::exists(Pop3FileName)) {
+      const QByteArray uidl = cli->msgUidl();
+      FPlainUidls.insert(FPop3MsgNum, uidl);
+      Pop3PlainFileName = Pop3PlainMsgPath + UidlFileName(uidl) + QStringLiteral(".eml");
+      // Whether the mail is here is the account's to say, by its UIDL: a file of that name may
+      // belong to another UIDL with the same safe name.
+      const bool stored =
+          Pop3Skipped(uidl) || (OnMailExist ? OnMailExist(this, FPop3User, QString::fromLatin1(uidl))
+                                            : QFileInfo::exists(Pop3PlainFileName));
+      const qint64 size = FPop3Sizes.value(FPop3MsgNum, 0);
+      if (stored) {
         Protocol(ptSocket, QStringLiteral("Message ") + Num(FPop3MsgNum) + QStringLiteral(" already here"));
+        Pop3PlainNext();
+      } else if (size > MaxMailBytes) {
+        SkipPop3Mail(FPop3MsgNum, uidl,
+                     QStringLiteral("%1 Bytes, mehr als %2 Bytes").arg(size).arg(MaxMailBytes));
         Pop3PlainNext();
       } else {
         Protocol(ptSocket, QStringLiteral("Message ") + Num(FPop3MsgNum));
-        OpenPop3File();
+        OpenPop3File(false);
         GetAllState = 2;
         cli->retr(FPop3MsgNum);
       }
       break;
+    }
     case 2:
-      ClosePop3File(false);
+      ClosePop3File(false, false);
       StoreFetchedMail(cli, false);
       if (Pop3Cli == cli) Pop3PlainNext();
       break;

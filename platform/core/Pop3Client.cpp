@@ -13,9 +13,16 @@ QList<QByteArray> words(const QByteArray& line) {
 
 }  // namespace
 
-Pop3Client::Pop3Client(QObject* parent) : MailClientBase("POP3", int(Pop3Request::Quit), 110, parent) {}
+Pop3Client::Pop3Client(QObject* parent) : MailClientBase("POP3", int(Pop3Request::Quit), 110, parent) {
+  m_deadline.setSingleShot(true);
+  QObject::connect(&m_deadline, &QTimer::timeout, this, [this] {
+    if (m_pending && current() == Pop3Request::Retr)
+      fail(kErrMessageDeadline, QStringLiteral("Zeitlimit für die Mail %1 überschritten").arg(m_msgNum));
+  });
+}
 
 void Pop3Client::requestDone(int request, int error) {
+  m_deadline.stop();
   if (onRequestDone) onRequestDone(Pop3Request(request), error);
 }
 
@@ -78,7 +85,10 @@ void Pop3Client::retr(int msgNum) {
   m_headerTo.clear();
   m_inHeader = true;
   m_headerField = nullptr;
-  if (begin(Pop3Request::Retr, true)) send("RETR " + QByteArray::number(msgNum));
+  m_messageBytes = 0;
+  if (!begin(Pop3Request::Retr, true)) return;
+  if (messageDeadlineMs > 0) m_deadline.start(messageDeadlineMs);
+  send("RETR " + QByteArray::number(msgNum));
 }
 
 void Pop3Client::dele(int msgNum) {
@@ -118,7 +128,11 @@ void Pop3Client::received(const QByteArray& data) {
       if (self) finish(0);
     }
   }
-  if (self && m_parser.failed()) fail(kErrProtocol, QStringLiteral("Ungültige Antwort des POP3-Servers"));
+  if (!self || !m_parser.failed()) return;
+  if (m_parser.lineTooLong() && m_pending && current() == Pop3Request::Retr)
+    fail(kErrLineTooLong, QStringLiteral("Zeile der Mail %1 ist zu lang").arg(m_msgNum));
+  else
+    fail(kErrProtocol, QStringLiteral("Ungültige Antwort des POP3-Servers"));
 }
 
 void Pop3Client::handleStatus(const QByteArray& line, bool positive) {
@@ -183,6 +197,12 @@ void Pop3Client::handleLine(const QByteArray& line) {
       return;
     }
     case Pop3Request::Retr:
+      m_messageBytes += line.size() + 2;
+      if (maxMessageBytes > 0 && m_messageBytes > maxMessageBytes) {
+        fail(kErrMessageTooLarge,
+             QStringLiteral("Mail %1 ist größer als %2 Bytes").arg(m_msgNum).arg(maxMessageBytes));
+        return;
+      }
       if (m_inHeader) {
         if (line.isEmpty()) {
           m_inHeader = false;

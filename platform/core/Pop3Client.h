@@ -51,6 +51,12 @@ class Pop3Client : public MailClientBase {
   explicit Pop3Client(QObject* parent = nullptr);
 
   Pop3TlsMode tlsMode = Pop3TlsMode::None;
+  // Bounds of one retrieved message (0: none): its bytes, and the time from RETR to its end,
+  // which no trickle of bytes can stretch. A message that breaks one ends its RETR with
+  // kErrMessageTooLarge or kErrMessageDeadline (a line beyond the reader's limit with
+  // kErrLineTooLong), and the connection is dropped.
+  qint64 maxMessageBytes = 0;
+  int messageDeadlineMs = 0;
 
   void connectToServer();
   void user();
@@ -104,6 +110,8 @@ class Pop3Client : public MailClientBase {
   void handleLine(const QByteArray& line);
 
   Pop3ReplyParser m_parser;
+  QTimer m_deadline;
+  qint64 m_messageBytes = 0;
   QByteArray m_lastResponse;
   int m_msgCount = 0;
   qint64 m_msgSize = 0;

@@ -14,14 +14,14 @@ void Pop3ReplyParser::feed(const QByteArray& data) {
 bool Pop3ReplyParser::takeLine(QByteArray& line) {
   const qsizetype nl = m_buffer.indexOf('\n', m_pos);
   if (nl < 0) {
-    if (m_buffer.size() - m_pos > kMaxLineLength) m_failed = true;
+    if (m_buffer.size() - m_pos > kMaxLineLength) m_failed = m_lineTooLong = true;
     return false;
   }
   line = m_buffer.mid(m_pos, nl - m_pos);
   m_pos = nl + 1;
   if (line.endsWith('\r')) line.chop(1);
   if (line.size() > kMaxLineLength) {
-    m_failed = true;
+    m_failed = m_lineTooLong = true;
     return false;
   }
   return true;

@@ -21,6 +21,8 @@ class Pop3ReplyParser {
   bool positive() const { return m_positive; }
   bool inBody() const { return m_inBody; }
   bool failed() const { return m_failed; }
+  // The failure was a line longer than kMaxLineLength.
+  bool lineTooLong() const { return m_lineTooLong; }
   void clear();
 
  private:
@@ -32,6 +34,7 @@ class Pop3ReplyParser {
   bool m_inBody = false;
   bool m_positive = false;
   bool m_failed = false;
+  bool m_lineTooLong = false;
 };
 
 }  // namespace platform

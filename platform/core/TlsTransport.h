@@ -23,6 +23,10 @@ enum TransportError : int {
   kErrSocket = 10201,
   kErrProtocol = 10202,  // the peer sent something that is not the protocol
   kErrLocal = 10203,     // a local step failed (file, state)
+  // One message broke a bound: it is given up, the connection with it.
+  kErrMessageTooLarge = 10204,
+  kErrLineTooLong = 10205,
+  kErrMessageDeadline = 10206,
 };
 
 class MailTransport {

@@ -45,6 +45,10 @@ Transcript Transcript::fromText(const QByteArray& text, const QString& name) {
       take(Kind::ServerPart, 2);
     else if (row.startsWith("S:"))
       take(Kind::Server, 2);
+    else if (row.startsWith("R+"))
+      take(Kind::RepeatPart, 2);
+    else if (row.startsWith("R:"))
+      take(Kind::Repeat, 2);
     else if (row.startsWith("X:"))
       take(Kind::Close, 2);
     else if (row.trimmed() == "--")
@@ -134,7 +138,18 @@ class Conversation {
   }
 
   bool hasPieces() const { return !m_pieces.isEmpty(); }
-  QByteArray takePiece() { return m_pieces.takeFirst(); }
+  // The next piece; a repeated text comes out a slice at a time, so that a stream of any
+  // length never sits in memory.
+  QByteArray takePiece() {
+    Piece& p = m_pieces.first();
+    if (p.unit.isEmpty()) return m_pieces.takeFirst().bytes;
+    constexpr qint64 kSlice = 256 * 1024;
+    qint64 n = qMax<qint64>(1, kSlice / p.unit.size());
+    if (p.left >= 0) n = qMin(n, p.left);
+    const QByteArray out = p.unit.repeated(n);
+    if (p.left >= 0 && (p.left -= n) == 0) m_pieces.removeFirst();
+    return out;
+  }
   // The server has closed once the pieces before its X: are delivered.
   bool closing() const { return m_closing && m_pieces.isEmpty(); }
   bool atEnd() const {
@@ -245,8 +260,17 @@ class Conversation {
         piece += l.text + "\r\n";
       } else if (l.kind == Kind::ServerPart) {
         piece += l.text;
+      } else if (l.kind == Kind::Repeat || l.kind == Kind::RepeatPart) {
+        if (!piece.isEmpty()) m_pieces.append(Piece{piece, {}, 0});
+        piece.clear();
+        const qsizetype blank = l.text.indexOf(' ');
+        const QByteArray count = l.text.left(blank);
+        Piece repeat;
+        repeat.unit = l.text.mid(blank + 1) + (l.kind == Kind::Repeat ? "\r\n" : "");
+        repeat.left = count == "*" ? -1 : count.toLongLong();
+        if (repeat.left != 0 && !repeat.unit.isEmpty()) m_pieces.append(repeat);
       } else if (l.kind == Kind::Break) {
-        if (!piece.isEmpty()) m_pieces.append(piece);
+        if (!piece.isEmpty()) m_pieces.append(Piece{piece, {}, 0});
         piece.clear();
       } else if (l.kind == Kind::Close) {
         ++m_pos;
@@ -257,14 +281,21 @@ class Conversation {
       }
       ++m_pos;
     }
-    if (!piece.isEmpty()) m_pieces.append(piece);
+    if (!piece.isEmpty()) m_pieces.append(Piece{piece, {}, 0});
   }
+
+  // Bytes as they stand, or `unit` repeated `left` times (-1: without end).
+  struct Piece {
+    QByteArray bytes;
+    QByteArray unit;
+    qint64 left = 0;
+  };
 
   FakeMailServer::State* m_state;
   QList<Transcript::Line> m_lines;
   int m_pos = 0;
   QByteArray m_pending;
-  QList<QByteArray> m_pieces;
+  QList<Piece> m_pieces;
   bool m_inData = false;
   qint64 m_lastLiteral = -1;
   qint64 m_literalLeft = 0;

@@ -14,6 +14,10 @@
 //   S: text     the server sends this line and CR LF; "S:" alone sends an empty line
 //   S+ text     the server sends text without a line end (a literal that ends early, or a
 //               line split across two reads)
+//   R: n text   the server sends "text" and CR LF n times, streamed in pieces as the client
+//               reads them (a message of 150 MB); n "*" repeats without end (until the
+//               client closes)
+//   R+ n text   the same without the line ends (one line of 10 MB: "R+ 10485760 x", "S:")
 //   --          piece break: the server's bytes before it reach the client in one read,
 //               those after it in the next (without breaks all lines of one answer arrive
 //               together)
@@ -38,7 +42,7 @@
 namespace testsupport {
 
 struct Transcript {
-  enum class Kind { Client, ClientData, ClientLiteral, Server, ServerPart, Break, Close };
+  enum class Kind { Client, ClientData, ClientLiteral, Server, ServerPart, Repeat, RepeatPart, Break, Close };
   struct Line {
     Kind kind;
     QByteArray text;
