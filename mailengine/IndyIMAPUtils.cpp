@@ -198,6 +198,11 @@ void TIndyIMAPManager::CreateIdIMAP4() {
   platform::ImapClient* client = IdIMAP4.get();
   client->setTimeout(TimeoutMs);
   if (TransportFactory) client->setIoFactory(TransportFactory);
+  // One message's literal within the mail bound; its response adds no more than a line.
+  platform::ImapLimits limits;
+  limits.maxLiteralSize = MailBound();
+  limits.maxResponseSize = limits.maxLiteralSize + limits.maxLineLength;
+  client->setLimits(limits);
   client->onStatus = [](const QString& text) {
     Protocol(ptSocket, QStringLiteral("TIndyIMAPManager.OnStatus... ") + text);
   };
@@ -307,6 +312,11 @@ void TIndyIMAPManager::SynchronisizeMailBoxes() {
       OnSynchronisizeMailBoxes(this, EMailAdresse, list, MailKonto);
     return true;
   });
+}
+
+qint64 TIndyIMAPManager::MailBound() {
+  if (MaxMailBytes <= 0) MaxMailBytes = MaxMailBytesSetting();
+  return MaxMailBytes;
 }
 
 void TIndyIMAPManager::DownloadMails(const QString& Mailbox) {

@@ -79,6 +79,10 @@ class TIndyIMAPManager {
   QStringList Capabilities;
   // The server's hierarchy delimiter as the last mailbox listing gave it ("." on most servers).
   QString HierarchyDelimiter;
+  // The bound of one message's bytes; 0 takes the setting "MaxMailBytes". A literal beyond it
+  // is refused before it is read.
+  qint64 MaxMailBytes = 0;
+  qint64 MailBound();
   QTimer* TimerDisconnect = nullptr;  // owned; 300000 ms, off at creation
 
   // Folder of the TLS material ("01cert.pem", "01key.pem", "TrustedCABundle.pem",

@@ -67,6 +67,25 @@ void TMailManager::PrepareSend(TMail* Mail, QString& Attachments, QString& Html,
     Html = ChangeInlineImagesToPartInfos(Mail, Html, Attachments);
 }
 
+// A line break in a recipient or sender text would start a new header line or a new
+// command: such a mail stays in the outbox, reported once, and the next one goes.
+TMail* TMailManager::FirstSendableOutBoxMail(TMailKonto* Konto) {
+  const auto broken = [](const QString& Text) { return Text.contains(u'\r') || Text.contains(u'\n'); };
+  const bool senderBroken = broken(Address(Konto)) || broken(platform::fromCp1252(Konto->DisplayName()));
+  for (int i = 0; i < Konto->Mails()->Count(); ++i) {
+    TMail* mail = Konto->Mails()->GetItem(i);
+    if (mail->MailState() != MailStatePostausgang) continue;
+    if (!senderBroken && !broken(mail->Dest()) && !broken(mail->CC()) && !broken(mail->BCC())) return mail;
+    if (FRefusedOutBoxMails.contains(mail->ID())) continue;
+    FRefusedOutBoxMails.insert(mail->ID());
+    Protocol(ptError,
+             QStringLiteral("TMailManager.SendNextOutBoxMail... Empfänger oder Absender enthält einen "
+                            "Zeilenumbruch, die Mail wird nicht gesendet: ") +
+                 mail->Subject());
+  }
+  return nullptr;
+}
+
 void TMailManager::SendNextOutBoxMail() {
   GlobalSendMail = nullptr;
   if (!ICSManager) return;
@@ -74,7 +93,7 @@ void TMailManager::SendNextOutBoxMail() {
     TMailKonto* konto = MailKonten->GetItem(k);
     if (konto->OutBoxCount() == 0) continue;
     if (!SmtpIdle(ICSManager)) return;
-    TMail* mail = konto->GetFirstOutBoxMail();
+    TMail* mail = FirstSendableOutBoxMail(konto);
     if (!mail) continue;
     Hub([&](TMyEventHandler* h) { h->AddToSearchManager(this, mail); });
     mail->LoadBlob();

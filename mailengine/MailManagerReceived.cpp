@@ -19,6 +19,7 @@
 #include "ReceivedMailParts.h"
 
 using mailmanager::AccountAlive;
+using mailmanager::Address;
 using mailmanager::AddressFolder;
 using mailmanager::AppFolder;
 using mailmanager::Protocol;
@@ -204,6 +205,20 @@ void TMailManager::IndyIMAPManagerOnDownloadMail(TIndyIMAPManager* Sender, int I
     known->SetAufIMAPServerExist(true);
     known->SetTransportDirection(TransportDirectionReceive);
     if (folder) known->SetLocalFolderID(folder->ID());
+    return;
+  }
+  // A message beyond the bound is never fetched: one entry per program run, and the
+  // download goes on with the next one.
+  if (entry.size > Sender->MailBound()) {
+    const QString key = Address(aMailKonto) + u'\n' + Mailbox + u'\n' + uid;
+    if (!FSkippedIMAPMails.contains(key)) {
+      FSkippedIMAPMails.insert(key);
+      Protocol(ptError, QStringLiteral("Mail ") + uid + QStringLiteral(" aus ") + Mailbox +
+                            QStringLiteral(" von ") + Address(aMailKonto) +
+                            QStringLiteral(" wird übersprungen: %1 Bytes, mehr als %2 Bytes")
+                                .arg(entry.size)
+                                .arg(Sender->MailBound()));
+    }
     return;
   }
   TMail* mail = nullptr;

@@ -110,6 +110,7 @@ class TMailManager : public TStreamableClass {
   // Outbox: one tick looks for the next outbox mail while no SMTP conversation runs.
   void TimerCheckSMTPOrderOnTimer();
   void SendNextOutBoxMail();
+  TMail* FirstSendableOutBoxMail(TMailKonto* Konto);
   void ICSMailManagerOnSmtpStateEvent(const QByteArray& StateText, int Error);
   void ICSMailManagerOnReadySMTP(QObject* Sender);
   // Data-URL images of an HTML body become attachment files referenced by content ID
@@ -171,8 +172,10 @@ class TMailManager : public TStreamableClass {
   bool FPop3Running = false;          // a POP3 download of this engine waits for its end
   bool FIMAPJobsEnabled = false;
   bool FIMAPJobsRunning = false;
-  QByteArray FSendMailID;          // the mail of the running send, found again by ID
-  QSet<TMailKonto*> FUnreachable;  // accounts whose server did not answer in this IMAP pass
+  QByteArray FSendMailID;                // the mail of the running send, found again by ID
+  QSet<QByteArray> FRefusedOutBoxMails;  // outbox mails already reported as unsendable
+  QSet<QString> FSkippedIMAPMails;       // IMAP mails (account, mailbox, UID) skipped by size
+  QSet<TMailKonto*> FUnreachable;        // accounts whose server did not answer in this IMAP pass
   int FMailboxDepth = 0;
   TMailKonto* FCurrentKonto = nullptr;  // account of the running cycle step (compared, never used)
   std::unique_ptr<TMailKonten> FExternMailKonten;

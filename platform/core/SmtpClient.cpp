@@ -138,7 +138,9 @@ void SmtpClient::rcptTo() {
   m_rcptAddresses.clear();
   for (const QString& r : recipients) {
     const QByteArray a = bareAddress(r);
-    if (a.isEmpty()) {
+    // A recipient is a mailbox: a word without "@" is the remains of a damaged or
+    // smuggled list, never an address to hand to the server in place of the real one.
+    if (a.isEmpty() || !a.contains('@')) {
       m_errorMessage = QStringLiteral("Ungültige Empfängeradresse: ") + r;
       finish(kErrLocal);
       return;

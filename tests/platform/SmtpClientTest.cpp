@@ -238,14 +238,21 @@ TEST(SmtpClient, ExplicitTlsNeverLogsInBeforeTheUpgrade) {
 }
 
 TEST(SmtpClient, HostileRecipientIsRefusedBeforeAnythingIsSent) {
-  Driver d({"S: 220 x", "C: EHLO client.example.test", "S: 250 x", "C: MAIL FROM:<a@x.de>", "S: 250 ok"});
-  d.client.sender = QStringLiteral("a@x.de");
-  d.client.recipients = {QStringLiteral("b@x.de>\r\nRCPT TO:<c@y.de")};
-  d.run({[&] { d.client.connectToServer(); }, [&] { d.client.ehlo(); }, [&] { d.client.mailFrom(); },
-         [&] { d.client.rcptTo(); }});
-  ASSERT_EQ(d.done.size(), 4);
-  EXPECT_GE(d.done[3].error, 10000);
-  EXPECT_FALSE(d.server.written().contains("RCPT"));
+  // A smuggled command, a line break, and what a broken list leaves: a word without "@".
+  for (const QString& hostile :
+       {QStringLiteral("b@x.de>\r\nRCPT TO:<c@y.de"), QStringLiteral("b@x.de\r\nX-Injected-Addr: 1"),
+        QStringLiteral("1"), QStringLiteral("Bob <postmaster>")}) {
+    SCOPED_TRACE(hostile.toStdString());
+    Driver d({"S: 220 x", "C: EHLO client.example.test", "S: 250 x", "C: MAIL FROM:<a@x.de>", "S: 250 ok"});
+    d.client.sender = QStringLiteral("a@x.de");
+    d.client.recipients = {QStringLiteral("ok@y.de"), hostile};
+    d.run({[&] { d.client.connectToServer(); }, [&] { d.client.ehlo(); }, [&] { d.client.mailFrom(); },
+           [&] { d.client.rcptTo(); }});
+    ASSERT_EQ(d.done.size(), 4);
+    EXPECT_GE(d.done[3].error, 10000);
+    EXPECT_FALSE(d.server.written().contains("RCPT"));
+    EXPECT_TRUE(d.client.errorMessage().startsWith("Ungültige Empfängeradresse"));
+  }
 }
 
 TEST(SmtpClient, ServerClosingMidRequestEndsTheRequest) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "DataRoot.h"
 #include "DovecotServer.h"
 #include "IndyIMAPUtils.h"
 #include "JunkItemsUtils.h"
@@ -330,6 +331,36 @@ TEST_F(MailManagerCycle, ImapFoldersSubscriptionAndOwnMails) {
   ASSERT_TRUE(imap->IndyIMAPManager);
   FreeMailEngine();
   EXPECT_EQ(imap->IndyIMAPManager, nullptr);
+}
+
+// A message beyond the mail bound is skipped with one entry and never fetched (its literal
+// would be refused before it is read); the mail behind it arrives in the same download, and
+// the next download leaves it alone.
+TEST_F(MailManagerCycle, ImapMessageBeyondTheBoundIsSkippedAndTheNextArrives) {
+  struct Bound {
+    Bound()
+        : previous(platform::deploymentSetting(QStringLiteral("MaxMailBytes"), QStringLiteral("104857600"))) {
+      platform::deploymentSettings->values.insert(QStringLiteral("MaxMailBytes"), QStringLiteral("100000"));
+    }
+    ~Bound() { platform::deploymentSettings->values.insert(QStringLiteral("MaxMailBytes"), previous); }
+    QString previous;
+  } bound;
+  ASSERT_TRUE(server->deliver(kImapUser, "INBOX", message("Bob <bob@example.test>", "Vorher")));
+  ASSERT_TRUE(server->deliver(
+      kImapUser, "INBOX",
+      mimeMail("Riesig", textPart("text/plain", QByteArray("Eine Zeile Text\r\n").repeated(10000)))));
+  ASSERT_TRUE(server->deliver(kImapUser, "INBOX", message("Bob <bob@example.test>", "Nachher")));
+  addAccount(MailKontoTypIMAP, kImapUser, "imap-secret", server);
+  testsupport::ProtocolCapture capture;
+  ASSERT_TRUE(cycle());
+  EXPECT_EQ(rec.newMailSubjects, QStringList({"Vorher", "Nachher"}));
+  EXPECT_EQ(capture.count(ptError, QStringLiteral("aus INBOX von ") + kImapUser +
+                                       QStringLiteral(" wird übersprungen: ")),
+            1);
+  rec = Recorded();
+  ASSERT_TRUE(cycle());
+  EXPECT_TRUE(rec.newMailSubjects.isEmpty());
+  EXPECT_EQ(capture.count(ptError, QStringLiteral("wird übersprungen")), 1);
 }
 
 TEST_F(MailManagerCycle, AccountRemovedDuringItsImapDownload) {

@@ -20,6 +20,7 @@
 #include "MailManagerUtils.h"
 #include "MailServerTblUtils.h"
 #include "MyEventHandlerUtils.h"
+#include "ProtocolCapture.h"
 #include "SmtpTestServer.h"
 #include "SuiteServer.h"
 #include "TestPeers.h"
@@ -286,6 +287,33 @@ TEST_F(MailManagerOutbox, RefusedSendKeepsTheMailInTheOutbox) {
   ASSERT_TRUE(smtpIdle());
   ASSERT_TRUE(server->waitForMessages(before + 1, 10000));
   EXPECT_TRUE(server->messages().at(before).data.contains("Hallo Bob"));
+}
+
+// A receiver text with a line break (a header smuggled into the list) is never sent: the
+// list parser would leave "1" as the only receiver and drop the intended one. The mail stays
+// in the outbox with one error entry, and the mail behind it goes out.
+TEST_F(MailManagerOutbox, ReceiverWithALineBreakIsRefusedAndTheNextMailGoes) {
+  TMailKonto* konto = addAccount(QStringLiteral("anna@example.test"), "secret");
+  TMail* hostile = addOutboxMail(konto, QStringLiteral("Eingeschleust"));
+  hostile->SetDest(QStringLiteral("b@example.test\r\nX-Injected-Addr: 1"));
+  hostile->SetBCC(QString());
+  hostile->ParseEMailAddresses();
+  TMail* sound = addOutboxMail(konto, QStringLiteral("Ordentlich"));
+  testsupport::ProtocolCapture capture;
+  MailManager->TimerCheckSMTPOrderOnTimer();
+  ASSERT_TRUE(testsupport::waitFor([&] { return sound->MailState() == MailStateSended; }, 20000));
+  ASSERT_TRUE(smtpIdle());
+  ASSERT_TRUE(server->waitForMessages(before + 1, 10000));
+  MailManager->TimerCheckSMTPOrderOnTimer();
+  ASSERT_TRUE(smtpIdle());
+  EXPECT_EQ(server->messages().size(), before + 1);
+  const auto& sent = server->messages().at(before);
+  EXPECT_TRUE(sent.data.contains("Ordentlich"));
+  for (const QString& rcpt : sent.rcptTos) EXPECT_TRUE(rcpt.contains(u'@')) << rcpt.toStdString();
+  EXPECT_EQ(hostile->MailState(), MailStatePostausgang);
+  EXPECT_EQ(
+      capture.count(ptError, QStringLiteral("Zeilenumbruch, die Mail wird nicht gesendet: Eingeschleust")),
+      1);
 }
 
 TEST_F(MailManagerOutbox, MailServerMessageReplacesTheAttachmentsAndAnswersGoAsCalendar) {
