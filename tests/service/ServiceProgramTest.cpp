@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSslCertificate>
@@ -14,7 +15,16 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <functional>
 
+#include "ChildProcess.h"
+#include "CryptUtils.h"
+#include "DataRoot.h"
+#include "FileHandlerUtils.h"
+#include "KalenderUtils.h"
+#include "MailKontenTblUtils.h"
+#include "SearchTblUtils.h"
+#include "ServiceOptionsUtils.h"
 #include "TestSupport.h"
 
 using testsupport::readFile;
@@ -190,4 +200,140 @@ TEST(ServiceProgram, CipherListThatOpenSSLRejectsKeepsTheDefaults) {
       << run.Log().constData();
   EXPECT_TRUE(run.Handshake());
   run.Stop();
+}
+
+namespace {
+
+const QByteArray kKey = "0123456789ABCDEF0123456789ABCDEF";
+const QByteArray kSettings =
+    "[Deployment]\n"
+    "DefaultAES128Key=" +
+    kKey +
+    "\n"
+    "ServiceLoginWord=Anmeldewort-der-Installation\n"
+    "MailServerTableKey=FEDCBA9876543210FEDCBA9876543210\n"
+    "LinkServerLoginWord=Verbindungswort\n";
+const QByteArray kPassword = "Postfach-Passwort";
+
+QString databaseOf(const QString& root) {
+  return root + QStringLiteral("/Velmora/Mail/Database");
+}
+
+}  // namespace
+
+// Writes a data folder as the programs do: its Settings.ini, then accounts with mails and an
+// enciphered password, and every other table (the child's job of the tests below).
+TEST(ServiceProgramChild, DISABLED_WriteTheDataFolder) {
+  const QString root = qEnvironmentVariable("VELMORA_FIXTURE_ROOT");
+  if (root.isEmpty()) GTEST_SKIP();
+  qputenv("VELMORA_DATA", root.toUtf8());
+  ASSERT_TRUE(QDir().mkpath(databaseOf(root)));
+  ASSERT_TRUE(testsupport::writeFile(root + QStringLiteral("/Velmora/Mail/Settings.ini"), kSettings));
+  platform::resetDeploymentSettings();
+  FileHandler->DatabasePath = databaseOf(root);
+  for (int k = 0; k < 2; ++k) {
+    TMailKonto* konto = MailKonten->Add();
+    konto->SetMailAdresse("konto" + QByteArray::number(k) + "@example.test");
+    konto->SetPasswordPlain(kPassword);
+    konto->CheckLocalFolderArchitektur();
+    for (int m = 0; m < 50; ++m) konto->Mails()->Add()->SetSubject(QStringLiteral("Mail %1").arg(m));
+  }
+  Kalender->DateItemsGroups().Initialisize();
+  SearchManager->AddText("Rechnung", "A0000000000000000000000000000009");
+  FileHandler->ClientRunning = [] { return false; };
+  for (bool service : {false, true}) {
+    FileHandler->RunningAsService = [service] { return service; };
+    MailKonten->Changed = Kalender->Changed = SearchManager->Changed = ServiceOptions->Changed = true;
+    FileHandler->SaveClasses();
+  }
+  EXPECT_TRUE(QFileInfo::exists(databaseOf(root) + QStringLiteral("/ServiceOptions.bin")));
+}
+
+namespace {
+
+bool WriteDataFolder(const QString& Root) {
+  auto child = testsupport::startChildJob(QStringLiteral("ServiceProgramChild.DISABLED_WriteTheDataFolder"),
+                                          {{QStringLiteral("VELMORA_FIXTURE_ROOT"), Root}});
+  return child->waitForFinished(120000) && child->exitCode() == 0;
+}
+
+}  // namespace
+
+// Every table file damaged in one of five ways, the real service started on it: it runs,
+// names each damaged file, keeps the damaged bytes, and its stop (which saves every changed
+// table) writes over none of them.
+TEST(ServiceProgram, DamagedTablesAreReportedKeptAndNeverSavedOver) {
+  const struct {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> damage;
+  } damages[] = {
+      {"empty", [](const QByteArray&) { return QByteArray(); }},
+      {"cut in half", [](const QByteArray& b) { return b.left(b.size() / 2); }},
+      {"last byte cut", [](const QByteArray& b) { return b.chopped(1); }},
+      {"first length or count raised",
+       [](const QByteArray& b) {
+         QByteArray out = b;
+         out[0] = char(out[0] + 1);
+         return out;
+       }},
+      {"first length or count lowered",
+       [](const QByteArray& b) {
+         QByteArray out = b;
+         out[0] = char(out[0] - 1);
+         return out;
+       }},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.name);
+    ServiceRun run;
+    ASSERT_TRUE(WriteDataFolder(run.dataDir.path()));
+    const QDir db(databaseOf(run.dataDir.path()));
+    QMap<QString, QByteArray> damaged;
+    for (const QString& f : db.entryList({QStringLiteral("*.bin")}, QDir::Files)) {
+      // The word index is read at the first index tick, not at the start (tested on its own).
+      if (f == QLatin1String(SearchEngineFile)) continue;
+      const QByteArray sound = readFile(db.filePath(f));
+      // A table stored as one zero count lowered would be a negative count: also damage.
+      damaged.insert(f, d.damage(sound));
+      ASSERT_TRUE(testsupport::writeFile(db.filePath(f), damaged[f]));
+    }
+    ASSERT_GE(damaged.size(), 15);
+    ASSERT_TRUE(run.Start()) << run.Log().constData();
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+    run.Stop();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    const QByteArray log = run.Log();
+    for (auto it = damaged.constBegin(); it != damaged.constEnd(); ++it) {
+      SCOPED_TRACE(it.key().toStdString());
+      EXPECT_TRUE(log.contains("Tabelle nicht lesbar: " + db.filePath(it.key()).toUtf8()));
+      EXPECT_EQ(readFile(db.filePath(it.key())), it.value());
+      const QStringList copies = db.entryList({it.key() + QStringLiteral(".*.defekt")});
+      ASSERT_EQ(copies.size(), 1);
+      EXPECT_EQ(readFile(db.filePath(copies[0])), it.value());
+    }
+  }
+}
+
+// A Settings.ini cut in the middle: the service starts, keeps every key the file holds and
+// writes nothing into it, and the stored password still deciphers with the kept key.
+TEST(ServiceProgram, SettingsCutInTheMiddleKeepTheirKeys) {
+  ServiceRun run;
+  ASSERT_TRUE(WriteDataFolder(run.dataDir.path()));
+  const QString ini = run.dataDir.path() + QStringLiteral("/Velmora/Mail/Settings.ini");
+  const QByteArray cut = kSettings.left(kSettings.indexOf("ServiceLoginWord=") + 25);
+  ASSERT_TRUE(testsupport::writeFile(ini, cut));
+  ASSERT_TRUE(run.Start()) << run.Log().constData();
+  run.Stop();
+  EXPECT_EQ(run.process.exitCode(), 0);
+  EXPECT_EQ(readFile(ini), cut);
+  EXPECT_TRUE(run.Log().contains("Settings.ini nicht vollständig lesbar: " + ini.toUtf8()))
+      << run.Log().constData();
+  const QStringList copies = QDir(run.dataDir.path() + QStringLiteral("/Velmora/Mail"))
+                                 .entryList({QStringLiteral("Settings.ini.*.defekt")});
+  ASSERT_EQ(copies.size(), 1);
+  TMailKonten konten;
+  ASSERT_TRUE(konten.LoadFromFile(databaseOf(run.dataDir.path()) + QStringLiteral("/MailKonten.bin")));
+  ASSERT_EQ(konten.Count(), 2);
+  EXPECT_EQ(DecryptAES128String(konten.GetItem(0)->Password(), kKey), kPassword);
 }
