@@ -20,10 +20,11 @@ class DeploymentSettingsTest : public ::testing::Test {
     qputenv("VELMORA_DATA", dir.path().toUtf8());
     ASSERT_TRUE(QDir().mkpath(folder()));
     platform::resetDeploymentSettings();
+    previousReport = platform::deploymentSettings->report;
     platform::setDeploymentReport([this](const QString& text) { reports << text; });
   }
   void TearDown() override {
-    platform::setDeploymentReport(nullptr);
+    platform::setDeploymentReport(previousReport);
     qputenv("VELMORA_DATA", previousRoot);
     platform::resetDeploymentSettings();
   }
@@ -33,6 +34,7 @@ class DeploymentSettingsTest : public ::testing::Test {
   QTemporaryDir dir;
   QByteArray previousRoot;
   QStringList reports;
+  std::function<void(const QString&)> previousReport;
 };
 
 const QByteArray Key = "0123456789ABCDEF0123456789ABCDEF";
