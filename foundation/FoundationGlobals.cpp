@@ -143,9 +143,6 @@ constexpr TProgramObject Objects[] = {
 void CreateFoundationGlobals() {
   StartProgramValues(Values);
   CreateProgramObjects(Objects);
-  // A damaged Settings.ini may be met before the protocol exists; its report waits till here.
-  platform::setDeploymentReport(
-      [](const QString& Text) { ProtocolManager->SendToMainThread(ptError, Text); });
 }
 
 void FreeFoundationGlobals() {

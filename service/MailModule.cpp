@@ -223,6 +223,10 @@ void TVelmoraMailService::ServiceStart() {
   const int frame = Logger->EnterMethode(QStringLiteral("Start Velmora-Mail Service"));
   Logger->WriteWithLevel(QStringLiteral("ProgramFolder = ") + ProgramFolder);
   Logger->WriteWithLevel(QStringLiteral("DatabaseFolder = ") + DatabaseFolder);
+  // A damaged Settings.ini is met when the program-wide objects are made, before the log
+  // takes lines: its report is handed over from here on.
+  platform::setDeploymentReport(
+      [](const QString& Text) { ProtocolManager->SendToMainThread(ptError, Text); });
 
   bindHubs();
 

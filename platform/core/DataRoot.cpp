@@ -172,6 +172,7 @@ QString randomKey() {
 }
 
 void reportSettings(const QString& text) {
+  qWarning("%s", qUtf8Printable(text));
   if (deploymentSettings->report)
     deploymentSettings->report(text);
   else

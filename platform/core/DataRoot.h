@@ -32,8 +32,8 @@ QString programFolder();
 QString deploymentSetting(const QString& key, const QString& defaultValue, bool randomWhenMissing = false);
 // Forgets the values read so far (tests change VELMORA_DATA).
 void resetDeploymentSettings();
-// Where the report of a damaged Settings.ini goes (the programs' protocol); reports made
-// before it is set are handed over when it is.
+// Where the report of a damaged Settings.ini goes besides the standard error (a program's
+// protocol, once its log takes lines); reports made before it is set are handed over then.
 void setDeploymentReport(std::function<void(const QString& text)> report);
 
 // The deployment settings read so far; a program-wide object of the programs that read them

@@ -18,14 +18,22 @@
 #include <functional>
 
 #include "ChildProcess.h"
+#include "ColorUtilsFMX.h"
 #include "CryptUtils.h"
+#include "DailyRestarterUtils.h"
 #include "DataRoot.h"
 #include "FileHandlerUtils.h"
-#include "KalenderUtils.h"
+#include "IMAPJobsUtils.h"
+#include "JunkItemsUtils.h"
+#include "KalenderTblUtils.h"
+#include "KategorienUtils.h"
 #include "MailKontenTblUtils.h"
+#include "MailServerTblUtils.h"
+#include "OptionsUtils.h"
 #include "SearchTblUtils.h"
 #include "ServiceOptionsUtils.h"
 #include "TestSupport.h"
+#include "ViewMailPropsUtils.h"
 
 using testsupport::readFile;
 using testsupport::waitFor;
@@ -202,6 +210,11 @@ TEST(ServiceProgram, CipherListThatOpenSSLRejectsKeepsTheDefaults) {
   run.Stop();
 }
 
+// From the register's own sources: the contact tables (0 contacts, 1 groups, 2 view state).
+TPersistent* FileHandlerContactTable(int Index);
+TPersistent* FileHandlerKalender();
+void FileHandlerKalenderDefaults();
+
 namespace {
 
 const QByteArray kKey = "0123456789ABCDEF0123456789ABCDEF";
@@ -238,12 +251,35 @@ TEST(ServiceProgramChild, DISABLED_WriteTheDataFolder) {
     konto->CheckLocalFolderArchitektur();
     for (int m = 0; m < 50; ++m) konto->Mails()->Add()->SetSubject(QStringLiteral("Mail %1").arg(m));
   }
-  Kalender->DateItemsGroups().Initialisize();
+  FileHandlerKalenderDefaults();
+  LetterColors->Initialisize();
+  ColorRows->Initialisize();
   SearchManager->AddText("Rechnung", "A0000000000000000000000000000009");
+  // Every table of the register, saved as the client and as the service writes it.
+  TPersistent* tables[] = {MailKonten,
+                           ViewMailProps,
+                           MailServers,
+                           FileHandlerContactTable(0),
+                           FileHandlerContactTable(1),
+                           FileHandlerContactTable(2),
+                           Kategorien,
+                           IMAPJobs,
+                           FileHandlerKalender(),
+                           CalendarManager,
+                           JunkItems,
+                           LetterColors,
+                           Options,
+                           ServiceOptions,
+                           DailyRestarter,
+                           ColorRows,
+                           SearchManager};
   FileHandler->ClientRunning = [] { return false; };
   for (bool service : {false, true}) {
     FileHandler->RunningAsService = [service] { return service; };
-    MailKonten->Changed = Kalender->Changed = SearchManager->Changed = ServiceOptions->Changed = true;
+    for (TPersistent* t : tables) {
+      if (auto* c = dynamic_cast<TStreamableClass*>(t)) c->Changed = true;
+      if (auto* c = dynamic_cast<TStreamableCollection*>(t)) c->Changed = true;
+    }
     FileHandler->SaveClasses();
   }
   EXPECT_TRUE(QFileInfo::exists(databaseOf(root) + QStringLiteral("/ServiceOptions.bin")));

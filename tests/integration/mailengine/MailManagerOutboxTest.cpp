@@ -307,7 +307,7 @@ TEST_F(MailManagerOutbox, ReceiverWithALineBreakIsRefusedAndTheNextMailGoes) {
   MailManager->TimerCheckSMTPOrderOnTimer();
   ASSERT_TRUE(smtpIdle());
   EXPECT_EQ(server->messages().size(), before + 1);
-  const auto& sent = server->messages().at(before);
+  const SmtpTestServer::Message sent = server->messages().at(before);
   EXPECT_TRUE(sent.data.contains("Ordentlich"));
   for (const QString& rcpt : sent.rcptTos) EXPECT_TRUE(rcpt.contains(u'@')) << rcpt.toStdString();
   EXPECT_EQ(hostile->MailState(), MailStatePostausgang);
