@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <functional>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "PropManagerUtils.h"
 #include "ProtocolUtils.h"
 #include "SearchTblUtils.h"
+#include "TableDamages.h"
 #include "TestSupport.h"
 #include "ViewMailPropsUtils.h"
 
@@ -310,23 +310,7 @@ TEST_F(FileHandlerTest, EveryDamagedTableIsReportedKeptAndNeverSavedOver) {
     if (QByteArray(t.file) != "SearchEngine.bin")
       sound.insert(t.file, testsupport::readFile(dir.filePath(t.file)));
 
-  auto firstInt = [](const QByteArray& b, int delta) {
-    QByteArray out = b;
-    qToLittleEndian<qint32>(qFromLittleEndian<qint32>(b.constData()) + delta, out.data());
-    return out;
-  };
-  const struct {
-    const char* name;
-    std::function<QByteArray(const QByteArray&)> damage;
-  } damages[] = {
-      {"empty", [](const QByteArray&) { return QByteArray(); }},
-      {"cut in half", [](const QByteArray& b) { return b.left(b.size() / 2); }},
-      {"last byte cut", [](const QByteArray& b) { return b.chopped(1); }},
-      // The first field is the record's end position or the collection's item count.
-      {"length or count raised", [&](const QByteArray& b) { return firstInt(b, 1); }},
-      {"length or count lowered", [&](const QByteArray& b) { return firstInt(b, -1); }},
-  };
-  for (const auto& d : damages) {
+  for (const testsupport::TableDamage& d : testsupport::tableDamages()) {
     for (auto it = sound.constBegin(); it != sound.constEnd(); ++it) {
       SCOPED_TRACE(std::string(d.name) + " " + it.key().toStdString());
       QDir db(dir.path());

@@ -32,6 +32,7 @@
 #include "OptionsUtils.h"
 #include "SearchTblUtils.h"
 #include "ServiceOptionsUtils.h"
+#include "TableDamages.h"
 #include "TestSupport.h"
 #include "ViewMailPropsUtils.h"
 
@@ -299,27 +300,7 @@ bool WriteDataFolder(const QString& Root) {
 // names each damaged file, keeps the damaged bytes, and its stop (which saves every changed
 // table) writes over none of them.
 TEST(ServiceProgram, DamagedTablesAreReportedKeptAndNeverSavedOver) {
-  const struct {
-    const char* name;
-    std::function<QByteArray(const QByteArray&)> damage;
-  } damages[] = {
-      {"empty", [](const QByteArray&) { return QByteArray(); }},
-      {"cut in half", [](const QByteArray& b) { return b.left(b.size() / 2); }},
-      {"last byte cut", [](const QByteArray& b) { return b.chopped(1); }},
-      {"first length or count raised",
-       [](const QByteArray& b) {
-         QByteArray out = b;
-         out[0] = char(out[0] + 1);
-         return out;
-       }},
-      {"first length or count lowered",
-       [](const QByteArray& b) {
-         QByteArray out = b;
-         out[0] = char(out[0] - 1);
-         return out;
-       }},
-  };
-  for (const auto& d : damages) {
+  for (const testsupport::TableDamage& d : testsupport::tableDamages()) {
     SCOPED_TRACE(d.name);
     ServiceRun run;
     ASSERT_TRUE(WriteDataFolder(run.dataDir.path()));
@@ -329,7 +310,6 @@ TEST(ServiceProgram, DamagedTablesAreReportedKeptAndNeverSavedOver) {
       // The word index is read at the first index tick, not at the start (tested on its own).
       if (f == QLatin1String(SearchEngineFile)) continue;
       const QByteArray sound = readFile(db.filePath(f));
-      // A table stored as one zero count lowered would be a negative count: also damage.
       damaged.insert(f, d.damage(sound));
       ASSERT_TRUE(testsupport::writeFile(db.filePath(f), damaged[f]));
     }
