@@ -962,6 +962,9 @@ bool TStreamableCollection::LoadFromStream(TMemoryStream& F, const QByteArray& I
   bool ok = false;
   try {
     Clear();
+    // A count cut short is no count (a two-byte rest would read as zero items).
+    if (F.Remaining() > 0 && F.Remaining() < 4)
+      throw EStreamError(QStringLiteral("Stream-Lesefehler an Position ") + QString::number(F.Position()));
     const qint32 n = ReadInteger(F);
     // Every item record takes at least its 4-byte end position.
     if (n < 0 || qint64(n) * 4 > F.Remaining())

@@ -336,6 +336,7 @@ TEST_F(RecordFiles, DamagedTableFilesFailToLoad) {
     QByteArray bytes;
   } cases[] = {
       {"empty", QByteArray()},
+      {"count cut short", sound.left(2)},
       {"cut in half", sound.left(sound.size() / 2)},
       {"last byte cut", sound.chopped(1)},
       {"count raised", withInt(0, "03 00 00 00")},

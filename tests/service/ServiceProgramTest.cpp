@@ -343,7 +343,8 @@ TEST(ServiceProgram, SettingsCutInTheMiddleKeepTheirKeys) {
   run.Stop();
   EXPECT_EQ(run.process.exitCode(), 0);
   EXPECT_EQ(readFile(ini), cut);
-  EXPECT_TRUE(run.Log().contains("Settings.ini nicht vollständig lesbar: " + ini.toUtf8()))
+  // The debug log is written in Windows-1252.
+  EXPECT_TRUE(run.Log().contains("Settings.ini nicht vollst\xE4ndig lesbar: " + ini.toUtf8()))
       << run.Log().constData();
   const QStringList copies = QDir(run.dataDir.path() + QStringLiteral("/Velmora/Mail"))
                                  .entryList({QStringLiteral("Settings.ini.*.defekt")});
