@@ -1,0 +1,9 @@
+#pragma once
+// The VCL framework's program-wide objects: the application fonts, the framework's own
+// property manager and the small VCL utilities. The client creates them after the GUI
+// layer's and the data model's objects and frees them before.
+#include "ProgramGlobals.h"
+
+void CreateFrameworkGlobals();
+void FreeFrameworkGlobals();
+void ListFrameworkGlobals(TProgramGlobalsList& List);
