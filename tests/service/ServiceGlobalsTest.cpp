@@ -4,6 +4,7 @@
 // the address and leak sanitizers.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <vector>
@@ -70,6 +71,8 @@ TEST(ServiceGlobals, CreatedAndFreedTwiceInOneProcess) {
       testsupport::writeFile(programFolder.filePath(QStringLiteral("VelmoraMailSrv.ini")),
                              "[ServiceSocket]\nIP=127.0.0.1\nPort=" + QByteArray::number(port) + "\n"));
 
+  // The data root is shared by the tests of this program: what an earlier one left is gone.
+  QFile::remove(testsupport::dataRoot() + QStringLiteral("/Velmora/Mail/Database/MailKonten.bin"));
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     testsupport::ScopedGlobals globals(ServiceGlobals);
