@@ -4,29 +4,18 @@
 // here, so that the fuzzer reaches it); nothing may crash or hang. The folders are removed
 // after each input.
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzFolders.h"
 #include "FuzzSupport.h"
 #include "ZipUtils.h"
 
 namespace {
 
 constexpr qint64 kCap = 256 * 1024;
-
-qint64 bytesBelow(const QString& folder) {
-  qint64 total = 0;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-  while (it.hasNext()) total += QFileInfo(it.next()).size();
-  return total;
-}
-
-QStringList entriesOf(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
 
 }  // namespace
 
@@ -44,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QDir().mkpath(inner);
   ZipManager->UnZip(fuzz::writeScratchFile(archive, "zip/a/b/archive.zip"));
   // The archive itself may have been replaced by an entry of its name, so it counts once.
-  if (bytesBelow(inner) > kCap + archive.size()) abort();
+  if (fuzz::bytesBelow(inner) > kCap + archive.size()) abort();
   // An entry that left the archive's folder would lie beside it, one or two levels up.
-  if (entriesOf(outer) != QStringList{QStringLiteral("b")} ||
-      entriesOf(root) != QStringList{QStringLiteral("a")})
+  if (fuzz::entriesOf(outer) != QStringList{QStringLiteral("b")} ||
+      fuzz::entriesOf(root) != QStringList{QStringLiteral("a")})
     abort();
   QDir(root).removeRecursively();
   fuzz::drainEvents();
