@@ -20,6 +20,7 @@
 #include "Cp1252.h"
 #include "DateUtils.h"
 #include "FileUtils.h"
+#include "GlyphPainter.h"
 #include "GuiServices.h"
 #include "MenuManager.h"
 #include "ProtocolUtils.h"
@@ -129,12 +130,14 @@ void TfrmMainQuillon::CreateTaskbarPopupMenu() {
 }
 
 void TfrmMainQuillon::InitialisizeTrayIcon() {
-  QIcon icon = QApplication::windowIcon();
-  if (icon.isNull()) {
-    icon = QIcon::fromTheme(QStringLiteral("mail-unread"));
-    if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
-    QApplication::setWindowIcon(icon);
-  }
+  // The program icon of the glyph folder; a theme icon stands in when it is missing.
+  QIcon icon;
+  const QString programIcon = glyphs::glyphFolder16(ApplicationPath()) + u'/' + glyphs::programIconFile();
+  if (QFileInfo(programIcon).isFile()) icon = QIcon(programIcon);
+  if (icon.isNull()) icon = QApplication::windowIcon();
+  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("mail-unread"));
+  if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
+  QApplication::setWindowIcon(icon);
   TrayIcon->setIcon(icon);
   TrayIcon->setToolTip(QStringLiteral("Quillon"));
   TrayIcon->setContextMenu(PopupMenuTaskbar);

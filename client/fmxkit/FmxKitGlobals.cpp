@@ -2,6 +2,7 @@
 
 #include "Defines.h"
 #include "FileHandlerUtils.h"
+#include "GlyphFolder.h"
 #include "HCControlsUtils.h"
 #include "TabSheetsUtils.h"
 #include "TimerManagerUtils.h"
@@ -51,6 +52,7 @@ constexpr TProgramValue Values[] = {
     VELMORA_VALUE(tabsheets::TabSheetColor),
     VELMORA_VALUE(tabsheets::TabLineColor),
     VELMORA_VALUE(CurrentViewName),
+    VELMORA_VALUE(GlyphFolder),
     VELMORA_VALUE(viiFolder),
     VELMORA_VALUE(viiFolderAdd),
     VELMORA_VALUE(viiFolderDelete),

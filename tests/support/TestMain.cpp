@@ -17,6 +17,7 @@
 #include <QFontInfo>
 
 #include "FmxAnimations.h"
+#include "GlyphPainter.h"
 using TestApp = QApplication;
 #else
 using TestApp = QCoreApplication;
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // As the client does at start-up: the painted glyphs join the copied ones in the program folder.
+  if (!listing)
+    glyphs::writeMissingDrawnGlyphs(glyphs::glyphFolder16(QCoreApplication::applicationDirPath()));
 #else
   (void)listing;
 #endif

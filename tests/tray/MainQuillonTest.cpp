@@ -2,17 +2,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "ActionManager.h"
 #include "Cp1252.h"
 #include "FileUtils.h"
+#include "GlyphPainter.h"
 #include "LanguageClas.h"
 #include "MainQuillon.h"
 #include "ProtocolUtils.h"
@@ -228,6 +233,23 @@ TEST_F(QuillonScan, AMissingFolderIsLeftAloneAndTriedAgain) {
   EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(form->TimerScanFolder->isActive());
   EXPECT_FALSE(form->TimerClose->isActive());
+}
+
+TEST_F(QuillonScan, TheApplicationAndTrayIconIsTheProgramIconOfTheGlyphFolder) {
+  const QString file =
+      glyphs::glyphFolder16(QCoreApplication::applicationDirPath()) + u'/' + glyphs::programIconFile();
+  const QImage expected = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_FALSE(expected.isNull()) << file.toStdString();
+  for (const QIcon& icon : {QApplication::windowIcon(), form->TrayIcon->icon()}) {
+    ASSERT_FALSE(icon.isNull());
+    const QImage shown =
+        icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(shown.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(QuillonScan, TrayMenuAndClosing) {

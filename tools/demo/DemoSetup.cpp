@@ -248,6 +248,15 @@ bool PrepareProgramFolder(const QString& Folder, const QString& BinDir, const Se
     QFile::remove(to);
     if (!QFile::copy(from, to)) return fail(QStringLiteral("Kopie fehlgeschlagen: ") + from);
   }
+  // The glyphs beside the programs: the tray notifier takes its icon from them.
+  const QString glyphsFrom = BinDir + QStringLiteral("/Images/16x16");
+  const QString glyphsTo = Folder + QStringLiteral("/Images/16x16");
+  if (!QDir().mkpath(glyphsTo)) return fail(QStringLiteral("Ordner nicht anlegbar: ") + glyphsTo);
+  for (const QString& name : QDir(glyphsFrom).entryList(QDir::Files)) {
+    QFile::remove(glyphsTo + u'/' + name);
+    if (!QFile::copy(glyphsFrom + u'/' + name, glyphsTo + u'/' + name))
+      return fail(QStringLiteral("Kopie fehlgeschlagen: ") + glyphsFrom + u'/' + name);
+  }
   // The mail connections trust these beside the system's authorities.
   if (!testsupport::writeFile(Folder + QStringLiteral("/TrustedCABundle.pem"), S.TrustedCertificates()))
     return fail(QStringLiteral("TrustedCABundle.pem nicht geschrieben"));
