@@ -230,7 +230,7 @@ TEST(GlyphSheet, WritesEveryGlyphEnlargedFourTimes) {
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x)
         painter.fillRect(box.x() + x * 8, box.y() + y * 8, 8, 8,
-                         (x + y) % 2 ? qRgb(0xEE, 0xEE, 0xEE) : Qt::white);
+                         (x + y) % 2 ? QColor(0xEE, 0xEE, 0xEE) : QColor(Qt::white));
     painter.drawImage(box, glyph.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     painter.setPen(it.value() == QLatin1String("drawn") ? qRgb(0x1E, 0x6F, 0xD9) : qRgb(0x30, 0x30, 0x30));
     painter.drawText(QRect(cell.x(), cell.y() + 72, kCell, 20), Qt::AlignCenter, it.key());
