@@ -121,12 +121,14 @@ void TfrmMainQuillon::CreateActions() {
 }
 
 void TfrmMainQuillon::CreateTaskbarPopupMenu() {
-  TMenuManager::CreatePopupMenuItem(this, PopupMenuTaskbar, actShowForm);
-  TMenuManager::CreatePopupMenuItem(this, PopupMenuTaskbar, actHideForm);
-  TMenuManager::CreatePopupMenuItem(this, PopupMenuTaskbar, QStringLiteral("-"));
-  TMenuManager::CreatePopupMenuItem(this, PopupMenuTaskbar, QStringLiteral("Abbrechen"));
-  TMenuManager::CreatePopupMenuItem(this, PopupMenuTaskbar, QStringLiteral("-"));
-  TMenuManager::CreatePopupMenuItem(this, PopupMenuTaskbar, actShutDown);
+  MenuManager->CreatePopupMenuItem(this, PopupMenuTaskbar, nullptr, actShowForm, QString());
+  MenuManager->CreatePopupMenuItem(this, PopupMenuTaskbar, nullptr, actHideForm, QString());
+  MenuManager->CreatePopupMenuItem(this, PopupMenuTaskbar, nullptr, nullptr, QStringLiteral("-"));
+  // Without action an item starts disabled; "Abbrechen" only closes the menu, so it is enabled.
+  MenuManager->CreatePopupMenuItem(this, PopupMenuTaskbar, nullptr, nullptr, QStringLiteral("Abbrechen"))
+      ->setEnabled(true);
+  MenuManager->CreatePopupMenuItem(this, PopupMenuTaskbar, nullptr, nullptr, QStringLiteral("-"));
+  MenuManager->CreatePopupMenuItem(this, PopupMenuTaskbar, nullptr, actShutDown, QString());
 }
 
 void TfrmMainQuillon::InitialisizeTrayIcon() {

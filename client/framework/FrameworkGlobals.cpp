@@ -1,25 +1,39 @@
 #include "FrameworkGlobals.h"
 
 #include "ApplicationFontsUtils.h"
+#include "ImageManagerUtils.h"
 #include "PropMannagerUtils.h"
 
 namespace {
 
+constexpr TProgramValue Values[] = {
+    VELMORA_VALUE(ImageErrorText),
+    VELMORA_VALUE(ImageErrorCount),
+    VELMORA_VALUE(
+        iiBoolTrue, +[] { iiBoolTrue = -1; }),
+    VELMORA_VALUE(
+        iiBoolFalse, +[] { iiBoolFalse = -1; }),
+};
+
 constexpr TProgramObject Objects[] = {
     VELMORA_OBJECT(ApplicationFonts),
     VELMORA_OBJECT(vcl::PropManager),
+    VELMORA_OBJECT(ImageManager),
 };
 
 }  // namespace
 
 void CreateFrameworkGlobals() {
+  StartProgramValues(Values);
   CreateProgramObjects(Objects);
 }
 
 void FreeFrameworkGlobals() {
   FreeProgramObjects(Objects);
+  ClearProgramValues(Values);
 }
 
 void ListFrameworkGlobals(TProgramGlobalsList& List) {
   List.Add(Objects);
+  List.Add(Values);
 }

@@ -3,6 +3,7 @@
 #include "DataModelGlobals.h"
 #include "FmxKitGlobals.h"
 #include "FoundationGlobals.h"
+#include "FrameworkGlobals.h"
 #include "GuiGlobals.h"
 #include "MailEngineGlobals.h"
 #include "ServiceConnectorUtils.h"
@@ -25,6 +26,7 @@ void CreateClientGlobals() {
   CreateDataModelGlobals();
   CreateMailEngineGlobals();
   InitMailEngine(false);
+  CreateFrameworkGlobals();
   CreateFmxKitGlobals();
   CreateProgramObjects(Objects);
 }
@@ -32,6 +34,7 @@ void CreateClientGlobals() {
 void FreeClientGlobals() {
   FreeProgramObjects(Objects);
   FreeFmxKitGlobals();
+  FreeFrameworkGlobals();
   FreeMailEngine();
   FreeMailEngineGlobals();
   FreeDataModelGlobals();
@@ -44,6 +47,7 @@ void ListClientGlobals(TProgramGlobalsList& List) {
   ListGuiGlobals(List);
   ListDataModelGlobals(List);
   ListMailEngineGlobals(List);
+  ListFrameworkGlobals(List);
   ListFmxKitGlobals(List);
   List.Add(Objects);
 }

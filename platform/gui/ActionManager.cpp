@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "LanguageClas.h"
+#include "MenuManager.h"
 #include "ProtocolUtils.h"
 #include "ShortCutUtils.h"
 
@@ -58,21 +59,10 @@ bool GlobalNoActonImageIndex = false;
 
 namespace {
 
-QString withoutHotkey(QString S) {
-  // "&&" is a literal ampersand; a single "&" marks the hotkey.
-  S.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  S.remove(u'&');
-  return S.replace(u'\x01', u'&');
-}
-
-bool sameCaption(const QString& A, const QString& B) {
-  return withoutHotkey(A).compare(withoutHotkey(B), Qt::CaseInsensitive) == 0;
-}
-
 // Depth first through the menu's items and their sub-menus.
 QAction* findMenuItem(const QList<QAction*>& Items, const QString& Caption, QWidget*& Container) {
   for (QAction* item : Items) {
-    if (!item->isSeparator() && sameCaption(item->text(), Caption)) return item;
+    if (!item->isSeparator() && TMenuManager::SameCaption(item->text(), Caption)) return item;
     if (QMenu* sub = item->menu()) {
       if (QAction* found = findMenuItem(sub->actions(), Caption, Container)) {
         if (!Container) Container = sub;
@@ -245,7 +235,7 @@ void TActionManager::SetActionChecked(QAction* aAction, bool Value) {
 QAbstractButton* TActionManager::ActionButtonOverCaption(QObject* aOwner, const QString& aCaption) {
   if (!aOwner) return nullptr;
   for (QAbstractButton* button : aOwner->findChildren<QAbstractButton*>())
-    if (QAction* action = ButtonAction(button); action && sameCaption(action->text(), aCaption))
+    if (QAction* action = ButtonAction(button); action && TMenuManager::SameCaption(action->text(), aCaption))
       return button;
   return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "ActionManager.h"
 #include "LanguageClas.h"
+#include "MenuManager.h"
 #include "ShortCutUtils.h"
 
 namespace {
@@ -107,13 +108,15 @@ constexpr TProgramValue Values[] = {
     VELMORA_IMAGE_SETTING(iiDocuments),
     VELMORA_IMAGE_SETTING(iiHelp),
     VELMORA_VALUE(GlobalNoActonImageIndex),
+    VELMORA_VALUE(GlobalNoPopupMenuImageIndex),
     VELMORA_VALUE(ShowWordNumbers),
 };
 
 // The four word lists stay absent in the programs: listed so that tests see them.
 constexpr TProgramObject Objects[] = {
-    VELMORA_REFERENCE(AppL), VELMORA_REFERENCE(LibL),       VELMORA_REFERENCE(AuxL),
-    VELMORA_REFERENCE(PrnL), VELMORA_OBJECT(ActionManager),
+    VELMORA_REFERENCE(AppL),     VELMORA_REFERENCE(LibL),       VELMORA_REFERENCE(AuxL),
+    VELMORA_REFERENCE(PrnL),     VELMORA_OBJECT(ActionManager), VELMORA_OBJECT(MenuItemOwnerDrawHelper),
+    VELMORA_OBJECT(MenuManager),
 };
 
 }  // namespace

@@ -58,14 +58,22 @@ TEST(MenuManager, ItemsSeparatorsAndActionItems) {
   int runs = 0;
   TActionEx* action = plainAction(
       &owner, nullptr, [&](QObject*) { ++runs; }, QStringLiteral("Beenden"));
-  QAction* plain = TMenuManager::CreatePopupMenuItem(&owner, &menu, QStringLiteral("Abbrechen"));
-  QAction* separator = TMenuManager::CreatePopupMenuItem(&owner, &menu, QStringLiteral("-"));
-  QAction* bound = TMenuManager::CreatePopupMenuItem(&owner, &menu, action);
+  TMenuItemEx* plain =
+      MenuManager->CreatePopupMenuItem(&owner, &menu, nullptr, nullptr, QStringLiteral("Abbrechen"));
+  TMenuItemEx* separator =
+      MenuManager->CreatePopupMenuItem(&owner, &menu, nullptr, nullptr, QStringLiteral("-"));
+  TMenuItemEx* bound = MenuManager->CreatePopupMenuItem(&owner, &menu, nullptr, action, QString());
   ASSERT_EQ(menu.actions().size(), 3);
   EXPECT_EQ(plain->text(), QStringLiteral("Abbrechen"));
-  EXPECT_TRUE(plain->isEnabled());
+  // Without action an item starts disabled; the caller enables it.
+  EXPECT_FALSE(plain->isEnabled());
+  plain->setEnabled(true);
   EXPECT_TRUE(separator->isSeparator());
-  EXPECT_EQ(bound, action);
+  // The item is an item of its own that shows the action and runs it.
+  EXPECT_NE(static_cast<QAction*>(bound), static_cast<QAction*>(action));
+  EXPECT_EQ(bound->Action(), action);
+  EXPECT_EQ(bound->text(), QStringLiteral("Beenden"));
+  EXPECT_EQ(bound->Owner, &owner);
   bound->trigger();
   plain->trigger();
   EXPECT_EQ(runs, 1);
