@@ -1,8 +1,12 @@
 #include "FrameworkGlobals.h"
 
 #include "ApplicationFontsUtils.h"
+#include "ClipboardUtils.h"
 #include "ImageManagerUtils.h"
 #include "PropMannagerUtils.h"
+#include "RoundedControlsUtils.h"
+#include "ThemeUtils.h"
+#include "VclUtils.h"
 
 namespace {
 
@@ -13,12 +17,13 @@ constexpr TProgramValue Values[] = {
         iiBoolTrue, +[] { iiBoolTrue = -1; }),
     VELMORA_VALUE(
         iiBoolFalse, +[] { iiBoolFalse = -1; }),
+    VELMORA_VALUE(ThemesActive),
 };
 
 constexpr TProgramObject Objects[] = {
-    VELMORA_OBJECT(ApplicationFonts),
-    VELMORA_OBJECT(vcl::PropManager),
-    VELMORA_OBJECT(ImageManager),
+    VELMORA_OBJECT(ApplicationFonts), VELMORA_OBJECT(vcl::PropManager), VELMORA_OBJECT(ImageManager),
+    VELMORA_OBJECT(ClipboardManager), VELMORA_OBJECT(VCLManager),       VELMORA_OBJECT(RoundControlManager),
+    VELMORA_OBJECT(ThemeHelper),
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "GuiGlobals.h"
 
 #include "ActionManager.h"
+#include "CursorUtils.h"
 #include "LanguageClas.h"
 #include "MenuManager.h"
 #include "ShortCutUtils.h"
@@ -114,9 +115,16 @@ constexpr TProgramValue Values[] = {
 
 // The four word lists stay absent in the programs: listed so that tests see them.
 constexpr TProgramObject Objects[] = {
-    VELMORA_REFERENCE(AppL),     VELMORA_REFERENCE(LibL),       VELMORA_REFERENCE(AuxL),
-    VELMORA_REFERENCE(PrnL),     VELMORA_OBJECT(ActionManager), VELMORA_OBJECT(MenuItemOwnerDrawHelper),
+    VELMORA_REFERENCE(AppL),
+    VELMORA_REFERENCE(LibL),
+    VELMORA_REFERENCE(AuxL),
+    VELMORA_REFERENCE(PrnL),
+    VELMORA_OBJECT(ActionManager),
+    VELMORA_OBJECT(MenuItemOwnerDrawHelper),
     VELMORA_OBJECT(MenuManager),
+    // The cursor manager makes the picture list when there is none; it is kept until the end.
+    VELMORA_OBJECT(CursorImageList),
+    VELMORA_OBJECT(CursorManager),
 };
 
 }  // namespace

@@ -1,0 +1,8 @@
+#include "ThemeUtils.h"
+
+bool ThemesActive = false;
+TThemeHelper* ThemeHelper = nullptr;
+
+void TThemeHelper::Initialisize() {
+  ThemesActive = true;
+}
