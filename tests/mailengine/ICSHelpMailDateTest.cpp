@@ -1,31 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "DateUtils.h"
 #include "ICSHelp.h"
+#include "ZoneScope.h"
 
 namespace {
 
-// Runs the reader in a fixed zone; the previous zone comes back afterwards.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* tz) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-    qputenv("TZ", tz);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (had_)
-      qputenv("TZ", old_);
-    else
-      qunsetenv("TZ");
-    tzset();
-  }
-
- private:
-  QByteArray old_;
-  bool had_;
-};
+using testsupport::ZoneScope;
 
 double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, 0);
