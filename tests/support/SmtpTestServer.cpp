@@ -134,4 +134,16 @@ QJsonObject SmtpTestServer::describe(const QString& emlFile) {
   return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
+QJsonObject partOfType(const QJsonArray& parts, const QString& type, int nth) {
+  for (const QJsonValue& v : parts)
+    if (v.toObject().value(QStringLiteral("type")).toString() == type && nth-- == 0) return v.toObject();
+  return {};
+}
+
+QString header(const QJsonObject& description, const char* name) {
+  const QJsonArray a =
+      description.value(QStringLiteral("headers")).toObject().value(QLatin1String(name)).toArray();
+  return a.isEmpty() ? QString() : a.first().toString();
+}
+
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 // over TLS and one user, using a self-signed certificate made by openssl for the run.
 // Every accepted message is kept as received, with its envelope.
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -60,5 +61,10 @@ class SmtpTestServer {
   quint16 m_port = 0;
   QString m_error;
 };
+
+// In describe()'s JSON: the nth part of that content type among `parts` (empty when there is
+// none), and the first value of a header (its name in lower case).
+QJsonObject partOfType(const QJsonArray& parts, const QString& type, int nth = 0);
+QString header(const QJsonObject& description, const char* name);
 
 }  // namespace testsupport

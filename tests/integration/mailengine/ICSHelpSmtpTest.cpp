@@ -18,6 +18,8 @@
 
 namespace {
 
+using testsupport::header;
+using testsupport::partOfType;
 using testsupport::SmtpTestServer;
 
 void setDeployment(const QString& key, const QString& value) {
@@ -91,17 +93,6 @@ class ICSHelpSmtp : public ::testing::Test {
 };
 
 testsupport::SuiteServer<SmtpTestServer> ICSHelpSmtp::server;
-
-QJsonObject partOfType(const QJsonArray& parts, const QString& type, int nth = 0) {
-  for (const QJsonValue& v : parts)
-    if (v.toObject().value(QStringLiteral("type")).toString() == type && nth-- == 0) return v.toObject();
-  return {};
-}
-
-QString header(const QJsonObject& d, const char* name) {
-  const QJsonArray a = d.value(QStringLiteral("headers")).toObject().value(QLatin1String(name)).toArray();
-  return a.isEmpty() ? QString() : a.first().toString();
-}
 
 }  // namespace
 

@@ -29,23 +29,14 @@
 
 namespace {
 
+using testsupport::header;
+using testsupport::partOfType;
 using testsupport::SmtpTestServer;
 
 // A 1x1 PNG and a second image, as a composer embeds them.
 const QByteArray kPng1 = QByteArray::fromBase64(
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
 const QByteArray kPng2("\x89PNG\r\n\x1a\nzweites Bild", 20);
-
-QJsonObject partOfType(const QJsonArray& parts, const QString& type, int nth = 0) {
-  for (const QJsonValue& v : parts)
-    if (v.toObject().value(QStringLiteral("type")).toString() == type && nth-- == 0) return v.toObject();
-  return {};
-}
-
-QString header(const QJsonObject& d, const char* name) {
-  const QJsonArray a = d.value(QStringLiteral("headers")).toObject().value(QLatin1String(name)).toArray();
-  return a.isEmpty() ? QString() : a.first().toString();
-}
 
 class MailManagerOutbox : public ::testing::Test {
  protected:
