@@ -50,11 +50,7 @@ class TestServiceEnd {
   TestServiceEnd(const testsupport::TlsTestCert& tls, const QByteArray& loginValue,
                  int loginTimeoutMs = LinkLoginTimeoutMs)
       : login(loginValue), timeout(loginTimeoutMs) {
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(tls.certificate);
-    config.setPrivateKey(tls.key);
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server.setSslConfiguration(config);
+    server.setSslConfiguration(testsupport::serverConfiguration(tls));
     QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [this] {
       while (server.hasPendingConnections())
         accept(qobject_cast<QSslSocket*>(server.nextPendingConnection()));

@@ -4,7 +4,6 @@
 
 #include <QByteArrayList>
 #include <QHostAddress>
-#include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
 #include <memory>
@@ -19,11 +18,7 @@ namespace testsupport {
 class ScriptedMailServer {
  public:
   explicit ScriptedMailServer(const testsupport::TlsTestCert& tls) {
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(tls.certificate);
-    config.setPrivateKey(tls.key);
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server.setSslConfiguration(config);
+    server.setSslConfiguration(testsupport::serverConfiguration(tls));
     QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [this] {
       while (server.hasPendingConnections()) {
         auto* socket = qobject_cast<QSslSocket*>(server.nextPendingConnection());

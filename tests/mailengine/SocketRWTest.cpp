@@ -332,11 +332,7 @@ namespace {
 class EchoServer {
  public:
   explicit EchoServer(const testsupport::TlsTestCert& tls, quint32 frameCap = MaxFrameLength) {
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(tls.certificate);
-    config.setPrivateKey(tls.key);
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server.setSslConfiguration(config);
+    server.setSslConfiguration(testsupport::serverConfiguration(tls));
     QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [this, frameCap] {
       while (server.hasPendingConnections()) {
         auto* socket = qobject_cast<QSslSocket*>(server.nextPendingConnection());

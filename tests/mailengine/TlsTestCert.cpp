@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QSslSocket>
 #include <memory>
 
 namespace testsupport {
@@ -57,6 +58,14 @@ TlsTestCert makeTlsTestCert() {
   result.certificate = QSslCertificate(bioBytes(certBio.get()), QSsl::Pem);
   result.key = QSslKey(bioBytes(keyBio.get()), QSsl::Ec, QSsl::Pem);
   return result;
+}
+
+QSslConfiguration serverConfiguration(const TlsTestCert& tls) {
+  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  config.setLocalCertificate(tls.certificate);
+  config.setPrivateKey(tls.key);
+  config.setPeerVerifyMode(QSslSocket::VerifyNone);
+  return config;
 }
 
 }  // namespace testsupport
