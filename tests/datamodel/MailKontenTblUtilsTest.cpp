@@ -7,12 +7,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "../mailengine/ProtocolCapture.h"
 #include "Cp1252.h"
 #include "KategorienUtils.h"
 #include "MailKontenTblUtils.h"
 #include "MailRecordTestSupport.h"
 #include "MyEventHandlerUtils.h"
+#include "ProtocolCapture.h"
 #include "ProtocolUtils.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QSettings>
 
-#include "../mailengine/ProtocolCapture.h"
 #include "AtomicFile.h"
 #include "CryptUtils.h"
 #include "DataRoot.h"
@@ -18,6 +17,7 @@
 #include "MailServerTblUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
+#include "ProtocolCapture.h"
 #include "SafeName.h"
 #include "SecurityUtils.h"
 #include "TestSupport.h"

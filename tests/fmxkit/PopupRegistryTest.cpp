@@ -9,7 +9,7 @@
 
 #include "FmxShapes.h"
 #include "HCControlsUtils.h"
-#include "KitTestSupport.h"
+#include "ProtocolCapture.h"
 
 namespace {
 
@@ -150,12 +150,12 @@ TEST_F(PopupRegistry, EverySlotIsVisitedInOrder) {
 }
 
 TEST_F(PopupRegistry, AFailingKindStopsTheWalkWithOneEntry) {
-  kittest::ProtocolCapture log;
+  testsupport::ProtocolCapture log;
   Failing failing;
   ActiveComboPanel.Set(&failing);
   FakePopupForm helper("helper", ActivePopupHelper);
   EXPECT_TRUE(UnvisibleFleyingControls());
-  EXPECT_EQ(log.count(ptException, "UnvisibleFleyingControls... Liste weg"), 1);
+  EXPECT_EQ(log.countExact(ptException, "UnvisibleFleyingControls... Liste weg"), 1);
   EXPECT_EQ(log.entries.size(), 1);
   // The walk stopped before the pop-up helper.
   EXPECT_EQ(closed, (QStringList{"main menu", "shadow menu", "hint"}));

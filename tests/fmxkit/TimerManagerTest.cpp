@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "KitTestSupport.h"
+#include "ProtocolCapture.h"
 #include "TestSupport.h"
 #include "TimerManagerUtils.h"
 
@@ -181,7 +181,7 @@ TEST(TimerManager, KillAllTimerStopsOnlyTheContextAndItsDescendants) {
 }
 
 TEST(TimerManager, AThrowingMethodGivesOneEntryAndStaysPending) {
-  kittest::ProtocolCapture log;
+  testsupport::ProtocolCapture log;
   int runs = 0;
   const TTimeItemEvent throwing = [&runs](TTimeItem*) {
     ++runs;
@@ -191,7 +191,7 @@ TEST(TimerManager, AThrowingMethodGivesOneEntryAndStaysPending) {
   settle();
   pump(30);
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(log.count(ptException, "TTimerManager.OwnOnTimer... kaputt"), 1);
+  EXPECT_EQ(log.countExact(ptException, "TTimerManager.OwnOnTimer... kaputt"), 1);
   EXPECT_EQ(log.entries.size(), 1);
   TTimeItem* item = TimerManager->TimeItems.GetItem(0);
   EXPECT_FALSE(item->Ready);
@@ -203,7 +203,7 @@ TEST(TimerManager, AThrowingMethodGivesOneEntryAndStaysPending) {
       5, [](TTimeItem*) {}, nullptr, 4);
   settle();
   EXPECT_EQ(runs, 2);
-  EXPECT_EQ(log.count(ptException, "TTimerManager.OwnOnTimer... kaputt"), 2);
+  EXPECT_EQ(log.countExact(ptException, "TTimerManager.OwnOnTimer... kaputt"), 2);
 }
 
 // A scheduled method may schedule again; the clean-up never drops an item whose method is

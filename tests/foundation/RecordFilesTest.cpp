@@ -7,12 +7,13 @@
 #include <QTemporaryDir>
 
 #include "CryptUtils.h"
+#include "ProtocolCapture.h"
 #include "SpeicherManagerUtils.h"
 #include "StreamClasses.h"
-#include "StreamTestSupport.h"
 #include "TestSupport.h"
 
 using testsupport::hex;
+using testsupport::ProtocolCapture;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -119,7 +120,7 @@ TEST_F(RecordFiles, DesBodyIsWholeBlocksAndReadsBack) {
   TSettings wrong;
   wrong.OnGetCryptKey = keyHandler("other", CryptMethodeLbDES);
   EXPECT_FALSE(wrong.LoadFromFile(path("des.bin")));
-  EXPECT_FALSE(capture.Entries.empty());
+  EXPECT_FALSE(capture.entries.isEmpty());
 }
 
 TEST_F(RecordFiles, AesBodyIsBase64AndTheTrailerSurvivesAResave) {
@@ -172,7 +173,7 @@ TEST_F(RecordFiles, PlainRecordEndingInTheTrailerWordReadsBack) {
     ASSERT_TRUE(t.LoadFromFile(path("plain.bin")));
     EXPECT_EQ(t.Wert, "Verschluesselung: Crypted");
     EXPECT_FALSE(t.IsCrypted);
-    EXPECT_TRUE(capture.Entries.empty());
+    EXPECT_TRUE(capture.entries.isEmpty());
   }
 }
 
@@ -191,10 +192,10 @@ TEST_F(RecordFiles, UnknownCipherMethodRefusesToSave) {
   ProtocolCapture capture;
   EXPECT_FALSE(s.SaveToFile(path("keep.bin")));
   EXPECT_TRUE(s.Changed);
-  EXPECT_TRUE(capture.HasPrefix(ptException, "TSettings.SaveToFile... "));
+  EXPECT_TRUE(capture.hasPrefix(ptException, "TSettings.SaveToFile... "));
   EXPECT_FALSE(lines.SaveToFile(path("keep.bin")));
   EXPECT_TRUE(lines.Changed);
-  EXPECT_TRUE(capture.HasPrefix(ptException, "TLines.SaveToFile... "));
+  EXPECT_TRUE(capture.hasPrefix(ptException, "TLines.SaveToFile... "));
   EXPECT_EQ(readFile(path("keep.bin")), "old content");
   EXPECT_FALSE(s.SaveToFile(path("new.bin")));
   EXPECT_FALSE(QFile::exists(path("new.bin")));
@@ -262,7 +263,7 @@ TEST_F(RecordFiles, FailedWriteIsReportedAndKeepsNothingHalfWritten) {
   ProtocolCapture capture;
   TSettings s;
   EXPECT_FALSE(s.SaveToFile(path("no/such/folder/s.bin")));
-  EXPECT_TRUE(capture.HasPrefix(ptException, "TSettings.SaveToFile... "));
+  EXPECT_TRUE(capture.hasPrefix(ptException, "TSettings.SaveToFile... "));
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
@@ -349,7 +350,7 @@ TEST_F(RecordFiles, DamagedTableFilesFailToLoad) {
     ProtocolCapture capture;
     TLines loaded;
     EXPECT_FALSE(loaded.LoadFromFile(path("damaged.bin"))) << c.name;
-    EXPECT_FALSE(capture.Entries.empty()) << c.name;
+    EXPECT_FALSE(capture.entries.isEmpty()) << c.name;
     EXPECT_LE(loaded.Count(), 2) << c.name;  // what was read before the damage, nothing made up
   }
   TLines loaded;

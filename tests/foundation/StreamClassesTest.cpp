@@ -11,12 +11,13 @@
 #include <utility>
 
 #include "CryptUtils.h"
+#include "ProtocolCapture.h"
 #include "SpeicherManagerUtils.h"
 #include "StreamClasses.h"
-#include "StreamTestSupport.h"
 #include "TestSupport.h"
 
 using testsupport::hex;
+using testsupport::ProtocolCapture;
 
 namespace {
 
@@ -471,8 +472,8 @@ TEST(StreamClasses, AssignWithoutSourceOrTargetReports) {
   TInner a;
   AssignStreamableClass(nullptr, &a, false, QByteArray());
   AssignStreamableClass(&a, nullptr, false, QByteArray());
-  EXPECT_TRUE(capture.Has(ptError, "AssignStreamableClass... SourceClass = nil!"));
-  EXPECT_TRUE(capture.Has(ptError, "AssignStreamableClass... TargetClass = nil! TInner"));
+  EXPECT_TRUE(capture.has(ptError, "AssignStreamableClass... SourceClass = nil!"));
+  EXPECT_TRUE(capture.has(ptError, "AssignStreamableClass... TargetClass = nil! TInner"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -484,7 +485,7 @@ TEST(StreamClasses, EmptyStreamReportsTheFirstRead) {
   TMemoryStream F;
   EXPECT_FALSE(a.LoadFromStream(F));
   EXPECT_TRUE(
-      capture.Has(ptException,
+      capture.has(ptException,
                   "LoadStreamableClassFromStream... (TInner, , Position 0) Stream-Lesefehler an Position 0"));
   EXPECT_FALSE(a.LoadFromString(QByteArray()));
 }
@@ -513,7 +514,7 @@ TEST(StreamClasses, LengthsBeyondTheInputAreRefusedBeforeAllocating) {
     bytes.replace(c.offset, 4, hex(c.count));
     TAll b;
     EXPECT_FALSE(b.LoadFromString(bytes)) << c.name;
-    EXPECT_FALSE(capture.Entries.empty()) << c.name;
+    EXPECT_FALSE(capture.entries.isEmpty()) << c.name;
   }
 }
 
@@ -569,7 +570,7 @@ TEST(StreamClasses, NestingDeeperThanTheLimitIsRefused) {
   ProtocolCapture capture;
   TNodes deep;
   EXPECT_FALSE(deep.LoadFromString(build(100000)));  // the deep item fails, and with it the table
-  EXPECT_TRUE(capture.HasPrefix(ptException, "LoadStreamableClassFromStream... (TNode, , Position"));
+  EXPECT_TRUE(capture.hasPrefix(ptException, "LoadStreamableClassFromStream... (TNode, , Position"));
 }
 
 TEST(StreamUtils, PrimitivesAndTheirFailureValues) {
@@ -672,8 +673,8 @@ TEST(StreamClasses, FailedWriteReportsStepAndChildAndLeavesThePlaceholder) {
   TThrowing t;
   TMemoryStream F;
   EXPECT_FALSE(t.SaveToStream(F));
-  EXPECT_TRUE(capture.Has(ptException, "SaveStreamableClassToStream... (TThrowing 4) boom"));
-  EXPECT_TRUE(capture.Has(ptException, "SaveStreamableClassToStream... aChildObject = (TInner) boom"));
+  EXPECT_TRUE(capture.has(ptException, "SaveStreamableClassToStream... (TThrowing 4) boom"));
+  EXPECT_TRUE(capture.has(ptException, "SaveStreamableClassToStream... aChildObject = (TInner) boom"));
   EXPECT_EQ(F.Bytes().left(4), hex("00 00 00 00"));
   EXPECT_TRUE(t.SaveToString().isEmpty());
 }

@@ -1,11 +1,12 @@
 // Record collections: change tracking, identity look-ups, merging and sorting.
 #include <gtest/gtest.h>
 
+#include "ProtocolCapture.h"
 #include "StreamClasses.h"
-#include "StreamTestSupport.h"
 #include "TestSupport.h"
 
 using testsupport::hex;
+using testsupport::ProtocolCapture;
 
 namespace {
 
@@ -320,6 +321,6 @@ TEST(StreamCollections, BrokenCountIsRefused) {
   addEntry(list, "1", "a");
   EXPECT_FALSE(list.LoadFromString(hex("FF FF FF 7F 00")));
   EXPECT_FALSE(list.LoadFromString(hex("FF FF FF FF")));
-  EXPECT_TRUE(capture.HasPrefix(ptException, "TEntries.LoadFromStream... "));
+  EXPECT_TRUE(capture.hasPrefix(ptException, "TEntries.LoadFromStream... "));
   EXPECT_EQ(list.UpdateCount, 0);
 }

@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "../mailengine/ProtocolCapture.h"
 #include "../mailengine/ScriptedMailServer.h"
 #include "../mailengine/TlsTestCert.h"
 #include "CryptUtils.h"
@@ -24,6 +23,7 @@
 #include "MailServerTblUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
+#include "ProtocolCapture.h"
 #include "ServiceMailSupport.h"
 #include "TestSupport.h"
 

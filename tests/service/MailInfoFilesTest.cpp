@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "../mailengine/ProtocolCapture.h"
 #include "ApplicationUtils.h"
 #include "KategorienUtils.h"
 #include "MailInfoFiles.h"
@@ -17,6 +16,7 @@
 #include "MyEventHandlerServiceUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
+#include "ProtocolCapture.h"
 #include "ServiceMailSupport.h"
 #include "TestSupport.h"
 

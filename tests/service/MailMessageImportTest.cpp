@@ -7,13 +7,13 @@
 #include <QDir>
 #include <QFile>
 
-#include "../mailengine/ProtocolCapture.h"
 #include "CryptUtils.h"
 #include "MailKontenTblUtils.h"
 #include "MailModule.h"
 #include "MailServerTblUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
+#include "ProtocolCapture.h"
 #include "ServiceMailSupport.h"
 #include "TestSupport.h"
 

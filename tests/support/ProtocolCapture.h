@@ -29,6 +29,19 @@ class ProtocolCapture {
       if (e.type == type && e.text.contains(part)) ++n;
     return n;
   }
+  // Entries of that type whose text is exactly `text`.
+  int countExact(TProtocolType type, const QString& text) const {
+    int n = 0;
+    for (const Entry& e : entries)
+      if (e.type == type && e.text == text) ++n;
+    return n;
+  }
+  bool has(TProtocolType type, const QString& text) const { return countExact(type, text) > 0; }
+  bool hasPrefix(TProtocolType type, const QString& prefix) const {
+    for (const Entry& e : entries)
+      if (e.type == type && e.text.startsWith(prefix)) return true;
+    return false;
+  }
   QList<Entry> entries;
 
  private:
