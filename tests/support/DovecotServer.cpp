@@ -301,4 +301,9 @@ QByteArray DovecotServer::log() const {
   return readFile(folder() + "/dovecot.log") + readFile(folder() + "/dovecot.out");
 }
 
+QByteArray imapTestMail(const QByteArray& id, const QByteArray& subject) {
+  return "From: Bert <bert@example.test>\r\nTo: imap@example.test\r\nSubject: " + subject +
+         "\r\nMessage-ID: <" + id + ">\r\nDate: Fri, 07 Mar 2025 10:00:00 +0100\r\n\r\nHallo " + id + "\r\n";
+}
+
 }  // namespace testsupport

@@ -68,4 +68,7 @@ class DovecotServer {
   QString m_error;
 };
 
+// A short plain mail from bert to imap@example.test, as the IMAP tests deliver and append it.
+QByteArray imapTestMail(const QByteArray& id, const QByteArray& subject);
+
 }  // namespace testsupport

@@ -14,16 +14,12 @@
 #include "TestSupport.h"
 
 using testsupport::DovecotServer;
+using testsupport::imapTestMail;
 using testsupport::ProtocolCapture;
 
 namespace {
 
 const char* const kUser = "imap@example.test";
-
-QByteArray mail(const QByteArray& id, const QByteArray& subject) {
-  return "From: Bert <bert@example.test>\r\nTo: imap@example.test\r\nSubject: " + subject +
-         "\r\nMessage-ID: <" + id + ">\r\nDate: Fri, 07 Mar 2025 10:00:00 +0100\r\n\r\nHallo " + id + "\r\n";
-}
 
 class IndyIMAP : public ::testing::Test {
  protected:
@@ -71,9 +67,9 @@ DovecotServer* IndyIMAP::server = nullptr;
 
 TEST_F(IndyIMAP, ListsMailboxesAndMailsAndFetchesByUid) {
   const QString box = QString::fromUtf16(u"Eingang Prüfung");
-  ASSERT_TRUE(server->deliver(kUser, box, mail("l1@example.test", "eins")))
+  ASSERT_TRUE(server->deliver(kUser, box, imapTestMail("l1@example.test", "eins")))
       << server->errorString().toStdString();
-  ASSERT_TRUE(server->deliver(kUser, box, mail("l2@example.test", "=?UTF-8?Q?zw=C3=B6lf?=")))
+  ASSERT_TRUE(server->deliver(kUser, box, imapTestMail("l2@example.test", "=?UTF-8?Q?zw=C3=B6lf?=")))
       << server->errorString().toStdString();
   ASSERT_TRUE(server->createMailbox(kUser, "Leer")) << server->errorString().toStdString();
 
@@ -120,7 +116,7 @@ TEST_F(IndyIMAP, ListsMailboxesAndMailsAndFetchesByUid) {
   EXPECT_EQ(events, (QStringList{"begin 2", "next 1/2", "mail 0 <l1@example.test>", "next 2/2",
                                  "mail 1 <l2@example.test>", "end 2"}));
   ASSERT_EQ(fetched.size(), 2);
-  EXPECT_EQ(fetched[1], mail("l2@example.test", "=?UTF-8?Q?zw=C3=B6lf?="));
+  EXPECT_EQ(fetched[1], imapTestMail("l2@example.test", "=?UTF-8?Q?zw=C3=B6lf?="));
   EXPECT_EQ(log.count(ptSocket, "Anzahl Mails = 2"), 1);
 
   // Fetching left \Seen alone.
@@ -145,11 +141,11 @@ TEST_F(IndyIMAP, ListsMailboxesAndMailsAndFetchesByUid) {
 
 TEST_F(IndyIMAP, FlagsCopyDeleteAndMailboxes) {
   const QString box = "Flaggen";
-  ASSERT_TRUE(server->deliver(kUser, box, mail("f1@example.test", "eins")))
+  ASSERT_TRUE(server->deliver(kUser, box, imapTestMail("f1@example.test", "eins")))
       << server->errorString().toStdString();
-  ASSERT_TRUE(server->deliver(kUser, box, mail("f2@example.test", "zwei")))
+  ASSERT_TRUE(server->deliver(kUser, box, imapTestMail("f2@example.test", "zwei")))
       << server->errorString().toStdString();
-  ASSERT_TRUE(server->deliver(kUser, box, mail("f3@example.test", "drei")))
+  ASSERT_TRUE(server->deliver(kUser, box, imapTestMail("f3@example.test", "drei")))
       << server->errorString().toStdString();
   ProtocolCapture log;
   TIndyIMAPManager m;
@@ -310,7 +306,7 @@ TEST_F(IndyIMAP, OperationDuringAWaitIsRefused) {
 // A connection that the server drops is an unexpected failure: reported, except for a tentative delete; the
 // next operation connects anew.
 TEST_F(IndyIMAP, DroppedConnectionIsReportedUnlessTentative) {
-  ASSERT_TRUE(server->deliver(kUser, "Kick", mail("k1@example.test", "eins")))
+  ASSERT_TRUE(server->deliver(kUser, "Kick", imapTestMail("k1@example.test", "eins")))
       << server->errorString().toStdString();
   for (const bool tentative : {true, false}) {
     SCOPED_TRACE(tentative);
@@ -342,9 +338,9 @@ TEST_F(IndyIMAP, DroppedConnectionIsReportedUnlessTentative) {
 // The account table frees its manager through the hook; a manager freed from one of its own
 // events lives on until its operation has returned.
 TEST_F(IndyIMAP, FreedFromItsOwnEventWhileListing) {
-  ASSERT_TRUE(server->deliver(kUser, "Frei", mail("x1@example.test", "eins")))
+  ASSERT_TRUE(server->deliver(kUser, "Frei", imapTestMail("x1@example.test", "eins")))
       << server->errorString().toStdString();
-  ASSERT_TRUE(server->deliver(kUser, "Frei", mail("x2@example.test", "zwei")))
+  ASSERT_TRUE(server->deliver(kUser, "Frei", imapTestMail("x2@example.test", "zwei")))
       << server->errorString().toStdString();
   auto* m = new TIndyIMAPManager;
   bind(*m);

@@ -11,16 +11,12 @@
 
 using namespace platform;
 using testsupport::DovecotServer;
+using testsupport::imapTestMail;
 
 namespace {
 
 const char* const kUser = "imap@example.test";
 const char* const kPassword = "imap-secret";
-
-QByteArray mail(const QByteArray& id, const QByteArray& subject) {
-  return "From: Bert <bert@example.test>\r\nTo: imap@example.test\r\nSubject: " + subject +
-         "\r\nMessage-ID: <" + id + ">\r\nDate: Fri, 07 Mar 2025 10:00:00 +0100\r\n\r\nHallo " + id + "\r\n";
-}
 
 class ImapDovecot : public ::testing::Test {
  protected:
@@ -63,8 +59,9 @@ DovecotServer* ImapDovecot::server = nullptr;
 }  // namespace
 
 TEST_F(ImapDovecot, ListSelectAndFetchByUidOverTls) {
-  ASSERT_TRUE(server->deliver(kUser, "INBOX", mail("a1@example.test", "Erste")));
-  ASSERT_TRUE(server->deliver(kUser, "INBOX", mail("a2@example.test", "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?=")));
+  ASSERT_TRUE(server->deliver(kUser, "INBOX", imapTestMail("a1@example.test", "Erste")));
+  ASSERT_TRUE(
+      server->deliver(kUser, "INBOX", imapTestMail("a2@example.test", "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?=")));
   auto c = login();
   ASSERT_TRUE(c->capability());
   EXPECT_TRUE(c->hasCapability("IMAP4rev1"));
@@ -89,7 +86,7 @@ TEST_F(ImapDovecot, ListSelectAndFetchByUidOverTls) {
   ASSERT_EQ(msgs.size(), 1);
   const ImapMessage& m = msgs[0];
   EXPECT_EQ(m.uid, uids[0]);
-  EXPECT_EQ(m.message, mail("a2@example.test", "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?="));
+  EXPECT_EQ(m.message, imapTestMail("a2@example.test", "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?="));
   EXPECT_EQ(m.size, m.message.size());
   EXPECT_TRUE(m.headers.startsWith("From: Bert"));
   EXPECT_EQ(m.envelope.messageId, "<a2@example.test>");
@@ -148,7 +145,7 @@ TEST_F(ImapDovecot, UmlautMailboxesAppendCopyExpunge) {
   EXPECT_EQ(boxes[0].name, drafts);
   ASSERT_TRUE(c->unsubscribe(drafts));
 
-  const QByteArray message = mail("d1@example.test", "Entwurf");
+  const QByteArray message = imapTestMail("d1@example.test", "Entwurf");
   quint32 uid = 0;
   ASSERT_TRUE(c->append(drafts, message, ImapFlagSeen | ImapFlagDraft, QDateTime::currentDateTime(), &uid))
       << c->lastError().toStdString();
@@ -245,8 +242,8 @@ TEST_F(ImapDovecot, UidExpungeRemovesOnlyTheGivenMessage) {
   const QString box = "Expunge";
   ASSERT_TRUE(c->create(box));
   quint32 first = 0, second = 0;
-  ASSERT_TRUE(c->append(box, mail("e1@example.test", "eins"), ImapFlagDeleted, QDateTime(), &first));
-  ASSERT_TRUE(c->append(box, mail("e2@example.test", "zwei"), ImapFlagDeleted, QDateTime(), &second));
+  ASSERT_TRUE(c->append(box, imapTestMail("e1@example.test", "eins"), ImapFlagDeleted, QDateTime(), &first));
+  ASSERT_TRUE(c->append(box, imapTestMail("e2@example.test", "zwei"), ImapFlagDeleted, QDateTime(), &second));
   ASSERT_TRUE(c->select(box));
   ASSERT_TRUE(c->hasCapability("UIDPLUS"));
   ASSERT_TRUE(c->uidExpunge(QByteArray::number(first)));
