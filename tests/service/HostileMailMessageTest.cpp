@@ -53,20 +53,12 @@ struct Hostile {
   bool OnKnownServer = true;
 };
 
-class HostileMailMessageTest : public ::testing::Test {
+class HostileMailMessageTest : public servicetest::ServiceMailTest {
  protected:
   void SetUp() override {
-    servicetest::resetBodyFolders();
-    FSavedHooks = *MailDataHooks;
-    MailDataHooks->RunningAsService = [] { return true; };
-    FSavedUseService = Options->UseService();
-    Options->SetUseService(true);
+    ServiceMailTest::SetUp();
     FSavedIdentity = Options->IdentityID();
     Options->SetIdentityID(OwnIdentity);
-    MailServers->Clear();
-    MailKonten->Clear();
-    Konto = MailKonten->Add();
-    Konto->SetMailKontoTyp(MailKontoTypPop3);
     MyEventHandler->OnRequestMailMessageFromServer =
         [](TMailServerSocket* Link, TMailServer*, TMailMessage* M) { Link->RequestMailMessageFromServer(M); };
 
@@ -109,11 +101,8 @@ class HostileMailMessageTest : public ::testing::Test {
     Elsewhere.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MyEventHandler->OnRequestMailMessageFromServer = nullptr;
-    MailKonten->Clear();
-    MailServers->Clear();
     Options->SetIdentityID(FSavedIdentity);
-    Options->SetUseService(FSavedUseService);
-    *MailDataHooks = FSavedHooks;
+    ServiceMailTest::TearDown();
   }
 
   // The message file of the record, carried by a received mail with the mail-server
@@ -154,7 +143,6 @@ class HostileMailMessageTest : public ::testing::Test {
     return n + Elsewhere->payloads.size();
   }
 
-  TMailKonto* Konto = nullptr;
   TMailServer* Known = nullptr;
   std::unique_ptr<TVelmoraMailService> Service;
   testsupport::TlsTestCert Tls;
@@ -163,8 +151,6 @@ class HostileMailMessageTest : public ::testing::Test {
   QString SecretFile;
   std::unique_ptr<ScriptedMailServer> Peer;
   std::unique_ptr<ScriptedMailServer> Elsewhere;
-  TMailDataHooks FSavedHooks;
-  bool FSavedUseService = true;
   QByteArray FSavedIdentity;
   int FMailNumber = 0;
 };

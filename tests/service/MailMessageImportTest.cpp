@@ -46,18 +46,10 @@ servicetest::Part messagePart(const QByteArray& ServerKey, const QByteArray& Mes
           messageFile(ServerKey, MessageID)};
 }
 
-class MailMessageImportTest : public ::testing::Test {
+class MailMessageImportTest : public servicetest::ServiceMailTest {
  protected:
   void SetUp() override {
-    servicetest::resetBodyFolders();
-    FSavedHooks = *MailDataHooks;
-    MailDataHooks->RunningAsService = [] { return true; };
-    FSavedUseService = Options->UseService();
-    Options->SetUseService(true);
-    MailServers->Clear();
-    MailKonten->Clear();
-    Konto = MailKonten->Add();
-    Konto->SetMailKontoTyp(MailKontoTypPop3);
+    ServiceMailTest::SetUp();
     MyEventHandler->OnSendMailMessageToView = [this](TMail* Mail, TMailServer*, TMailMessage* Message, bool) {
       Viewed << Mail->ID() + '/' + Message->MessageID();
     };
@@ -67,10 +59,7 @@ class MailMessageImportTest : public ::testing::Test {
   void TearDown() override {
     Service.reset();
     MyEventHandler->OnSendMailMessageToView = nullptr;
-    MailKonten->Clear();
-    MailServers->Clear();
-    Options->SetUseService(FSavedUseService);
-    *MailDataHooks = FSavedHooks;
+    ServiceMailTest::TearDown();
   }
 
   TMailServer* addServer(const QByteArray& Key) {
@@ -86,11 +75,8 @@ class MailMessageImportTest : public ::testing::Test {
     return mail;
   }
 
-  TMailKonto* Konto = nullptr;
   std::unique_ptr<TVelmoraMailService> Service;
   QByteArrayList Viewed;
-  TMailDataHooks FSavedHooks;
-  bool FSavedUseService = true;
 };
 
 TEST_F(MailMessageImportTest, SecondServersKeyFits) {

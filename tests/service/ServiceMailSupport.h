@@ -1,10 +1,14 @@
 #pragma once
 // Received mails with a stored body for the service module's tests.
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <memory>
 
 #include "MailKontenTblUtils.h"
+#include "MailServerTblUtils.h"
+#include "OptionsUtils.h"
 #include "WindowsUtils.h"
 
 class TDateItem;
@@ -58,5 +62,32 @@ inline void resetBodyFolders() {
     QDir().mkpath(f);
   }
 }
+
+// The service's side of mail-server messages: fresh body folders, the hooks of the service
+// and its use switched on, no mail servers and one POP3 account; all put back afterwards.
+class ServiceMailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetBodyFolders();
+    FSavedHooks = *MailDataHooks;
+    MailDataHooks->RunningAsService = [] { return true; };
+    FSavedUseService = Options->UseService();
+    Options->SetUseService(true);
+    MailServers->Clear();
+    MailKonten->Clear();
+    Konto = MailKonten->Add();
+    Konto->SetMailKontoTyp(MailKontoTypPop3);
+  }
+  void TearDown() override {
+    MailKonten->Clear();
+    MailServers->Clear();
+    Options->SetUseService(FSavedUseService);
+    *MailDataHooks = FSavedHooks;
+  }
+
+  TMailKonto* Konto = nullptr;
+  TMailDataHooks FSavedHooks;
+  bool FSavedUseService = true;
+};
 
 }  // namespace servicetest
