@@ -43,6 +43,14 @@ bool writeText(const QString& Path, const QByteArray& Bytes) {
   return testsupport::writeFile(Path, Bytes);
 }
 
+// Switches the program's log on, writing into the folder.
+bool startLog(const QTemporaryDir& Dir) {
+  const QString marker = Dir.filePath("Test.log");
+  if (!testsupport::writeFile(marker, "")) return false;
+  Logger->CheckActive(marker, Dir.filePath("Test.log.txt"));
+  return Logger->Active();
+}
+
 class ProtocolEntries {
  public:
   ProtocolEntries() : FPrevious(ProtocolManager->OnSendProtocol) {
@@ -286,10 +294,7 @@ TEST(WordLists, UpdateImportGrowsMovesAndSaves) {
 // The update import's log lines: a moved file, a kept one and a list that could not be saved.
 TEST(WordLists, UpdateImportWritesItsLogLines) {
   QTemporaryDir dir;
-  const QString logMarker = dir.filePath("Test.log");
-  ASSERT_TRUE(testsupport::writeFile(logMarker, ""));
-  Logger->CheckActive(logMarker, dir.filePath("Test.log.txt"));
-  ASSERT_TRUE(Logger->Active());
+  ASSERT_TRUE(startLog(dir));
   const QString main = dir.filePath("Update");
   // A language folder below a plain file: the list cannot be saved there.
   ASSERT_TRUE(testsupport::writeFile(dir.filePath("blocked"), "x"));
@@ -314,10 +319,7 @@ TEST(WordLists, UpdateImportWritesItsLogLines) {
 // words.
 TEST(WordLists, UpdateImportSkipsWordNumbersOutOfRange) {
   QTemporaryDir dir;
-  const QString logMarker = dir.filePath("Test.log");
-  ASSERT_TRUE(testsupport::writeFile(logMarker, ""));
-  Logger->CheckActive(logMarker, dir.filePath("Test.log.txt"));
-  ASSERT_TRUE(Logger->Active());
+  ASSERT_TRUE(startLog(dir));
   const QString main = dir.filePath("Update");
   TLanguages languages(nullptr, dir.filePath("Lan"));
   QDir().mkpath(languages.LanguageFolder());
