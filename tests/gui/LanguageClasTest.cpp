@@ -7,6 +7,7 @@
 
 #include "LanguageClas.h"
 #include "LoggerUtils.h"
+#include "ProtocolCapture.h"
 #include "ProtocolUtils.h"
 #include "StreamUtils.h"
 #include "TestSupport.h"
@@ -50,20 +51,6 @@ bool startLog(const QTemporaryDir& Dir) {
   Logger->CheckActive(marker, Dir.filePath("Test.log.txt"));
   return Logger->Active();
 }
-
-class ProtocolEntries {
- public:
-  ProtocolEntries() : FPrevious(ProtocolManager->OnSendProtocol) {
-    ProtocolManager->OnSendProtocol = [this](TProtocolManager*, TProtocolClassPtr e) {
-      texts.append(e->Text);
-    };
-  }
-  ~ProtocolEntries() { ProtocolManager->OnSendProtocol = FPrevious; }
-  QStringList texts;
-
- private:
-  std::function<void(TProtocolManager*, TProtocolClassPtr)> FPrevious;
-};
 
 TEST(WordLists, EmptyListIs1112Bytes) {
   TLanguages languages;
@@ -377,12 +364,12 @@ TEST(WordLists, HostileFilesFailBounded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProtocolEntries log;
+    testsupport::ProtocolCapture log;
     TLanguages languages;
     EXPECT_FALSE(load(languages, c.bytes));
-    ASSERT_EQ(log.texts.size(), 1);
-    EXPECT_TRUE(log.texts[0].startsWith("TLanguages.LoadFromStream... Stream-Lesefehler an Position "))
-        << log.texts[0].toStdString();
+    ASSERT_EQ(log.entries.size(), 1);
+    EXPECT_TRUE(log.entries[0].text.startsWith("TLanguages.LoadFromStream... Stream-Lesefehler an Position "))
+        << log.entries[0].text.toStdString();
     EXPECT_LE(languages.Count(), 1);
   }
   TLanguages emptyText;
