@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -288,10 +289,49 @@ const QString& TWortItems::WortText(int Index) {
   return FTexts[size_t(Index)];
 }
 
+void TWortItems::keepForms() {
+  if (int(FForms.size()) == Count()) return;
+  while (int(FForms.size()) < Count()) FForms.push_back(SearchMaskForm(WortText(int(FForms.size()))));
+  const size_t sorted = FSortedForms.size();
+  for (int i = int(sorted); i < Count(); ++i) FSortedForms.push_back(i);
+  const auto less = [this](int a, int b) { return FForms[size_t(a)] < FForms[size_t(b)]; };
+  std::sort(FSortedForms.begin() + qsizetype(sorted), FSortedForms.end(), less);
+  std::inplace_merge(FSortedForms.begin(), FSortedForms.begin() + qsizetype(sorted), FSortedForms.end(),
+                     less);
+}
+
+std::vector<int> TWortItems::MatchingItems(const QString& Mask) {
+  std::vector<int> found;
+  if (Mask.isEmpty()) {
+    found.resize(size_t(Count()));
+    for (int i = 0; i < Count(); ++i) found[size_t(i)] = i;
+    return found;
+  }
+  keepForms();
+  const QString mask = SearchMaskForm(Mask);
+  // Every matching word starts with the mask's letters before its first wildcard.
+  qsizetype head = 0;
+  while (head < mask.size() && mask[head] != u'*' && mask[head] != u'?') ++head;
+  const QString prefix = mask.left(head);
+  if (prefix.isEmpty()) {
+    for (int i = 0; i < Count(); ++i)
+      if (MatchesSearchMaskForm(FForms[size_t(i)], mask)) found.push_back(i);
+    return found;
+  }
+  auto it = std::lower_bound(FSortedForms.begin(), FSortedForms.end(), prefix,
+                             [this](int a, const QString& p) { return FForms[size_t(a)] < p; });
+  for (; it != FSortedForms.end() && FForms[size_t(*it)].startsWith(prefix); ++it)
+    if (MatchesSearchMaskForm(FForms[size_t(*it)], mask)) found.push_back(*it);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 void TWortItems::Delete(int Index) {
   FByWort.clear();
   FHashed = 0;
   FTexts.clear();
+  FForms.clear();
+  FSortedForms.clear();
   TStreamableCollection::Delete(Index);
 }
 
@@ -299,6 +339,8 @@ void TWortItems::Clear() {
   FByWort.clear();
   FHashed = 0;
   FTexts.clear();
+  FForms.clear();
+  FSortedForms.clear();
   TStreamableCollection::Clear();
 }
 
@@ -539,24 +581,95 @@ void TSearchManager::FillQuicklist(const QString& Wort) {
   FQuicklist->Clear();
   FQuickMailIDs.clear();
   FQuickBuilt = false;
-  for (int i = 0; i < FWortItems->Count(); ++i) {
-    TWortItem* item = FWortItems->GetItem(i);
-    if (Wort.isEmpty() || MatchesSearchMask(FWortItems->WortText(i), Wort))
-      FQuicklist->Add()->WortItem = item;
-  }
+  for (const int i : FWortItems->MatchingItems(Wort)) FQuicklist->Add()->WortItem = FWortItems->GetItem(i);
 }
+
+namespace {
+
+// The code page folds the ASCII bytes as ASCII does (A-Z to a-z, nothing else).
+bool asciiFoldsPlainly() {
+  static const bool plain = [] {
+    const auto& t = lowerTable();
+    for (int c = 0; c < 128; ++c)
+      if (uchar(t[size_t(c)]) != ((c >= 'A' && c <= 'Z') ? c + 32 : c)) return false;
+    return true;
+  }();
+  return plain;
+}
+
+// A hash of the case-folded ID, eight bytes at a time (IDs are mostly ASCII GUIDs).
+size_t foldedHash(QByteArrayView ID) {
+  const auto& t = lowerTable();
+  constexpr quint64 ones = 0x0101010101010101ull;
+  const bool plain = asciiFoldsPlainly();
+  quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(ID.size());
+  const char* p = ID.data();
+  qsizetype n = ID.size();
+  for (; n > 0; p += 8, n -= 8) {
+    quint64 w = 0;
+    const qsizetype take = n < 8 ? n : 8;
+    std::memcpy(&w, p, size_t(take));
+    if (plain && (w & (ones * 0x80)) == 0) {
+      // Bytes from 'A' to 'Z' get 0x20: bit 7 of (b + 0x3F) is set from 'A' on, of
+      // (b + 0x25) from '[' on.
+      const quint64 upper = ((w + ones * 0x3F) ^ (w + ones * 0x25)) & (ones * 0x80);
+      w |= upper >> 2;
+      if (take < 8) w &= ~0ull >> (8 * (8 - take));
+    } else {
+      unsigned char folded[8] = {};
+      for (qsizetype i = 0; i < take; ++i) folded[i] = uchar(t[uchar(p[i])]);
+      std::memcpy(&w, folded, 8);
+    }
+    h = (h ^ w) * 0x9FB21C651E98DF25ull;
+    h ^= h >> 29;
+  }
+  return size_t(h) | 1;  // 0 marks a free slot
+}
+
+bool foldedEqual(QByteArrayView a, QByteArrayView b) {
+  if (a.size() != b.size()) return false;
+  const auto& t = lowerTable();
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (t[uchar(a[i])] != t[uchar(b[i])]) return false;
+  return true;
+}
+
+}  // namespace
 
 bool TSearchManager::FoundMailID(const QByteArray& MailID) {
   if (!FQuickBuilt) {
-    FQuickMailIDs.clear();
+    size_t references = 0;
+    for (int i = 0; i < FQuicklist->Count(); ++i)
+      if (const TWortItem* item = FQuicklist->GetItem(i)->WortItem)
+        references += size_t(item->MailItems()->Count());
+    size_t tableSize = 16;
+    while (tableSize < 2 * references) tableSize *= 2;
+    FQuickMailIDs.assign(tableSize, {});
     for (int i = 0; i < FQuicklist->Count(); ++i) {
       const TWortItem* item = FQuicklist->GetItem(i)->WortItem;
       if (!item) continue;
       const TMailItems* mails = item->MailItems();
-      for (int j = 0; j < mails->Count(); ++j) FQuickMailIDs.insert(foldID(mails->GetItem(j)->MailID()));
+      for (int j = 0; j < mails->Count(); ++j) {
+        const QByteArray& id = mails->GetItem(j)->MailID();
+        const size_t h = foldedHash(id);
+        for (size_t k = h & (tableSize - 1);; k = (k + 1) & (tableSize - 1)) {
+          auto& slot = FQuickMailIDs[k];
+          if (slot.first == 0) {
+            slot = {h, id};
+            break;
+          }
+          if (slot.first == h && foldedEqual(slot.second, id)) break;
+        }
+      }
     }
     FQuickBuilt = true;
   }
-  foldInto(MailID, FKey);
-  return FQuickMailIDs.contains(FKey);
+  if (FQuickMailIDs.empty()) return false;
+  const size_t tableSize = FQuickMailIDs.size();
+  const size_t h = foldedHash(MailID);
+  for (size_t k = h & (tableSize - 1);; k = (k + 1) & (tableSize - 1)) {
+    const auto& slot = FQuickMailIDs[k];
+    if (slot.first == 0) return false;
+    if (slot.first == h && foldedEqual(slot.second, MailID)) return true;
+  }
 }

@@ -63,13 +63,21 @@ class TWortItems : public TStreamableCollection {
 
   // The word of item Index as UTF-16 text (kept for repeated mask comparisons).
   const QString& WortText(int Index);
+  // The items whose word matches the search mask (MatchesSearchMask), in item order. The
+  // compared forms of the words are kept in sorted order: a mask that starts with letters only
+  // looks at the words starting with them.
+  std::vector<int> MatchingItems(const QString& Mask);
 
   void Delete(int Index) override;
   void Clear() override;
 
  private:
+  void keepForms();
   QByteArray FKey;
   std::vector<QString> FTexts;
+  // The compared form of every word (SearchMaskForm), and the item numbers sorted by it.
+  std::vector<QString> FForms;
+  std::vector<int> FSortedForms;
   // Case-folded word -> first item of that word, for the items [0, FHashed).
   QHash<QByteArray, TWortItem*> FByWort;
   int FHashed = 0;
@@ -148,8 +156,10 @@ class TSearchManager : public TStreamableClass {
   bool FTouchedWasListed = false;
   QByteArray FWordBuf;
   mutable QByteArray FKey;
-  // Case-folded mail IDs listed by the words of the quick list (built on first query).
-  QSet<QByteArray> FQuickMailIDs;
+  // The mail IDs listed by the words of the quick list (built on first query): an open
+  // hash table of (hash of the case-folded ID, ID), so that neither filling nor asking it
+  // allocates per mail.
+  std::vector<std::pair<size_t, QByteArray>> FQuickMailIDs;
   bool FQuickBuilt = false;
 };
 

@@ -405,17 +405,24 @@ QString GetUsername() {
 }
 
 QByteArray GetUniqueNumber(const QByteArray& Separator, bool Short) {
-  // A version-4 GUID from the system's random source, like the record IDs.
-  QByteArray bytes(16, Qt::Uninitialized);
-  SystemRandomBytes(bytes.data(), size_t(bytes.size()));
-  bytes[6] = char((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = char((bytes[8] & 0x3F) | 0x80);
-  if (Short) bytes = bytes.right(6);
-  QByteArray text;
-  text.reserve(bytes.size() * (2 + Separator.size()));
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    if (i > 0) text += Separator;
-    text += bytes.mid(i, 1).toHex().toUpper();
+  // A version-4 GUID from the system's random source, written out without temporaries: every
+  // new record and every socket message draws one.
+  unsigned char bytes[16];
+  SystemRandomBytes(bytes, sizeof bytes);
+  bytes[6] = (bytes[6] & 0x0F) | 0x40;
+  bytes[8] = (bytes[8] & 0x3F) | 0x80;
+  const int first = Short ? 10 : 0;
+  const qsizetype sep = Separator.size();
+  QByteArray text((16 - first) * 2 + (15 - first) * sep, Qt::Uninitialized);
+  static constexpr char digits[] = "0123456789ABCDEF";
+  char* out = text.data();
+  for (int i = first; i < 16; ++i) {
+    if (i > first && sep > 0) {
+      std::memcpy(out, Separator.constData(), size_t(sep));
+      out += sep;
+    }
+    *out++ = digits[bytes[i] >> 4];
+    *out++ = digits[bytes[i] & 0x0F];
   }
   return text;
 }

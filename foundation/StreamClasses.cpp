@@ -6,6 +6,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 #include "ApplicationUtils.h"
 #include "AtomicFile.h"
@@ -14,6 +16,7 @@
 #include "LoggerUtils.h"
 #include "ProtocolUtils.h"
 #include "SecurityUtils.h"
+#include "ShellUtils.h"
 #include "SpeicherManagerUtils.h"
 
 // ---------------------------------------------------------------------------------------
@@ -38,6 +41,9 @@ bool savingRefused() {
   return SpeicherManager->GlobalApplicationError();
 }
 
+// Set by a collection's load for the one item it creates next (see TIDCollectionItem).
+thread_local bool gDeferNextIdentity = false;
+
 void countCreate(const void* Obj) {
   SpeicherManager->IncGlobalAllocCounter(Obj);
 }
@@ -45,21 +51,9 @@ void countDestroy(const void* Obj) {
   SpeicherManager->DecGlobalAllocCounter(Obj);
 }
 
-// The system's ID form (32 upper-case hexadecimal digits of a random version-4 GUID), built
-// without temporaries: every new item draws two of them.
+// The system's ID form: 32 upper-case hexadecimal digits of a random version-4 GUID.
 QByteArray newUniqueNumber() {
-  unsigned char bytes[16];
-  SystemRandomBytes(bytes, sizeof bytes);
-  bytes[6] = (bytes[6] & 0x0F) | 0x40;
-  bytes[8] = (bytes[8] & 0x3F) | 0x80;
-  static constexpr char digits[] = "0123456789ABCDEF";
-  QByteArray text(32, Qt::Uninitialized);
-  char* out = text.data();
-  for (int i = 0; i < 16; ++i) {
-    out[2 * i] = digits[bytes[i] >> 4];
-    out[2 * i + 1] = digits[bytes[i] & 0x0F];
-  }
-  return text;
+  return GetUniqueNumber();
 }
 
 // An 8-bit text inside a record: as ReadStr, but a count beyond the remaining bytes is a
@@ -661,9 +655,13 @@ void TCollectionItem::SetCollection(TCollection* Value) {
     auto& items = FCollection->FItems;
     auto it = std::find(items.begin(), items.end(), this);
     if (it != items.end()) items.erase(it);
+    ++FCollection->FDetachCount;
   }
   FCollection = Value;
-  if (FCollection) FCollection->FItems.push_back(this);
+  if (FCollection) {
+    FIndexHint = int(FCollection->FItems.size());
+    FCollection->FItems.push_back(this);
+  }
 }
 
 int TCollectionItem::Index() const {
@@ -679,8 +677,16 @@ TCollection::~TCollection() {
 }
 
 int TCollection::IndexOf(const TCollectionItem* Item) const {
+  if (!Item) return -1;
+  // Items stay where they were unless one before them left (one place down) or the list was
+  // re-sorted; only then is the list searched.
+  const int hint = Item->FIndexHint;
+  const int count = Count();
+  if (hint >= 0 && hint < count && FItems[size_t(hint)] == Item) return hint;
+  if (hint >= 1 && hint - 1 < count && FItems[size_t(hint - 1)] == Item) return Item->FIndexHint = hint - 1;
   auto it = std::find(FItems.begin(), FItems.end(), Item);
-  return it == FItems.end() ? -1 : int(it - FItems.begin());
+  if (it == FItems.end()) return -1;
+  return Item->FIndexHint = int(it - FItems.begin());
 }
 
 TCollectionItem* TCollection::Add() {
@@ -702,6 +708,7 @@ void TCollection::Delete(int Index) {
 }
 
 void TCollection::Clear() {
+  ++FDetachCount;
   std::vector<TCollectionItem*> items;
   items.swap(FItems);
   for (TCollectionItem* item : items) {
@@ -970,16 +977,23 @@ bool TStreamableCollection::LoadFromStream(TMemoryStream& F, const QByteArray& I
     if (n < 0 || qint64(n) * 4 > F.Remaining())
       throw EStreamError(QStringLiteral("Ungültige Anzahl %1 an Position %2").arg(n).arg(F.Position() - 4));
     if (n > 0) ItemList().reserve(size_t(n));
+    const bool idItems = ItemClass().Info().InheritsFrom(TIDCollectionItem::StaticClassInfo());
     // An item that fails leaves the stream at no known place: what follows cannot be read,
     // and a table that lost items must not pass for a sound one.
-    for (qint32 i = 0; i < n; ++i)
-      if (!Add()->LoadFromStream(F)) {
+    for (qint32 i = 0; i < n; ++i) {
+      gDeferNextIdentity = idItems;
+      TStreamableCollectionItem* item = Add();
+      gDeferNextIdentity = false;
+      if (!item->LoadFromStream(F)) {
         TSortableCollection::Delete(Count() - 1);
         throw EStreamError(QStringLiteral("Eintrag %1 von %2 nicht lesbar").arg(i + 1).arg(n));
       }
+      if (idItems) static_cast<TIDCollectionItem*>(item)->drawDeferredIdentity();
+    }
     Changed = false;
     ok = true;
   } catch (const std::exception& e) {
+    gDeferNextIdentity = false;
     protocol(ptException,
              QLatin1String(ClassName()) + QStringLiteral(".LoadFromStream... ") + exceptionText(e));
   }
@@ -1032,43 +1046,200 @@ int TStreamableCollection::Size() {
 // clang-format off
 VELMORA_PROPERTIES(TIDCollectionItem,
     published<&Self::FVersion>("Version"),
-    published<&Self::FGUID>("GUID"),
-    published<&Self::FID>("ID"),
+    published<&Self::GUID, &Self::SetGUID>("GUID"),
+    published<&Self::ID, &Self::SetID>("ID"),
     published<&Self::FIntegerB>("IntegerB"))
 // clang-format on
 
 TIDCollectionItem::TIDCollectionItem(TCollection* Collection)
-    : TStreamableCollectionItem(Collection),
-      FVersion("1"),
-      FGUID(newUniqueNumber()),
-      FID(newUniqueNumber()) {}
+    : TStreamableCollectionItem(Collection), FVersion("1") {
+  if (gDeferNextIdentity) {
+    gDeferNextIdentity = false;
+    FGUIDDeferred = FIDDeferred = true;
+  } else {
+    FGUID = newUniqueNumber();
+    FID = newUniqueNumber();
+  }
+}
+
+void TIDCollectionItem::drawDeferredIdentity() {
+  if (!FGUIDDeferred && !FIDDeferred) return;
+  // As drawn at creation: no change of the record.
+  if (std::exchange(FGUIDDeferred, false)) FGUID = newUniqueNumber();
+  if (std::exchange(FIDDeferred, false)) FID = newUniqueNumber();
+  keysChanged();
+}
+
+TIDCollectionItem::~TIDCollectionItem() {
+  // Deleted while listed (not through Delete): the collection counts it as detached and
+  // rebuilds its look-ups; they must not keep this item until then.
+  if (FLookupOwner && FLookupOwner == Collection()) FLookupOwner->lookupRemove(this);
+}
+
+void TIDCollectionItem::SetGUID(const QByteArray& Value) {
+  if (!std::exchange(FGUIDDeferred, false) && FGUID == Value) return;
+  FGUID = Value;
+  keysChanged();
+  Change();
+}
+
+void TIDCollectionItem::SetID(const QByteArray& Value) {
+  if (!std::exchange(FIDDeferred, false) && FID == Value) return;
+  FID = Value;
+  keysChanged();
+  Change();
+}
+
+void TIDCollectionItem::keysChanged() {
+  if (!FLookupOwner || FLookupOwner != Collection()) return;
+  TIDCollection* owner = FLookupOwner;
+  // Only an item the look-ups hold is put back; one they missed comes in with the rebuild.
+  if (owner->lookupRemoveIfHeld(this)) owner->lookupInsert(this);
+}
 
 void TIDCollectionItem::Merge(const TIDCollectionItem* MergeIDCollectionItem) {
   if (!MergeIDCollectionItem) return;
   FVersion = MergeIDCollectionItem->FVersion;
+  FGUIDDeferred = FIDDeferred = false;
+  const bool keys = FGUID != MergeIDCollectionItem->FGUID || FID != MergeIDCollectionItem->FID;
   FGUID = MergeIDCollectionItem->FGUID;
   FID = MergeIDCollectionItem->FID;
+  if (keys) keysChanged();
 }
 
+namespace {
+
+// A hash of the text that is the same for texts equal without regard to case: ASCII letters
+// and the Latin-1 letters fold to upper case (at least as wide as the comparison's folding;
+// candidates are compared in full afterwards).
+size_t foldedKey(const QByteArray& Text) {
+  quint64 h = 0xcbf29ce484222325ull ^ quint64(Text.size());
+  for (const char c : Text) {
+    unsigned char u = uchar(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) u -= 0x20;
+    h = (h ^ u) * 0x100000001b3ull;
+  }
+  return size_t(h ^ (h >> 29));
+}
+
+}  // namespace
+
+struct TIDCollection::TLookups {
+  std::unordered_multimap<size_t, TIDCollectionItem*> ByID;
+  std::unordered_multimap<size_t, TIDCollectionItem*> ByGUID;
+  size_t Held = 0;
+  quint64 DetachSeen = 0;
+};
+
 VELMORA_PROPERTIES(TIDCollection)
+
+TIDCollection::TIDCollection(TItemClass ItemClass) : TStreamableCollection(ItemClass) {}
+
+TIDCollection::~TIDCollection() {
+  // The items outlive these look-ups (the base classes delete them): they must not reach back.
+  if (FLookups)
+    for (TCollectionItem* item : *this) {
+      auto* idItem = static_cast<TIDCollectionItem*>(item);
+      if (idItem->FLookupOwner == this) idItem->FLookupOwner = nullptr;
+    }
+  FLookups.reset();
+}
 
 TIDCollectionItem* TIDCollection::Add() {
   auto* item = static_cast<TIDCollectionItem*>(TStreamableCollection::Add());
   item->Parent = this;
+  if (FLookups && FLookups->Held + 1 == size_t(Count()) && FLookups->DetachSeen == DetachCount())
+    lookupInsert(item);
   return item;
+}
+
+void TIDCollection::Delete(int Index) {
+  if (Index >= 0 && Index < Count() && FLookups) {
+    TIDCollectionItem* item = GetItem(Index);
+    if (item->FLookupOwner == this) lookupRemove(item);
+  }
+  TStreamableCollection::Delete(Index);
+}
+
+void TIDCollection::Clear() {
+  if (FLookups) {
+    for (TCollectionItem* item : *this) {
+      auto* idItem = static_cast<TIDCollectionItem*>(item);
+      if (idItem->FLookupOwner == this) idItem->FLookupOwner = nullptr;
+    }
+    FLookups.reset();
+  }
+  TStreamableCollection::Clear();
+}
+
+void TIDCollection::lookupInsert(TIDCollectionItem* Item) const {
+  Item->FIDKey = foldedKey(Item->FID);
+  Item->FGUIDKey = foldedKey(Item->FGUID);
+  FLookups->ByID.emplace(Item->FIDKey, Item);
+  FLookups->ByGUID.emplace(Item->FGUIDKey, Item);
+  Item->FLookupOwner = const_cast<TIDCollection*>(this);
+  ++FLookups->Held;
+}
+
+bool TIDCollection::lookupRemoveIfHeld(TIDCollectionItem* Item) const {
+  if (!FLookups || Item->FLookupOwner != this) return false;
+  bool held = false;
+  for (auto* map : {&FLookups->ByID, &FLookups->ByGUID}) {
+    auto [from, to] = map->equal_range(map == &FLookups->ByID ? Item->FIDKey : Item->FGUIDKey);
+    for (auto it = from; it != to; ++it)
+      if (it->second == Item) {
+        map->erase(it);
+        held = true;
+        break;
+      }
+  }
+  Item->FLookupOwner = nullptr;
+  if (held) --FLookups->Held;
+  return held;
+}
+
+void TIDCollection::lookupRemove(TIDCollectionItem* Item) const {
+  lookupRemoveIfHeld(Item);
+}
+
+const TIDCollection::TLookups& TIDCollection::lookups() const {
+  if (!FLookups || FLookups->Held != size_t(Count()) || FLookups->DetachSeen != DetachCount()) {
+    FLookups = std::make_unique<TLookups>();
+    FLookups->DetachSeen = DetachCount();
+    FLookups->ByID.reserve(size_t(Count()));
+    FLookups->ByGUID.reserve(size_t(Count()));
+    for (TCollectionItem* item : *this) lookupInsert(static_cast<TIDCollectionItem*>(item));
+  }
+  return *FLookups;
+}
+
+int TIDCollection::firstIndexOf(const QByteArray& Value, bool ByGUID, bool CaseSensitive) const {
+  const TLookups& l = lookups();
+  const auto& map = ByGUID ? l.ByGUID : l.ByID;
+  int first = -1;
+  auto [from, to] = map.equal_range(foldedKey(Value));
+  for (auto it = from; it != to; ++it) {
+    const QByteArray& text = ByGUID ? it->second->FGUID : it->second->FID;
+    const bool equal = CaseSensitive ? text == Value : text.compare(Value, Qt::CaseInsensitive) == 0;
+    if (!equal) continue;
+    const int index = IndexOf(it->second);
+    if (index >= 0 && (first < 0 || index < first)) first = index;
+  }
+  return first;
 }
 
 int TIDCollection::IndexOfID(const QByteArray& aID) const {
   if (aID.isEmpty()) return -1;
-  for (int i = 0; i < Count(); ++i)
-    if (GetItem(i)->ID().compare(aID, Qt::CaseInsensitive) == 0) return i;
-  return -1;
+  return firstIndexOf(aID, false, false);
 }
 
 int TIDCollection::IndexOfGUID(const QByteArray& aGUID) const {
-  for (int i = 0; i < Count(); ++i)
-    if (GetItem(i)->GUID().compare(aGUID, Qt::CaseInsensitive) == 0) return i;
-  return -1;
+  return firstIndexOf(aGUID, true, false);
+}
+
+TIDCollectionItem* TIDCollection::firstWithID(const QByteArray& aID, bool CaseSensitive) const {
+  const int index = firstIndexOf(aID, false, CaseSensitive);
+  return index < 0 ? nullptr : GetItem(index);
 }
 
 // Items of Source that Target lacks (by ID) are added, the others merged into Target's item.
@@ -1100,14 +1271,27 @@ void TIDCollection::Merge(const TIDCollection* MergeIDCollection, bool& HasAdded
 
 TIDCollectionItem* TIDCollection::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
   HasAdded = false;
+  gDeferNextIdentity = true;
   std::unique_ptr<TCollectionItem> temp(ItemClass().Create(nullptr));
+  gDeferNextIdentity = false;
   auto* item = static_cast<TIDCollectionItem*>(temp.get());
   // A damaged or empty message would otherwise add an item with made-up values.
-  if (!item->LoadFromString(Bytes)) return nullptr;
+  const bool read = item->LoadFromString(Bytes);
+  item->drawDeferredIdentity();
+  if (!read) return nullptr;
   const int index = IndexOfID(item->ID());
-  TIDCollectionItem* target = index < 0 ? Add() : GetItem(index);
   HasAdded = index < 0;
+  TIDCollectionItem* target = nullptr;
+  if (HasAdded) {
+    // The received record's identity replaces the new item's at once.
+    gDeferNextIdentity = true;
+    target = Add();
+    gDeferNextIdentity = false;
+  } else {
+    target = GetItem(index);
+  }
   target->Assign(item);
+  target->drawDeferredIdentity();
   temp.reset();
   Change();
   return target;
@@ -1163,9 +1347,7 @@ void TVisibleCollection::DeleteItem(const QByteArray& ObjectID) {
 }
 
 TVisibleCollectionItem* TVisibleCollection::ItemOfID(const QByteArray& aID) const {
-  for (int i = 0; i < Count(); ++i)
-    if (GetItem(i)->ID() == aID) return GetItem(i);
-  return nullptr;
+  return static_cast<TVisibleCollectionItem*>(firstWithID(aID, true));
 }
 
 qint32 TVisibleCollection::ImageIndexOfID(const QByteArray& aID) const {

@@ -449,6 +449,8 @@ class TCollectionItem : public TPersistent {
  private:
   friend class TCollection;
   TCollection* FCollection = nullptr;
+  // Where the item stood when last seen: position look-ups check it before they search.
+  mutable int FIndexHint = -1;
 };
 
 class TCollection : public TPersistent {
@@ -474,11 +476,15 @@ class TCollection : public TPersistent {
  protected:
   // Reorders the items (sorting); every item of the list must already belong here.
   std::vector<TCollectionItem*>& ItemList() { return FItems; }
+  // Counts the items that left by another way than Delete (destroyed or moved to another
+  // collection while listed here) and the clears: a look-up kept beside the list is stale then.
+  quint64 DetachCount() const { return FDetachCount; }
 
  private:
   friend class TCollectionItem;
   TItemClass FItemClass;
   std::vector<TCollectionItem*> FItems;
+  quint64 FDetachCount = 0;
 };
 
 class TStreamableCollectionItem : public TCollectionItem {
@@ -595,21 +601,43 @@ class TIDCollectionItem : public TStreamableCollectionItem {
 
   TIDCollection* Parent = nullptr;
 
+  ~TIDCollectionItem() override;
+
   VELMORA_FIELD(QByteArray, Version)
-  VELMORA_FIELD(QByteArray, GUID)
-  VELMORA_FIELD(QByteArray, ID)
+  // Written only through their setters: the collection's look-ups follow every change.
+  VELMORA_FIELD_OWN_SETTER(QByteArray, GUID)
+  VELMORA_FIELD_OWN_SETTER(QByteArray, ID)
   VELMORA_FIELD(qint32, IntegerB)
+  void SetGUID(const QByteArray& Value);
+  void SetID(const QByteArray& Value);
 
   // Takes over Version, GUID and ID (no Change).
   virtual void Merge(const TIDCollectionItem* MergeIDCollectionItem);
+
+ private:
+  friend class TIDCollection;
+  friend class TStreamableCollection;
+  void keysChanged();
+  // An item created to be read from a stream draws no GUID and ID that the record replaces
+  // at once; whatever the record did not hold is drawn after reading.
+  void drawDeferredIdentity();
+  bool FGUIDDeferred = false;
+  bool FIDDeferred = false;
+  // The collection whose look-ups hold this item, and the keys it is held under there.
+  TIDCollection* FLookupOwner = nullptr;
+  size_t FIDKey = 0;
+  size_t FGUIDKey = 0;
 };
 
 class TIDCollection : public TStreamableCollection {
   VELMORA_CLASS(TIDCollection, TStreamableCollection)
  public:
-  explicit TIDCollection(TItemClass ItemClass) : TStreamableCollection(ItemClass) {}
+  explicit TIDCollection(TItemClass ItemClass);
+  ~TIDCollection() override;
 
   TIDCollectionItem* Add() override;
+  void Delete(int Index) override;
+  void Clear() override;
   TIDCollectionItem* GetItem(int Index) const { return static_cast<TIDCollectionItem*>(Items(Index)); }
   void SetItem(int Index, const TIDCollectionItem* Value) { GetItem(Index)->Assign(Value); }
   // ID compared without case; -1 for an empty aID or none.
@@ -623,6 +651,24 @@ class TIDCollection : public TStreamableCollection {
   // new item (HasAdded); then Change(). The merged item; nullptr, with nothing changed, for
   // bytes that do not read as a record.
   virtual TIDCollectionItem* MergeBytes(const QByteArray& Bytes, bool& HasAdded);
+
+ protected:
+  // The first item (lowest position) whose ID equals aID, exactly or without case.
+  TIDCollectionItem* firstWithID(const QByteArray& aID, bool CaseSensitive) const;
+
+ private:
+  friend class TIDCollectionItem;
+  // Hashed look-ups by ID and by GUID beside the item list, keyed by a case-folded hash of
+  // the text (candidates are compared in full). Built at the first look-up, then kept in
+  // step by Add, Delete, Clear and the ID and GUID setters; rebuilt when items came or went
+  // another way. Positions come from the items themselves, so re-sorting leaves it valid.
+  struct TLookups;
+  const TLookups& lookups() const;
+  void lookupInsert(TIDCollectionItem* Item) const;
+  void lookupRemove(TIDCollectionItem* Item) const;
+  bool lookupRemoveIfHeld(TIDCollectionItem* Item) const;
+  int firstIndexOf(const QByteArray& Value, bool ByGUID, bool CaseSensitive) const;
+  mutable std::unique_ptr<TLookups> FLookups;
 };
 
 class TVisibleCollectionItem : public TIDCollectionItem {

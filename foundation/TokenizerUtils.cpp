@@ -237,11 +237,18 @@ bool wildcardMatch(const QString& text, const QString& mask) {
 
 }  // namespace
 
+QString SearchMaskForm(const QString& S) {
+  return searchForm(S);
+}
+
+bool MatchesSearchMaskForm(const QString& TextForm, const QString& MaskForm) {
+  if (MaskForm == QStringLiteral("?")) return TextForm.contains(u'?');
+  return wildcardMatch(TextForm, MaskForm);
+}
+
 bool MatchesSearchMask(const QString& Text, const QString& Mask) {
   if (Mask.isEmpty()) return true;
-  const QString text = searchForm(Text), mask = searchForm(Mask);
-  if (mask == QStringLiteral("?")) return text.contains(u'?');
-  return wildcardMatch(text, mask);
+  return MatchesSearchMaskForm(searchForm(Text), searchForm(Mask));
 }
 
 int SortDouble(double a, double b) {

@@ -78,6 +78,10 @@ QByteArray DeleteLastCharA(const QByteArray& S, char ch);
 // "*" any run, "?" one character, case and the umlaut spellings Ä/AE, Ö/OE, Ü/UE ignored;
 // the mask "?" alone matches every text holding a question mark; an empty mask matches all.
 bool MatchesSearchMask(const QString& Text, const QString& Mask);
+// The same in two steps, for matching one mask against many texts: the compared form of a
+// text or mask, and the match of two such forms (MaskForm not empty).
+QString SearchMaskForm(const QString& S);
+bool MatchesSearchMaskForm(const QString& TextForm, const QString& MaskForm);
 int SortDouble(double a, double b);
 // Sorts lines L to R (0-based) of List ascending by the kind of value they hold; Objects,
 // when given, is the list's attached objects (same length) and moves along.

@@ -416,7 +416,7 @@ TMailMessageEvent* TMailServerSocket::AddEvent(TMailMessage* MailMessage, TEvent
 
 void TMailServerSocket::ReadSocketReady(QByteArray& Payload) {
   const auto alive = FAlive;
-  TSocketMessage message;
+  TSocketMessage message{TSocketMessage::TReceived{}};
   if (!message.LoadFromString(Payload)) {
     Refuse(QStringLiteral("TMailServerSocket... Nachricht von ") + L1(DisplayString()) +
                QStringLiteral(" nicht lesbar, die Verbindung wird getrennt"),

@@ -192,7 +192,7 @@ qint64 TLinkConnection::Send(TSocketMessage& Message) {
 
 void TLinkConnection::Payload(QByteArray& Payload) {
   if (FClosed) return;
-  TSocketMessage message;
+  TSocketMessage message{TSocketMessage::TReceived{}};
   // A message that cannot be read is dropped; the stream itself is still in step.
   if (!message.LoadFromString(Payload)) {
     ProtocolManager->SendToMainThread(ptError,

@@ -142,3 +142,8 @@ TSocketMessage::TSocketMessage(TPersistent* AOwner)
   WindowsVersion.OnChange = [this](TPersistent* Sender) { OnChanged(Sender); };
   Changed = false;
 }
+
+TSocketMessage::TSocketMessage(TReceived) : TStreamableClass(nullptr), WindowsVersion(this) {
+  WindowsVersion.OnChange = [this](TPersistent* Sender) { OnChanged(Sender); };
+  Changed = false;
+}

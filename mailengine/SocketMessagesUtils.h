@@ -109,6 +109,10 @@ class TSocketMessage : public TStreamableClass {
  public:
   // DateTime now, a new MessageID, an empty WindowsVersion; not marked changed.
   explicit TSocketMessage(TPersistent* AOwner = nullptr);
+  // A message about to be read from received bytes: its DateTime and MessageID come from
+  // them, so neither the clock nor the random source is asked.
+  struct TReceived {};
+  explicit TSocketMessage(TReceived);
 
   // The fields in their stored order; fields the senders leave alone still travel, empty.
   VELMORA_FIELD_PUBLIC(qint32, Counter)

@@ -1,9 +1,13 @@
-// Saving and loading the account table file with 100,000 mails of one account (25,000 and
-// 50,000 as well, to show that the cost grows linearly), through the real record classes.
+// Saving and loading the account table file with 100,000 mails of one account (25,000,
+// 50,000 and 200,000 as well, to show that the cost grows linearly), through the real record
+// classes. Loading goes into a table that is already loaded, as the programs' reload does; the
+// heap the loaded table holds is reported per byte of its file.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "MailKontenTblUtils.h"
 
@@ -43,7 +47,12 @@ void BM_SaveMailKonten(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * QFile(file).size());
 }
-BENCHMARK(BM_SaveMailKonten)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMailKonten)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 void BM_LoadMailKonten(benchmark::State& state) {
   QTemporaryDir dir;
@@ -53,14 +62,47 @@ void BM_LoadMailKonten(benchmark::State& state) {
     fill(konten, int(state.range(0)));
     konten.SaveToFile(file);
   }
+  const qint64 fileSize = QFile(file).size();
+  {
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    TMailKonten probe;
+    probe.LoadFromFile(file);
+    state.counters["heap_per_file_byte"] = double(heapInUse() - before) / double(fileSize);
+  }
   TMailKonten loaded;
+  loaded.LoadFromFile(file);
   for (auto _ : state) {
     if (!loaded.LoadFromFile(file) || loaded.GetItem(0)->Mails()->Count() != state.range(0))
       state.SkipWithError("load failed");
   }
+  state.counters["file_MB"] = double(fileSize) / 1e6;
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.SetBytesProcessed(state.iterations() * QFile(file).size());
+  state.SetBytesProcessed(state.iterations() * fileSize);
 }
-BENCHMARK(BM_LoadMailKonten)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMailKonten)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The service's side of a viewer's mail push: each received mail record merged into the
+// 100,000-mail account by its ID (a changed mail: its flags and folder), as the link's merge
+// does. Without the two processes and TLS.
+void BM_MergeMailRecords(benchmark::State& state) {
+  TMailKonten konten;
+  fill(konten, 100000);
+  TMails* mails = konten.GetItem(0)->Mails();
+  std::vector<QByteArray> records;
+  for (int i = 0; i < int(state.range(0)); ++i) {
+    TMail* m = mails->GetItem((i * 7919) % mails->Count());
+    m->SetMailState(MailStateJunk);
+    records.push_back(m->SaveToString());
+    m->SetMailState(MailStateReceived);
+  }
+  for (auto _ : state) {
+    bool added = false;
+    for (const QByteArray& r : records)
+      if (!mails->MergeBytes(r, added) || added) state.SkipWithError("merge failed");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MergeMailRecords)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

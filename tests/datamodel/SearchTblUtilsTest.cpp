@@ -11,6 +11,7 @@
 #include "MailKontenTblUtils.h"
 #include "SearchTblUtils.h"
 #include "TestSupport.h"
+#include "TokenizerUtils.h"
 #include "WindowsUtils.h"
 
 namespace {
@@ -234,6 +235,80 @@ TEST(SearchQuery, QuicklistMatchesMasksAndFindsMailsWithoutCase) {
   m.FillQuicklist(QStringLiteral("nichts*"));
   EXPECT_EQ(m.Quicklist()->Count(), 0);
   EXPECT_FALSE(m.FoundMailID("aa11"));
+}
+
+// The quick list looks only at the words that can match: it must list exactly the words, in
+// index order, that a match of the mask against every word lists, and find the same mails.
+TEST(SearchQuery, MasksFindWhatAScanOfEveryWordFinds) {
+  TSearchManager m;
+  const char* texts[] = {
+      "Versicherungsschein Versicherung Versicherungen versicherungsnummer Versicherte",
+      "Lieferschein Lieferscheine LIEFERSCHEIN Lieferant Liefertermin",
+      "Müller Mueller MÜLLER Muller Mühle Muehle Öl Oelwechsel Ärger Aerger Übersicht Uebersicht",
+      "Straße Strasse Größe Grösse Maß Mass",
+      "Frage? Warum? wie? 2024 2024er 100% a?b Stern*chen",
+      "Angebot Angebote Angebotsnummer Anfrage Ablage",
+      "zebra Zentrale zzz Zoll Zölle Zoelle",
+  };
+  int n = 0;
+  for (const char* t : texts) m.AddText(cp(t), "Mail-" + QByteArray::number(n++));
+  const char* masks[] = {"versicherungs*",
+                         "Versicherung",
+                         "VERSICHERUNG*",
+                         "lieferschein",
+                         "Liefer*",
+                         "liefer?chein",
+                         "müller",
+                         "MUELLER",
+                         "m?ller",
+                         "M*LLER",
+                         "*ller",
+                         "ärger",
+                         "AERGER*",
+                         "Ö*",
+                         "oe*",
+                         "Zoelle",
+                         "zölle",
+                         "?",
+                         "*?",
+                         "Frage?",
+                         "20*",
+                         "a?b",
+                         "Stern*",
+                         "*",
+                         "x",
+                         "Gr*e",
+                         "Stra?e",
+                         "strasse",
+                         "Übersicht*",
+                         "a*"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* maskText : masks) {
+      const QString mask = QString::fromUtf8(maskText);
+      SCOPED_TRACE(maskText);
+      QList<QByteArray> expected;
+      QSet<QByteArray> expectedMails;
+      for (int i = 0; i < m.WortItems()->Count(); ++i) {
+        const TWortItem* w = m.WortItems()->GetItem(i);
+        if (!MatchesSearchMask(platform::fromCp1252(w->Wort()), mask)) continue;
+        expected.append(w->Wort());
+        for (int j = 0; j < w->MailItems()->Count(); ++j)
+          expectedMails.insert(w->MailItems()->GetItem(j)->MailID());
+      }
+      m.FillQuicklist(mask);
+      QList<QByteArray> listed;
+      for (int i = 0; i < m.Quicklist()->Count(); ++i)
+        listed.append(m.Quicklist()->GetItem(i)->WortItem->Wort());
+      EXPECT_EQ(listed, expected);
+      QSet<QByteArray> found;
+      for (int i = 0; i < n; ++i)
+        if (m.FoundMailID("Mail-" + QByteArray::number(i))) found.insert("Mail-" + QByteArray::number(i));
+      EXPECT_EQ(found, expectedMails);
+    }
+    // Words that arrive after a query are matched by the next one.
+    m.AddText(cp("Versicherungsvertrag Lieferschein Müllerin Öle Aal"), "Mail-" + QByteArray::number(n++));
+  }
+  EXPECT_GT(m.WortItems()->Count(), 40);
 }
 
 TEST(SearchRebuild, IndexesUnscannedMailsOfEveryAccountAndStopsOnRequest) {

@@ -324,3 +324,180 @@ TEST(StreamCollections, BrokenCountIsRefused) {
   EXPECT_TRUE(capture.hasPrefix(ptException, "TEntries.LoadFromStream... "));
   EXPECT_EQ(list.UpdateCount, 0);
 }
+
+namespace {
+
+// The look-ups as plain searches over the list, to hold the hashed ones against.
+int linearIndexOfID(const TEntries& list, const QByteArray& id) {
+  if (id.isEmpty()) return -1;
+  for (int i = 0; i < list.Count(); ++i)
+    if (list.GetItem(i)->ID().compare(id, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+int linearIndexOfGUID(const TEntries& list, const QByteArray& guid) {
+  for (int i = 0; i < list.Count(); ++i)
+    if (list.GetItem(i)->GUID().compare(guid, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+TVisibleCollectionItem* linearItemOfID(const TEntries& list, const QByteArray& id) {
+  for (int i = 0; i < list.Count(); ++i)
+    if (list.GetItem(i)->ID() == id) return list.GetItem(i);
+  return nullptr;
+}
+
+QByteArray flipCase(QByteArray s) {
+  for (char& c : s) {
+    const uchar u = uchar(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+      c = char(u - 0x20);
+    else if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+      c = char(u + 0x20);
+  }
+  return s;
+}
+
+// Every item's own ID and GUID must lead to the first item holding it; a sample of texts (the
+// stored ones, their case flipped, absent ones) must give what a plain search gives.
+void checkLookups(const TEntries& list, const char* phase) {
+  SCOPED_TRACE(phase);
+  for (int i = 0; i < list.Count(); ++i) {
+    const TEntry* e = list.GetItem(i);
+    const int byID = list.IndexOfID(e->ID());
+    if (e->ID().isEmpty()) {
+      ASSERT_EQ(byID, -1) << i;
+    } else {
+      ASSERT_GE(byID, 0) << i;
+      ASSERT_LE(byID, i);
+      ASSERT_EQ(list.GetItem(byID)->ID().compare(e->ID(), Qt::CaseInsensitive), 0) << i;
+    }
+    const int byGUID = list.IndexOfGUID(e->GUID());
+    ASSERT_GE(byGUID, 0) << i;
+    ASSERT_LE(byGUID, i);
+    const TVisibleCollectionItem* exact = list.ItemOfID(e->ID());
+    if (!e->ID().isEmpty()) {
+      ASSERT_NE(exact, nullptr) << i;
+      ASSERT_EQ(exact->ID(), e->ID());
+      ASSERT_LE(exact->Index(), i);
+    }
+  }
+  std::vector<QByteArray> probes = {"", "nicht-da", "NICHT-DA", "\xE4rger", "\xC4RGER"};
+  for (int i = 0; i < list.Count(); i += 149) {
+    probes.push_back(list.GetItem(i)->ID());
+    probes.push_back(flipCase(list.GetItem(i)->ID()));
+    probes.push_back(list.GetItem(i)->GUID());
+    probes.push_back(flipCase(list.GetItem(i)->GUID()));
+  }
+  for (const QByteArray& p : probes) {
+    ASSERT_EQ(list.IndexOfID(p), linearIndexOfID(list, p)) << p.toHex().constData();
+    ASSERT_EQ(list.IndexOfGUID(p), linearIndexOfGUID(list, p)) << p.toHex().constData();
+    ASSERT_EQ(list.ItemOfID(p), linearItemOfID(list, p)) << p.toHex().constData();
+  }
+}
+
+}  // namespace
+
+TEST(IDLookups, TenThousandItemsLoadedMergedSortedAndChanged) {
+  // IDs of every kind a table meets: drawn ones, short ones told apart only by case
+  // (including Latin-1 letters), the same ID twice in different case, empty IDs and GUIDs.
+  TEntries source;
+  for (int i = 0; i < 10000; ++i) {
+    TEntry* e = source.Add();
+    e->Name = QByteArray::number((i * 7919) % 10000).rightJustified(5, '0');
+    if (i % 10 == 1) e->SetID("id" + QByteArray::number(i / 10) + (i % 20 == 1 ? "\xE4x" : "\xC4X"));
+    if (i % 10 == 2) e->SetID(flipCase(source.GetItem(i - 2)->ID()));
+    if (i % 97 == 3) e->SetID(QByteArray());
+    if (i % 13 == 4) e->SetGUID(QByteArray());
+    if (i % 50 == 5) e->SetGUID(source.GetItem(i - 5)->GUID().toLower());
+  }
+  const QByteArray stored = source.SaveToString();
+
+  // The real reload: into a table that already answered look-ups about other items.
+  TEntries table;
+  for (int i = 0; i < 500; ++i) table.Add();
+  checkLookups(table, "before loading");
+  ASSERT_TRUE(table.LoadFromString(stored));
+  ASSERT_EQ(table.Count(), 10000);
+  checkLookups(table, "loaded");
+
+  // A merge of 3,000 items: every second one known (its ID in other case), the rest new.
+  TEntries incoming;
+  for (int i = 0; i < 3000; ++i) {
+    TEntry* e = incoming.Add();
+    if (i % 2 == 0) e->SetID(flipCase(table.GetItem(i * 3)->ID()));
+    e->SetGUID("merged-" + QByteArray::number(i));
+    e->Name = "m" + QByteArray::number(i);
+  }
+  int unknown = 0;
+  for (int i = 0; i < incoming.Count(); ++i) unknown += linearIndexOfID(table, incoming.GetItem(i)->ID()) < 0;
+  ASSERT_GT(unknown, 1500);  // the new ones, and known ones whose ID is empty
+  bool added = false;
+  table.Merge(&incoming, added);
+  EXPECT_TRUE(added);
+  ASSERT_EQ(table.Count(), 10000 + unknown);
+  checkLookups(table, "merged");
+
+  table.Sort("Name");
+  checkLookups(table, "sorted");
+
+  // Single changes: records merged from the link, IDs and GUIDs set, items deleted by ID, by
+  // position, destroyed while listed and moved to another table, one inserted, one moved.
+  for (int i = 0; i < 200; ++i) {
+    TEntry e(nullptr);
+    e.SetID(i % 2 ? table.GetItem(i * 50)->ID() : "link-" + QByteArray::number(i));
+    e.Name = "link";
+    ASSERT_NE(table.MergeBytes(e.SaveToString(), added), nullptr);
+  }
+  for (int i = 0; i < 300; ++i) table.GetItem(i * 31)->SetID("neu-" + QByteArray::number(i % 150));
+  for (int i = 0; i < 300; ++i) table.GetItem(i * 29 + 5)->SetGUID(table.GetItem(i)->GUID());
+  for (int i = 0; i < 100; ++i) table.DeleteItem(table.GetItem(i * 17)->ID());
+  for (int i = 0; i < 100; ++i) table.Delete(table.Count() - 1 - i * 13);
+  for (int i = 0; i < 20; ++i) delete table.GetItem(i * 101);
+  TEntries other;
+  for (int i = 0; i < 20; ++i) table.GetItem(i * 103)->SetCollection(&other);
+  static_cast<TEntry*>(table.Insert(7))->SetID("eingef\xFCgt");
+  table.Move(table.Count() - 1, 0);
+  checkLookups(table, "changed");
+  checkLookups(other, "moved away");
+
+  table.Sort("Nummer");
+  table.Sort("Name");
+  checkLookups(table, "sorted again");
+
+  ASSERT_TRUE(table.LoadFromString(stored));
+  checkLookups(table, "reloaded");
+  table.Clear();
+  EXPECT_EQ(table.IndexOfID(source.GetItem(0)->ID()), -1);
+  EXPECT_EQ(table.IndexOfGUID(QByteArray()), -1);
+}
+
+// Items read from a stream take GUID and ID from their record; what a record does not hold
+// (a short record of an older writer) is drawn as for a new item.
+TEST(IDLookups, LoadedItemsKeepTheirStoredIdentityAndDrawWhatIsMissing) {
+  TEntries source;
+  addEntry(source, "STORED-ID", "a")->SetGUID("STORED-GUID");
+  addEntry(source, "", "b")->SetGUID("");
+  TEntries table;
+  ASSERT_TRUE(table.LoadFromString(source.SaveToString()));
+  ASSERT_EQ(table.Count(), 2);
+  EXPECT_EQ(table.GetItem(0)->ID(), "STORED-ID");
+  EXPECT_EQ(table.GetItem(0)->GUID(), "STORED-GUID");
+  EXPECT_EQ(table.GetItem(1)->ID(), "");
+  EXPECT_EQ(table.GetItem(1)->GUID(), "");
+  EXPECT_FALSE(table.GetItem(0)->Changed);
+
+  // Count 2; a record holding only IntegerA and Version (ends at 17), one only IntegerA
+  // (ends at 25).
+  const QByteArray fixed = hex("02000000 11000000 00000000 01000000 31 19000000 07000000");
+  ASSERT_TRUE(table.LoadFromString(fixed));
+  ASSERT_EQ(table.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(table.GetItem(i)->ID().size(), 32) << i;
+    EXPECT_EQ(table.GetItem(i)->GUID().size(), 32) << i;
+    EXPECT_EQ(table.IndexOfID(table.GetItem(i)->ID()), i);
+    EXPECT_EQ(table.IndexOfGUID(table.GetItem(i)->GUID()), i);
+  }
+  EXPECT_NE(table.GetItem(0)->ID(), table.GetItem(1)->ID());
+  EXPECT_EQ(table.GetItem(1)->IntegerA(), 7);
+  // Items made afterwards draw at once again.
+  EXPECT_EQ(table.Add()->ID().size(), 32);
+}
