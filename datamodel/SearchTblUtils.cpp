@@ -262,7 +262,67 @@ TMailItem* TMailItems::MailItemOfMailID(const QByteArray& aMailID) const {
   return nullptr;
 }
 
+namespace {
+
+// The code page folds the ASCII bytes as ASCII does (A-Z to a-z, nothing else).
+bool asciiFoldsPlainly() {
+  static const bool plain = [] {
+    const auto& t = lowerTable();
+    for (int c = 0; c < 128; ++c)
+      if (uchar(t[size_t(c)]) != ((c >= 'A' && c <= 'Z') ? c + 32 : c)) return false;
+    return true;
+  }();
+  return plain;
+}
+
+// A hash of the case-folded ID, eight bytes at a time (IDs are mostly ASCII GUIDs).
+size_t foldedHash(QByteArrayView ID) {
+  const auto& t = lowerTable();
+  constexpr quint64 ones = 0x0101010101010101ull;
+  const bool plain = asciiFoldsPlainly();
+  quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(ID.size());
+  const char* p = ID.data();
+  qsizetype n = ID.size();
+  for (; n > 0; p += 8, n -= 8) {
+    quint64 w = 0;
+    const qsizetype take = n < 8 ? n : 8;
+    std::memcpy(&w, p, size_t(take));
+    if (plain && (w & (ones * 0x80)) == 0) {
+      // Bytes from 'A' to 'Z' get 0x20: bit 7 of (b + 0x3F) is set from 'A' on, of
+      // (b + 0x25) from '[' on.
+      const quint64 upper = ((w + ones * 0x3F) ^ (w + ones * 0x25)) & (ones * 0x80);
+      w |= upper >> 2;
+      if (take < 8) w &= ~0ull >> (8 * (8 - take));
+    } else {
+      unsigned char folded[8] = {};
+      for (qsizetype i = 0; i < take; ++i) folded[i] = uchar(t[uchar(p[i])]);
+      std::memcpy(&w, folded, 8);
+    }
+    h = (h ^ w) * 0x9FB21C651E98DF25ull;
+    h ^= h >> 29;
+  }
+  return size_t(h) | 1;  // 0 marks a free slot
+}
+
+bool foldedEqual(QByteArrayView a, QByteArrayView b) {
+  if (a.size() != b.size()) return false;
+  const auto& t = lowerTable();
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (t[uchar(a[i])] != t[uchar(b[i])]) return false;
+  return true;
+}
+
+}  // namespace
+
 VELMORA_PROPERTIES(TWortItem, published<&Self::FWort>("Wort"), published<&Self::FMailItems>("MailItems"))
+
+const std::vector<size_t>& TWortItem::MailHashes() const {
+  const int count = FMailItems->Count();
+  if (int(FMailHashes.size()) > count) FMailHashes.clear();
+  for (int i = int(FMailHashes.size()); i < count; ++i)
+    FMailHashes.push_back(foldedHash(FMailItems->GetItem(i)->MailID()));
+  return FMailHashes;
+}
 
 TWortItem::TWortItem(TCollection* Collection)
     : TStreamableCollectionItem(Collection), FMailItems(std::make_unique<TMailItems>()) {
@@ -584,82 +644,24 @@ void TSearchManager::FillQuicklist(const QString& Wort) {
   for (const int i : FWortItems->MatchingItems(Wort)) FQuicklist->Add()->WortItem = FWortItems->GetItem(i);
 }
 
-namespace {
-
-// The code page folds the ASCII bytes as ASCII does (A-Z to a-z, nothing else).
-bool asciiFoldsPlainly() {
-  static const bool plain = [] {
-    const auto& t = lowerTable();
-    for (int c = 0; c < 128; ++c)
-      if (uchar(t[size_t(c)]) != ((c >= 'A' && c <= 'Z') ? c + 32 : c)) return false;
-    return true;
-  }();
-  return plain;
-}
-
-// A hash of the case-folded ID, eight bytes at a time (IDs are mostly ASCII GUIDs).
-size_t foldedHash(QByteArrayView ID) {
-  const auto& t = lowerTable();
-  constexpr quint64 ones = 0x0101010101010101ull;
-  const bool plain = asciiFoldsPlainly();
-  quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(ID.size());
-  const char* p = ID.data();
-  qsizetype n = ID.size();
-  for (; n > 0; p += 8, n -= 8) {
-    quint64 w = 0;
-    const qsizetype take = n < 8 ? n : 8;
-    std::memcpy(&w, p, size_t(take));
-    if (plain && (w & (ones * 0x80)) == 0) {
-      // Bytes from 'A' to 'Z' get 0x20: bit 7 of (b + 0x3F) is set from 'A' on, of
-      // (b + 0x25) from '[' on.
-      const quint64 upper = ((w + ones * 0x3F) ^ (w + ones * 0x25)) & (ones * 0x80);
-      w |= upper >> 2;
-      if (take < 8) w &= ~0ull >> (8 * (8 - take));
-    } else {
-      unsigned char folded[8] = {};
-      for (qsizetype i = 0; i < take; ++i) folded[i] = uchar(t[uchar(p[i])]);
-      std::memcpy(&w, folded, 8);
-    }
-    h = (h ^ w) * 0x9FB21C651E98DF25ull;
-    h ^= h >> 29;
-  }
-  return size_t(h) | 1;  // 0 marks a free slot
-}
-
-bool foldedEqual(QByteArrayView a, QByteArrayView b) {
-  if (a.size() != b.size()) return false;
-  const auto& t = lowerTable();
-  for (qsizetype i = 0; i < a.size(); ++i)
-    if (t[uchar(a[i])] != t[uchar(b[i])]) return false;
-  return true;
-}
-
-}  // namespace
-
 bool TSearchManager::FoundMailID(const QByteArray& MailID) {
   if (!FQuickBuilt) {
     size_t references = 0;
     for (int i = 0; i < FQuicklist->Count(); ++i)
-      if (const TWortItem* item = FQuicklist->GetItem(i)->WortItem)
-        references += size_t(item->MailItems()->Count());
+      if (const TWortItem* item = FQuicklist->GetItem(i)->WortItem) references += item->MailHashes().size();
     size_t tableSize = 16;
     while (tableSize < 2 * references) tableSize *= 2;
-    FQuickMailIDs.assign(tableSize, {});
+    FQuickMailIDs.assign(tableSize, {0, nullptr});
     for (int i = 0; i < FQuicklist->Count(); ++i) {
       const TWortItem* item = FQuicklist->GetItem(i)->WortItem;
       if (!item) continue;
-      const TMailItems* mails = item->MailItems();
-      for (int j = 0; j < mails->Count(); ++j) {
-        const QByteArray& id = mails->GetItem(j)->MailID();
-        const size_t h = foldedHash(id);
-        for (size_t k = h & (tableSize - 1);; k = (k + 1) & (tableSize - 1)) {
-          auto& slot = FQuickMailIDs[k];
-          if (slot.first == 0) {
-            slot = {h, id};
-            break;
-          }
-          if (slot.first == h && foldedEqual(slot.second, id)) break;
-        }
+      const std::vector<size_t>& hashes = item->MailHashes();
+      for (size_t j = 0; j < hashes.size(); ++j) {
+        // A mail listed by several words gets several slots: telling them apart would mean
+        // reading every reference.
+        size_t k = hashes[j] & (tableSize - 1);
+        while (FQuickMailIDs[k].first != 0) k = (k + 1) & (tableSize - 1);
+        FQuickMailIDs[k] = {hashes[j], item->MailItems()->GetItem(int(j))};
       }
     }
     FQuickBuilt = true;
@@ -670,6 +672,6 @@ bool TSearchManager::FoundMailID(const QByteArray& MailID) {
   for (size_t k = h & (tableSize - 1);; k = (k + 1) & (tableSize - 1)) {
     const auto& slot = FQuickMailIDs[k];
     if (slot.first == 0) return false;
-    if (slot.first == h && foldedEqual(slot.second, MailID)) return true;
+    if (slot.first == h && foldedEqual(slot.second->MailID(), MailID)) return true;
   }
 }

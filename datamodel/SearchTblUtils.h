@@ -50,6 +50,13 @@ class TWortItem : public TStreamableCollectionItem {
   VELMORA_FIELD_CHILD(TMailItems, MailItems)
 
   bool FoundMailID(const QByteArray& MailID) const { return FMailItems->MailItemOfMailID(MailID) != nullptr; }
+
+  // A hash of each mail reference's case-folded ID, in the order of MailItems (kept for the
+  // queries; references are only ever appended, as the index does).
+  const std::vector<size_t>& MailHashes() const;
+
+ private:
+  mutable std::vector<size_t> FMailHashes;
 };
 
 class TWortItems : public TStreamableCollection {
@@ -156,10 +163,10 @@ class TSearchManager : public TStreamableClass {
   bool FTouchedWasListed = false;
   QByteArray FWordBuf;
   mutable QByteArray FKey;
-  // The mail IDs listed by the words of the quick list (built on first query): an open
-  // hash table of (hash of the case-folded ID, ID), so that neither filling nor asking it
-  // allocates per mail.
-  std::vector<std::pair<size_t, QByteArray>> FQuickMailIDs;
+  // The mail references of the words of the quick list (built on first query): an open hash
+  // table of (hash of the case-folded ID, reference), filled from the words' kept hashes
+  // without reading the references; a look-up compares the IDs of equal hashes.
+  std::vector<std::pair<size_t, const TMailItem*>> FQuickMailIDs;
   bool FQuickBuilt = false;
 };
 

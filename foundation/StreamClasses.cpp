@@ -1476,6 +1476,10 @@ struct TRecordFile {
     try {
       TCursorGuard cursor;
       TMemoryStream F;
+      // The file written last time tells how much room the body takes: one buffer, not a
+      // run of doublings and copies of a large table.
+      const qint64 previous = QFileInfo(FileName).size();
+      if (previous > 0) F.Reserve(previous + previous / 8 + 4096);
       if (!Write(F)) return false;
       QByteArray key;
       TCryptMethode methode = CryptMethodeLbDES;

@@ -30,8 +30,11 @@ qint64 TMemoryStream::Write(const void* Buffer, qint64 Count) {
   if (Count <= 0) return 0;
   const qint64 end = FPos + Count;
   if (end > FData.size()) {
-    // Doubling keeps a long run of small writes linear.
-    FData.resize(qMax(end, qMax<qint64>(256, 2 * FData.size())));
+    // Doubling keeps a long run of small writes linear; room reserved beforehand is used up
+    // before the buffer moves.
+    qint64 grown = qMax(end, qMax<qint64>(256, 2 * FData.size()));
+    if (end <= FData.capacity()) grown = qMin(grown, qint64(FData.capacity()));
+    FData.resize(grown);
   }
   char* data = FData.data();
   if (FPos > FSize) std::memset(data + FSize, 0, size_t(FPos - FSize));

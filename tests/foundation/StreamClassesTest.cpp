@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
 #include <utility>
@@ -677,4 +678,40 @@ TEST(StreamClasses, FailedWriteReportsStepAndChildAndLeavesThePlaceholder) {
   EXPECT_TRUE(capture.has(ptException, "SaveStreamableClassToStream... aChildObject = (TInner) boom"));
   EXPECT_EQ(F.Bytes().left(4), hex("00 00 00 00"));
   EXPECT_TRUE(t.SaveToString().isEmpty());
+}
+
+// Writes into reserved room, past it, and after a jump beyond the end give the same bytes as
+// without the reservation; saving a table over its earlier file reserves that file's size.
+TEST(StreamClasses, ReservedRoomChangesNoWrittenByte) {
+  for (const qint64 reserve : {0, 5, 16, 300, 100000}) {
+    SCOPED_TRACE(reserve);
+    TMemoryStream F;
+    F.Reserve(reserve);
+    F.Write("abcdefg", 7);
+    F.Write("hij", 3);
+    F.SetPosition(14);
+    F.Write("xy", 2);
+    QByteArray big(400, 'z');
+    F.Write(big.constData(), big.size());
+    F.SetPosition(2);
+    F.Write("C", 1);
+    EXPECT_EQ(F.Size(), 416);
+    EXPECT_EQ(F.Bytes(), QByteArray("abCdefghij") + QByteArray(4, '\0') + "xy" + big);
+  }
+  QTemporaryDir dir;
+  const QString file = dir.filePath("Rows.bin");
+  TRows rows;
+  for (int i = 0; i < 50; ++i) rows.Add()->Text = QByteArray(40, char('a' + i % 26));
+  ASSERT_TRUE(rows.SaveToFile(file));
+  const QByteArray first = [&] {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  for (int i = 0; i < 10; ++i) rows.Delete(0);
+  ASSERT_TRUE(rows.SaveToFile(file));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray second = f.readAll();
+  EXPECT_EQ(second, rows.SaveToString());
+  EXPECT_LT(second.size(), first.size());
 }
