@@ -665,7 +665,7 @@ void TCollectionItem::SetCollection(TCollection* Value) {
 }
 
 int TCollectionItem::Index() const {
-  return FCollection ? FCollection->IndexOf(this) : -1;
+  return FCollection ? FCollection->IndexOfLiving(this) : -1;
 }
 
 VELMORA_PROPERTIES(TCollection)
@@ -677,6 +677,12 @@ TCollection::~TCollection() {
 }
 
 int TCollection::IndexOf(const TCollectionItem* Item) const {
+  // Compares pointers only: callers ask whether an item they hold still exists.
+  auto it = std::find(FItems.begin(), FItems.end(), Item);
+  return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+int TCollection::IndexOfLiving(const TCollectionItem* Item) const {
   if (!Item) return -1;
   // Items stay where they were unless one before them left (one place down) or the list was
   // re-sorted; only then is the list searched.
@@ -684,9 +690,9 @@ int TCollection::IndexOf(const TCollectionItem* Item) const {
   const int count = Count();
   if (hint >= 0 && hint < count && FItems[size_t(hint)] == Item) return hint;
   if (hint >= 1 && hint - 1 < count && FItems[size_t(hint - 1)] == Item) return Item->FIndexHint = hint - 1;
-  auto it = std::find(FItems.begin(), FItems.end(), Item);
-  if (it == FItems.end()) return -1;
-  return Item->FIndexHint = int(it - FItems.begin());
+  const int index = IndexOf(Item);
+  if (index >= 0) Item->FIndexHint = index;
+  return index;
 }
 
 TCollectionItem* TCollection::Add() {
@@ -1222,7 +1228,7 @@ int TIDCollection::firstIndexOf(const QByteArray& Value, bool ByGUID, bool CaseS
     const QByteArray& text = ByGUID ? it->second->FGUID : it->second->FID;
     const bool equal = CaseSensitive ? text == Value : text.compare(Value, Qt::CaseInsensitive) == 0;
     if (!equal) continue;
-    const int index = IndexOf(it->second);
+    const int index = IndexOfLiving(it->second);
     if (index >= 0 && (first < 0 || index < first)) first = index;
   }
   return first;

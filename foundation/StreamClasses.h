@@ -462,7 +462,10 @@ class TCollection : public TPersistent {
   const TItemClass& ItemClass() const { return FItemClass; }
   int Count() const { return int(FItems.size()); }
   TCollectionItem* Items(int Index) const { return FItems[size_t(Index)]; }
+  // Position of Item, -1 when not listed; Item may already be destroyed (compared only).
   int IndexOf(const TCollectionItem* Item) const;
+  // The same for an item that still exists: looks where it stood last first.
+  int IndexOfLiving(const TCollectionItem* Item) const;
 
   virtual TCollectionItem* Add();
   TCollectionItem* Insert(int Index);
