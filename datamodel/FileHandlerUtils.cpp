@@ -149,6 +149,14 @@ TFileHandler::TDamagedFile TFileHandler::damagedFile(const QString& Path) {
   return d;
 }
 
+void TFileHandler::HoldDamagedFile(const QString& Path) {
+  FDamaged.insert(Path, damagedFile(Path));
+}
+
+void TFileHandler::ReleaseDamagedFile(const QString& Path) {
+  FDamaged.remove(Path);
+}
+
 QString TFileHandler::folder() const {
   return DatabasePath.isEmpty() ? DatabaseFolder : DatabasePath;
 }

@@ -58,6 +58,11 @@ class TFileHandler : public TStreamableClass {
   // Copies a file that could not be read to "<file>.<time>.defekt" beside it, so that its
   // bytes survive whatever is written in its place; the copy's name, empty when it failed.
   static QString KeepDamagedCopy(const QString& Path);
+  // Keeps SaveClasses from writing over a damaged table file while its table is being built
+  // again elsewhere (a half-built table saved there would pass for the whole at the next
+  // start), until released or until the file is replaced.
+  void HoldDamagedFile(const QString& Path);
+  void ReleaseDamagedFile(const QString& Path);
 
   // The write rule of a table file (by its name, such as "Kontakte.bin").
   static TTableWriter WriterOfFile(const QString& FileName);

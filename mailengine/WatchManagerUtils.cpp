@@ -248,6 +248,9 @@ void TWatchManager::loadIndex() {
                         (copy.isEmpty() ? QString() : QStringLiteral(", gesichert als ") + copy) +
                         QStringLiteral("; er wird aus allen Mails neu aufgebaut"));
   SearchManager->WortItems()->ClearAndChange();
+  // Till the rebuild ends the damaged file stays: a stop half-way finds it again at the next
+  // start and builds the whole index, where a half-built one saved would pass for complete.
+  FileHandler->HoldDamagedFile(path);
   FIndexRebuild = true;
   FRebuildKonto = 0;
   FRebuildMail = 0;
@@ -261,6 +264,7 @@ void TWatchManager::rebuildIndexStep() {
   while (slice.elapsed() < RebuildSliceMs) {
     if (FRebuildKonto >= MailKonten->Count()) {
       FIndexRebuild = false;
+      FileHandler->ReleaseDamagedFile(FileHandler->GetSearchManagerBinFile());
       Protocol(ptInfo, QStringLiteral("Wortindex aus allen Mails neu aufgebaut"));
       return;
     }

@@ -237,6 +237,14 @@ TEST_F(WatchManagerTest, DamagedWordIndexIsKeptAsideAndBuiltAgainFromEveryMail) 
     list.sort();
     return list;
   };
+  FileHandler->RunningAsService = [] { return true; };
+  FileHandler->ClientRunning = [] { return false; };
+  struct Restore {
+    ~Restore() {
+      FileHandler->RunningAsService = nullptr;
+      FileHandler->ClientRunning = nullptr;
+    }
+  } restore;
   SearchManager->ReBuild(true);
   for (int i = 0; i < konto->Mails()->Count(); ++i) konto->Mails()->GetItem(i)->SetHasDocumentsScan(true);
   const QStringList sound = words();
@@ -265,17 +273,30 @@ TEST_F(WatchManagerTest, DamagedWordIndexIsKeptAsideAndBuiltAgainFromEveryMail) 
     TWatchManager w;
     w.RunningAsService = [] { return true; };
     w.RebuildSliceMs = 1;  // several ticks, as with many mails
+    int halfBuiltSaves = 0;
     for (int tick = 0; tick < 100 && capture.count(ptInfo, "neu aufgebaut") == 0; ++tick) {
       w.TimerCheckIndexOnTimer();
       // Never fewer or other words than the mails hold once the rebuild has begun.
       for (const QString& word : words()) EXPECT_TRUE(sound.contains(word)) << word.toStdString();
+      // The service's save leaves the damaged file while the index is half built: a stop now
+      // meets it again at the next start, never a part of the index that loads as whole.
+      if (capture.count(ptInfo, "neu aufgebaut") == 0) {
+        FileHandler->SaveClasses();
+        EXPECT_EQ(testsupport::readFile(path), d.bytes) << "tick " << tick;
+        ++halfBuiltSaves;
+      }
     }
+    EXPECT_GT(halfBuiltSaves, 0);
+    EXPECT_EQ(words(), sound);
+    EXPECT_TRUE(SearchManager->Changed);
+    FileHandler->SaveClasses();  // the whole index now replaces the damaged file
+    SearchManager->WortItems()->Clear();
+    ASSERT_TRUE(SearchManager->LoadFromFile(path));
     EXPECT_EQ(words(), sound);
     EXPECT_EQ(capture.count(ptError, "Wortindex nicht lesbar: " + path), 1);
     const QStringList copies = db.entryList({"SearchEngine.bin.*.defekt"});
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(testsupport::readFile(dir.filePath(copies[0])), d.bytes);
-    EXPECT_TRUE(SearchManager->Changed);
   }
   SearchManager->WortItems()->Clear();
 }
