@@ -196,9 +196,21 @@ TEST(ICSHelpPop3Fake, BadMessagesAreSkippedAndTheMailsBehindThemArrive) {
   EXPECT_EQ(d.fetched, QStringList({"erste", "letzte"}));
   EXPECT_EQ(d.ready, 1);
   EXPECT_EQ(server.connections(), 4);
-  for (const char* skipped : {"Mail 2 (gross)", "Mail 3 (gelogen)", "Mail 4 (endlos)", "Mail 5 (langezeile)"})
-    EXPECT_EQ(capture.count(ptError, QString::fromLatin1(skipped) + " von u wird übersprungen: "), 1)
-        << skipped;
+  // Each skipped for its own bound: the endless one by the deadline that its steady stream
+  // of bytes does not stretch, before it reaches the size bound.
+  const struct {
+    const char* mail;
+    const char* reason;
+  } skipped[] = {{"Mail 2 (gross)", "157286400 Bytes, mehr als 104857600 Bytes"},
+                 {"Mail 3 (gelogen)", "Mail 3 ist größer als 104857600 Bytes"},
+                 {"Mail 4 (endlos)", "Zeitlimit für die Mail 4 überschritten"},
+                 {"Mail 5 (langezeile)", "Zeile der Mail 5 ist zu lang"}};
+  for (const auto& s : skipped)
+    EXPECT_EQ(
+        capture.count(ptError, QString::fromUtf8(s.mail) + QStringLiteral(" von u wird übersprungen: ") +
+                                   QString::fromUtf8(s.reason)),
+        1)
+        << s.mail;
   const QStringList files = QDir(d.folder()).entryList({QStringLiteral("*.eml")}, QDir::Files);
   EXPECT_EQ(files.size(), 2) << files.join(u' ').toStdString();
   EXPECT_TRUE(files.contains(QStringLiteral("__coll.eml")));
