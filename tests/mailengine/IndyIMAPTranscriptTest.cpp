@@ -426,6 +426,60 @@ INSTANTIATE_TEST_SUITE_P(Rows, IndyIMAPTranscript, ::testing::ValuesIn(kRows),
                            return name.toStdString();
                          });
 
+// A server that lists a message small and then sends a literal beyond the mail bound: the
+// literal is refused before any of it is read, and the message behind it still arrives in the
+// same download (each listed message fetched by itself, as the engine does).
+TEST(IndyIMAPTranscriptBound, LiteralBeyondTheBoundIsRefusedAndTheNextMessageArrives) {
+  const Transcript t = Transcript::fromText(LOGIN R"(
+       C: V0003 SELECT "INBOX"
+       S: * 3 EXISTS
+       S: V0003 OK Select completed.
+       C: V0004 UID FETCH 1:* (UID FLAGS RFC822.SIZE INTERNALDATE ENVELOPE)
+       S: * 1 FETCH (UID 5 FLAGS () RFC822.SIZE 22 INTERNALDATE "07-Mar-2025 10:00:01 +0100" ENVELOPE (NIL "a" NIL NIL NIL NIL NIL NIL NIL "<a1@example.test>"))
+       S: * 2 FETCH (UID 6 FLAGS () RFC822.SIZE 22 INTERNALDATE "07-Mar-2025 10:00:02 +0100" ENVELOPE (NIL "b" NIL NIL NIL NIL NIL NIL NIL "<b2@example.test>"))
+       S: * 3 FETCH (UID 7 FLAGS () RFC822.SIZE 22 INTERNALDATE "07-Mar-2025 10:00:03 +0100" ENVELOPE (NIL "c" NIL NIL NIL NIL NIL NIL NIL "<c3@example.test>"))
+       S: V0004 OK Fetch completed.
+       C: V0005 UID FETCH 5 (UID BODY.PEEK[])
+       S: * 1 FETCH (UID 5 BODY[] {22}
+       S: Subject: Erste
+       S:
+       S: Text)
+       S: V0005 OK Fetch completed.
+       C: V0006 UID FETCH 6 (UID BODY.PEEK[])
+       S: * 2 FETCH (UID 6 BODY[] {157286400}
+       R: * Eine Zeile ohne Ende
+       X:
+     )" LOGIN R"(
+       C: V0003 SELECT "INBOX"
+       S: V0003 OK Select completed.
+       C: V0004 UID FETCH 7 (UID BODY.PEEK[])
+       S: * 3 FETCH (UID 7 BODY[] {23}
+       S: Subject: Dritte
+       S:
+       S: Text)
+       S: V0004 OK Fetch completed.
+     )",
+                                            QStringLiteral("literal beyond the bound"));
+  ProtocolCapture log;
+  Session r(t);
+  r.m.MaxMailBytes = 104857600;
+  QStringList arrived, refused;
+  r.m.OnDownloadMail = [&](TIndyIMAPManager* m, int i, const TIdMessageCollection& list, const QString& box,
+                           TMailKonto*) {
+    QByteArray raw;
+    if (m->RetrieveMessage(box, list[i].uid, raw))
+      arrived << QString::fromUtf8(raw.left(raw.indexOf('\r')));
+    else
+      refused << QString::number(list[i].uid);
+  };
+  r.m.DownloadMails(kInbox);
+  EXPECT_EQ(arrived, QStringList({"Subject: Erste", "Subject: Dritte"}));
+  EXPECT_EQ(refused, QStringList({"6"}));
+  EXPECT_EQ(r.server.problems().toStdString(), "");
+  // Nothing of the refused literal was held: its text streams without end.
+  EXPECT_GE(log.count(ptException, QStringLiteral("TIndyIMAPManager.RetrieveMessage... ")), 1);
+}
+
 TEST(IndyIMAPFlags, FlagsText) {
   EXPECT_EQ(IMAPFlagsText(platform::ImapFlagSeen | platform::ImapFlagAnswered), "Answered,Seen");
   EXPECT_EQ(IMAPFlagsText(0), "");
