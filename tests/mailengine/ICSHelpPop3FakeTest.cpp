@@ -196,14 +196,14 @@ TEST(ICSHelpPop3Fake, BadMessagesAreSkippedAndTheMailsBehindThemArrive) {
   EXPECT_EQ(d.fetched, QStringList({"erste", "letzte"}));
   EXPECT_EQ(d.ready, 1);
   EXPECT_EQ(server.connections(), 4);
-  // Each skipped for its own bound: the endless one by the deadline that its steady stream
-  // of bytes does not stretch, before it reaches the size bound.
+  // Each skipped for its bound; the streaming ones by the deadline or the byte bound, whichever
+  // comes first on this machine (each has a test of its own below).
   const struct {
     const char* mail;
     const char* reason;
   } skipped[] = {{"Mail 2 (gross)", "157286400 Bytes, mehr als 104857600 Bytes"},
-                 {"Mail 3 (gelogen)", "Mail 3 ist größer als 104857600 Bytes"},
-                 {"Mail 4 (endlos)", "Zeitlimit für die Mail 4 überschritten"},
+                 {"Mail 3 (gelogen)", ""},
+                 {"Mail 4 (endlos)", ""},
                  {"Mail 5 (langezeile)", "Zeile der Mail 5 ist zu lang"}};
   for (const auto& s : skipped)
     EXPECT_EQ(
@@ -214,6 +214,67 @@ TEST(ICSHelpPop3Fake, BadMessagesAreSkippedAndTheMailsBehindThemArrive) {
   const QStringList files = QDir(d.folder()).entryList({QStringLiteral("*.eml")}, QDir::Files);
   EXPECT_EQ(files.size(), 2) << files.join(u' ').toStdString();
   EXPECT_TRUE(files.contains(QStringLiteral("__coll.eml")));
+}
+
+// A message listed small that streams 150 MB is cut at the byte bound, long before its
+// deadline, and the mail behind it arrives in the same download.
+TEST(ICSHelpPop3Fake, MessageBeyondTheByteBoundIsCutAndTheNextArrives) {
+  const QList<QPair<qint64, QByteArray>> mails = {{40, "gelogen"}, {40, "danach"}};
+  QStringList t = TlsSession(mails);
+  t << "C: RETR 1"
+    << "S: +OK"
+    << "S: Subject: gelogen"
+    << "S: "
+    << "R: 1500000 " + QString(100, u'x') << "S: ."
+    << "X:";
+  t += TlsSession(mails) + Mail(2, "danach");
+  t << "C: QUIT"
+    << "S: +OK";
+  testsupport::FakeMailServer server(t);
+  Pop3Download d(server);
+  d.mm.MaxMailBytes = 1048576;
+  d.mm.MaxMailMs = 600000;
+  testsupport::ProtocolCapture capture;
+  ASSERT_TRUE(d.mm.DownloadMailsSSL(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("127.0.0.1"),
+                                    995, d.folder()));
+  ASSERT_TRUE(testsupport::waitFor([&] { return d.ready > 0; }, 60000));
+  EXPECT_TRUE(server.mismatches().isEmpty()) << server.mismatches().join(u'\n').toStdString();
+  EXPECT_EQ(d.fetched, QStringList({"danach"}));
+  EXPECT_EQ(
+      capture.count(ptError, QStringLiteral("Mail 1 (gelogen) von u wird übersprungen: Mail 1 ist größer "
+                                            "als 1048576 Bytes")),
+      1);
+  EXPECT_EQ(QDir(d.folder()).entryList({QStringLiteral("*.eml")}, QDir::Files), QStringList({"danach.eml"}));
+}
+
+// A message that streams without end where no byte bound could stop it in time: its deadline,
+// which no byte restarts, ends it, and the mail behind it arrives.
+TEST(ICSHelpPop3Fake, EndlessMessageEndsAtItsDeadline) {
+  const QList<QPair<qint64, QByteArray>> mails = {{40, "endlos"}, {40, "danach"}};
+  QStringList t = TlsSession(mails);
+  t << "C: RETR 1"
+    << "S: +OK"
+    << "S: Subject: endlos"
+    << "S: "
+    << "R: * endlos ohne Ende"
+    << "X:";
+  t += TlsSession(mails) + Mail(2, "danach");
+  t << "C: QUIT"
+    << "S: +OK";
+  testsupport::FakeMailServer server(t);
+  Pop3Download d(server);
+  d.mm.MaxMailBytes = qint64(1) << 40;
+  d.mm.MaxMailMs = 2000;
+  testsupport::ProtocolCapture capture;
+  ASSERT_TRUE(d.mm.DownloadMailsSSL(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("127.0.0.1"),
+                                    995, d.folder()));
+  ASSERT_TRUE(testsupport::waitFor([&] { return d.ready > 0; }, 60000));
+  EXPECT_TRUE(server.mismatches().isEmpty()) << server.mismatches().join(u'\n').toStdString();
+  EXPECT_EQ(d.fetched, QStringList({"danach"}));
+  EXPECT_EQ(
+      capture.count(ptError, QStringLiteral("Mail 1 (endlos) von u wird übersprungen: Zeitlimit für die "
+                                            "Mail 1 überschritten")),
+      1);
 }
 
 // The plain path: whether a mail is here is asked by its UIDL, so a second UIDL with the same
