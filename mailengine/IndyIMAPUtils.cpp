@@ -194,6 +194,14 @@ void TIndyIMAPManager::CreateIdIMAP4() {
     IdIMAP4->onDisconnected = nullptr;
     IdIMAP4->disconnectFromServer();
   }
+  // Another server or login announces its own delimiter.
+  const QString delimiterOf = IMAP4Server + u':' + QString::number(IMAP4Port) + u' ' + EMailKonto;
+  if (delimiterOf != FDelimiterOf) {
+    FDelimiterOf = delimiterOf;
+    HierarchyDelimiter.clear();
+    HierarchyDelimiterKnown = false;
+    FServerMailBoxes.clear();
+  }
   IdIMAP4 = std::make_unique<platform::ImapClient>();
   platform::ImapClient* client = IdIMAP4.get();
   client->setTimeout(TimeoutMs);
@@ -293,7 +301,24 @@ void TIndyIMAPManager::DoDisconnect() {
 }
 
 bool TIndyIMAPManager::SelectMailBox(const QString& aMailBox) {
-  return IdIMAP4->select(aMailBox);
+  return IdIMAP4->select(ServerMailBox(aMailBox));
+}
+
+QString TIndyIMAPManager::ServerMailBox(const QString& aLocalMailBox) {
+  const auto known = FServerMailBoxes.constFind(aLocalMailBox);
+  if (known != FServerMailBoxes.constEnd()) return known.value();
+  // A name of one level is the same under every delimiter.
+  if (!aLocalMailBox.contains(u'.')) return aLocalMailBox;
+  if (!HierarchyDelimiterKnown && IdIMAP4 && IdIMAP4->isConnected()) {
+    QList<platform::ImapMailboxInfo> boxes;
+    if (IdIMAP4->list(QString(), QString(), &boxes) && !boxes.isEmpty()) {
+      HierarchyDelimiter = boxes.first().delimiter;
+      HierarchyDelimiterKnown = true;
+    }
+  }
+  if (!HierarchyDelimiterKnown || HierarchyDelimiter.isEmpty() || HierarchyDelimiter == QLatin1String("."))
+    return aLocalMailBox;
+  return aLocalMailBox.split(u'.').join(HierarchyDelimiter);
 }
 
 void TIndyIMAPManager::SynchronisizeMailBoxes() {
@@ -303,10 +328,19 @@ void TIndyIMAPManager::SynchronisizeMailBoxes() {
       ReportLinkFailure("SynchronisizeMailBoxes");
       return std::nullopt;
     }
+    // The engine sees local names: the levels of the server's name joined with ".".
     QStringList list;
+    FServerMailBoxes.clear();
     for (const platform::ImapMailboxInfo& box : boxes) {
-      list.append(box.name);
-      if (!box.delimiter.isEmpty()) HierarchyDelimiter = box.delimiter;
+      HierarchyDelimiter = box.delimiter;
+      HierarchyDelimiterKnown = true;
+      if (box.delimiter.isEmpty() || box.delimiter == QLatin1String(".")) {
+        list.append(box.name);
+        continue;
+      }
+      const QString local = box.name.split(box.delimiter).join(u'.');
+      list.append(local);
+      FServerMailBoxes.insert(local, box.name);
     }
     if (OnSynchronisizeMailBoxes && !FreeAsked())
       OnSynchronisizeMailBoxes(this, EMailAdresse, list, MailKonto);
@@ -370,7 +404,8 @@ bool TIndyIMAPManager::RetrieveMessage(const QString& aMailBox, quint32 aUID, QB
   return Operation(
       QString(),
       [&]() -> std::optional<bool> {
-        if ((IdIMAP4->state() != platform::ImapState::Selected || IdIMAP4->selectedMailbox() != aMailBox) &&
+        if ((IdIMAP4->state() != platform::ImapState::Selected ||
+             IdIMAP4->selectedMailbox() != ServerMailBox(aMailBox)) &&
             !SelectMailBox(aMailBox))
           return std::nullopt;
         QList<platform::ImapMessage> found;
@@ -456,7 +491,7 @@ bool TIndyIMAPManager::SendMail(TMailKonto* aMailKonto, const QString& aMailBox,
           ReportLinkFailure("SendMail");
           return std::nullopt;
         }
-        const bool result = IdIMAP4->append(aMailBox, built, aFlags);
+        const bool result = IdIMAP4->append(ServerMailBox(aMailBox), built, aFlags);
         if (!result) ReportLinkFailure("SendMail");
         if (OnReadySend && !FreeAsked()) OnReadySend(this, MailKonto);
         return result;
@@ -472,7 +507,7 @@ bool TIndyIMAPManager::CopyMail(const QString& FromMailbox, const QString& ToMai
       [&]() -> std::optional<bool> {
         if (!SelectMailBox(FromMailbox)) return std::nullopt;
         const QByteArray set = QByteArray::number(uid);
-        const bool result = IdIMAP4->uidCopy(set, ToMailbox);
+        const bool result = IdIMAP4->uidCopy(set, ServerMailBox(ToMailbox));
         if (result) {
           if (!IdIMAP4->uidStore(set, platform::ImapStoreMode::Add, platform::ImapFlagDeleted))
             Protocol(ptError, QStringLiteral("TIndyIMAPManager.CopyMail... IdIMAP4.DeleteMsgs = false!"));
@@ -571,7 +606,7 @@ bool TIndyIMAPManager::RetrieveFlags(TMailKonto* /*aMailKonto*/, const QString& 
 bool TIndyIMAPManager::NewMailBox(TMailKonto* /*aMailKonto*/, const QString& aMailBox) {
   return Operation(
       QStringLiteral("TIndyIMAPManager.NewMailBox... ") + aMailBox, [&]() -> std::optional<bool> {
-        const bool result = IdIMAP4->create(aMailBox);
+        const bool result = IdIMAP4->create(ServerMailBox(aMailBox));
         if (!result) Protocol(ptError, QStringLiteral("TIndyIMAPManager.NewMailBox... NewMailBox = false!"));
         ReportLinkFailure("NewMailBox");
         return result;
@@ -584,7 +619,7 @@ bool TIndyIMAPManager::RenameMailBox(TMailKonto* /*aMailKonto*/, const QString& 
       QStringLiteral("TIndyIMAPManager.RenameMailBox... from ") + aMailBox + QStringLiteral(" to ") +
           aTargetMailBox,
       [&]() -> std::optional<bool> {
-        const bool result = IdIMAP4->rename(aMailBox, aTargetMailBox);
+        const bool result = IdIMAP4->rename(ServerMailBox(aMailBox), ServerMailBox(aTargetMailBox));
         if (!result)
           Protocol(ptError,
                    QStringLiteral("TIndyIMAPManager.RenameMailBox... IdIMAP4.ExpungeMailBox = false!"));
@@ -596,7 +631,7 @@ bool TIndyIMAPManager::RenameMailBox(TMailKonto* /*aMailKonto*/, const QString& 
 bool TIndyIMAPManager::DeleteMailBox(TMailKonto* /*aMailKonto*/, const QString& aMailBox) {
   return Operation(
       QStringLiteral("TIndyIMAPManager.DeleteMailBox... ") + aMailBox, [&]() -> std::optional<bool> {
-        const bool result = IdIMAP4->deleteMailbox(aMailBox);
+        const bool result = IdIMAP4->deleteMailbox(ServerMailBox(aMailBox));
         if (!result)
           Protocol(ptError,
                    QStringLiteral("TIndyIMAPManager.DeleteMailBox... IdIMAP4.ExpungeMailBox = false!"));

@@ -5,6 +5,7 @@
 // answered (pending events run meanwhile); the connection opens on demand and closes after
 // five idle minutes.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -77,8 +78,15 @@ class TIndyIMAPManager {
   int IMAP4Port = 0;
   bool UseSSL = false;
   QStringList Capabilities;
-  // The server's hierarchy delimiter as the last mailbox listing gave it ("." on most servers).
+  // The server's hierarchy delimiter as the last mailbox listing gave it ("." on most servers;
+  // empty for a server without levels). Local mailbox names always join their levels with ".";
+  // every name sent to the server is turned into the server's own form with this delimiter.
   QString HierarchyDelimiter;
+  bool HierarchyDelimiterKnown = false;
+  // The server's name of a local mailbox name (the listing's own name where it gave one, so a
+  // level holding a "." keeps it). Asks the server for its delimiter when none is known yet and
+  // the name has levels; call only on a ready connection.
+  QString ServerMailBox(const QString& aLocalMailBox);
   // The bound of one message's bytes; 0 takes the setting "MaxMailBytes". A literal beyond it
   // is refused before it is read.
   qint64 MaxMailBytes = 0;
@@ -168,6 +176,10 @@ class TIndyIMAPManager {
   void ReportLinkFailure(const char* Name) const;
 
   std::unique_ptr<QObject> FContext;  // owns the timer; target of deferred calls
+  // Local name -> server name, from the last listing of a server whose delimiter is not ".".
+  QHash<QString, QString> FServerMailBoxes;
+  // The server and login the delimiter was learned from (another one must announce its own).
+  QString FDelimiterOf;
   TState FState = TState::Idle;
   static void FreeWhenIdle(TIndyIMAPManager* Manager);
   friend void FreeIndyIMAPManager(TIndyIMAPManager* Manager);

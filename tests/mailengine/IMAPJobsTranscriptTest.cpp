@@ -130,7 +130,8 @@ void PrintTo(const Row& row, std::ostream* os) {
   *os << row.name;
 }
 
-class IMAPJobsTranscript : public ::testing::TestWithParam<Row> {
+template <class Param>
+class EngineTest : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     MyApplicationManager->CheckFolder();
@@ -146,11 +147,11 @@ class IMAPJobsTranscript : public ::testing::TestWithParam<Row> {
   }
 };
 
-}  // namespace
+using IMAPJobsTranscript = EngineTest<Row>;
+// The hierarchy delimiter the server announces.
+using IMAPJobsDelimiter = EngineTest<const char*>;
 
-TEST_P(IMAPJobsTranscript, OnePass) {
-  const Row& row = GetParam();
-  FakeMailServer server(Transcript::fromText(row.transcript, QString::fromUtf8(row.name)));
+TMailKonto* AddKonto(FakeMailServer& server) {
   TMailKonto* konto = MailKonten->Add();
   konto->SetMailKontoTyp(MailKontoTypIMAP);
   konto->SetActive(true);
@@ -166,6 +167,15 @@ TEST_P(IMAPJobsTranscript, OnePass) {
   konto->IndyIMAPManager = new TIndyIMAPManager();
   konto->IndyIMAPManager->TransportFactory = server.imapIoFactory();
   konto->IndyIMAPManager->TimeoutMs = 1000;
+  return konto;
+}
+
+}  // namespace
+
+TEST_P(IMAPJobsTranscript, OnePass) {
+  const Row& row = GetParam();
+  FakeMailServer server(Transcript::fromText(row.transcript, QString::fromUtf8(row.name)));
+  TMailKonto* konto = AddKonto(server);
 
   TMail* mail = konto->Mails()->Add();
   mail->SetSubject(QStringLiteral("Bericht"));
@@ -221,4 +231,71 @@ INSTANTIATE_TEST_SUITE_P(Rows, IMAPJobsTranscript, ::testing::ValuesIn(kRows),
                            for (const char* c = info.param.name; *c; ++c)
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
+                         });
+
+// The server's names become the account's folder tree (levels joined by "." locally), and a job
+// on a folder of that tree sends the server's names again.
+TEST_P(IMAPJobsDelimiter, FolderTreeAndJobsFollowTheServersDelimiter) {
+  const QByteArray delimiter = GetParam();
+  QByteArray text = R"(
+    C: V0003 LIST "" "*"
+    S: * LIST (\HasChildren) "/" INBOX
+    S: * LIST (\HasChildren) "/" Archiv
+    S: * LIST (\HasChildren) "/" "Archiv/2024"
+    S: * LIST (\HasNoChildren) "/" "Archiv/2024/Q1"
+    S: V0003 OK List completed.
+    C: V0004 SELECT "Archiv/2024/Q1"
+    S: V0004 OK Select completed.
+    C: V0005 UID COPY 7 "Archiv/2024"
+    S: V0005 OK Copy completed.
+    C: V0006 UID STORE 7 +FLAGS.SILENT (\Deleted)
+    S: V0006 OK Store completed.
+    C: V0007 UID EXPUNGE 7
+    S: V0007 OK Expunge completed.
+  )";
+  text.replace("/", delimiter);
+  FakeMailServer server(
+      Transcript::fromText(LOGIN + text, QStringLiteral("delimiter ") + QString::fromLatin1(delimiter)));
+  TMailKonto* konto = AddKonto(server);
+  MailManager->Initialisize();
+  MailManager->CheckIndyIMAPManager(konto);
+  konto->IndyIMAPManager->SynchronisizeMailBoxes();
+
+  TLocalFolder* archiv = konto->LocalFolders()->LocalFolderOfName(QStringLiteral("Archiv"));
+  ASSERT_NE(archiv, nullptr);
+  TLocalFolder* year = archiv->LocalFolders()->LocalFolderOfName(QStringLiteral("2024"));
+  ASSERT_NE(year, nullptr);
+  TLocalFolder* quarter = year->LocalFolders()->LocalFolderOfName(QStringLiteral("Q1"));
+  ASSERT_NE(quarter, nullptr);
+  EXPECT_EQ(archiv->LocalFolders()->Count(), 1);
+  EXPECT_EQ(year->LocalFolders()->Count(), 1);
+  EXPECT_EQ(quarter->LocalFolders()->Count(), 0);
+  EXPECT_EQ(konto->LocalFolders()->LocalFolderOfFullName(QStringLiteral("Archiv.2024.Q1")), quarter);
+
+  TMail* mail = konto->Mails()->Add();
+  mail->SetSubject(QStringLiteral("Bericht"));
+  mail->SetMessageID("<b1@example.test>");
+  mail->SetIMAPMailBox(quarter->FullName());
+  mail->SetIMAPUID(QStringLiteral("7"));
+  TIMAPJob* job = IMAPJobs->Add();
+  job->IMAPJobType = IMAPJobTypeMove;
+  job->MailKontoID = konto->ID();
+  job->MailID = mail->ID();
+  job->TargetMailBox = year->FullName();
+  job->EventAfterJob = true;
+  QStringList events;
+  MailManager->OnDoMoveMail = [&](TMailManager*, TMailKonto*, TMail* m, TIMAPJob*) {
+    events << "move " + m->Subject();
+  };
+  MailManager->TimerIMAPJobsOnTimer();
+
+  EXPECT_TRUE(job->JobIsReady);
+  EXPECT_EQ(job->Error.toStdString(), "");
+  EXPECT_EQ(events.join(QLatin1String(" | ")).toStdString(), "move Bericht");
+  EXPECT_EQ(server.problems().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Delimiters, IMAPJobsDelimiter, ::testing::Values("/", "."),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == '/' ? "Slash" : "Dot");
                          });

@@ -316,11 +316,61 @@ const Row kRows[] = {
      )",
      sendMail, false, "connected | stored", ptUnknown, "", true},
     {"mailbox created in modified UTF-7", LOGIN R"(
-       C: V0003 CREATE "Entw&APw-rfe.Alt"
-       S: V0003 OK Create completed.
+       C: V0003 LIST "" ""
+       S: * LIST (\Noselect) "." ""
+       S: V0003 OK List completed.
+       C: V0004 CREATE "Entw&APw-rfe.Alt"
+       S: V0004 OK Create completed.
      )",
      [](Session& r) { return r.m.NewMailBox(nullptr, QString::fromUtf16(u"Entwürfe.Alt")); }, true,
      "connected", ptUnknown, "", true},
+    // Local names join levels with "."; the server gets its own delimiter, asked for once.
+    {"mailboxes named with the delimiter the server announces", LOGIN R"(
+       C: V0003 LIST "" ""
+       S: * LIST (\Noselect) "/" ""
+       S: V0003 OK List completed.
+       C: V0004 CREATE "Archiv/2024"
+       S: V0004 OK Create completed.
+       C: V0005 RENAME "Archiv/2024" "Archiv/2024-alt"
+       S: V0005 OK Rename completed.
+       C: V0006 SELECT "Archiv/2024-alt"
+       S: * 0 EXISTS
+       S: V0006 OK Select completed.
+       C: V0007 DELETE "Archiv/2024-alt"
+       S: V0007 OK Delete completed.
+     )",
+     [](Session& r) {
+       return r.m.NewMailBox(nullptr, QStringLiteral("Archiv.2024")) &&
+              r.m.RenameMailBox(nullptr, QStringLiteral("Archiv.2024"), QStringLiteral("Archiv.2024-alt")) &&
+              (r.m.DownloadMails(QStringLiteral("Archiv.2024-alt")), true) &&
+              r.m.DeleteMailBox(nullptr, QStringLiteral("Archiv.2024-alt"));
+     },
+     true, "connected | begin 0 | end 0", ptUnknown, "", true},
+    {"listing with the delimiter \"/\" gives local names, sent back as the server's", LOGIN R"(
+       C: V0003 LIST "" "*"
+       S: * LIST (\HasChildren) "/" INBOX
+       S: * LIST (\HasChildren) "/" Archiv
+       S: * LIST (\HasChildren) "/" "Archiv/2024"
+       S: * LIST (\HasNoChildren) "/" "Archiv/2024/Q1"
+       S: * LIST (\HasNoChildren) "/" "Archiv/v1.2"
+       S: V0003 OK List completed.
+       C: V0004 SELECT "Archiv/2024/Q1"
+       S: * 0 EXISTS
+       S: V0004 OK Select completed.
+       C: V0005 SELECT "Archiv/v1.2"
+       S: * 0 EXISTS
+       S: V0005 OK Select completed.
+     )",
+     [](Session& r) {
+       r.m.SynchronisizeMailBoxes();
+       r.m.DownloadMails(QStringLiteral("Archiv.2024.Q1"));
+       r.m.DownloadMails(QStringLiteral("Archiv.v1.2"));
+       return true;
+     },
+     true,
+     "connected | mailboxes INBOX,Archiv,Archiv.2024,Archiv.2024.Q1,Archiv.v1.2 | begin 0 | end 0 | begin 0 "
+     "| end 0",
+     ptUnknown, "", true},
     {"mailbox exists already", LOGIN R"(
        C: V0003 CREATE "Alt"
        S: V0003 NO [ALREADYEXISTS] Mailbox already exists
