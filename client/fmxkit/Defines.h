@@ -13,6 +13,7 @@
 
 #include "ColorUtilsFMX.h"
 #include "CryptUtils.h"
+#include "FontStylesFMX.h"
 #include "MailAnswhereUtils.h"
 #include "MyEventHandlerUtils.h"
 
@@ -22,10 +23,6 @@ class FmxLabel;
 class FmxLine;
 class FmxRectangle;
 class QObject;
-
-enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
-Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TFontStyles)
 
 // Colours ($AARRGGBB) and fonts.
 extern TAlphaColor AccentColor;

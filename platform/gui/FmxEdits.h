@@ -8,7 +8,7 @@
 
 #include "FmxControl.h"
 
-class FmxEdit final : public FmxWidget<QLineEdit> {
+class FmxEdit : public FmxWidget<QLineEdit> {
   Q_OBJECT
  public:
   explicit FmxEdit(QWidget* Parent = nullptr);
@@ -32,7 +32,7 @@ class FmxEdit final : public FmxWidget<QLineEdit> {
   QString m_reported;
 };
 
-class FmxMemo final : public FmxWidget<QPlainTextEdit> {
+class FmxMemo : public FmxWidget<QPlainTextEdit> {
   Q_OBJECT
  public:
   explicit FmxMemo(QWidget* Parent = nullptr);
