@@ -1,9 +1,12 @@
 #include "FmxKitGlobals.h"
 
+#include "ControlCheckerUtils.h"
 #include "Defines.h"
+#include "FMXHandlerUtils.h"
 #include "FileHandlerUtils.h"
 #include "GlyphFolder.h"
 #include "HCControlsUtils.h"
+#include "KitDialogGlobals.h"
 #include "TabSheetsUtils.h"
 #include "TimerManagerUtils.h"
 
@@ -152,22 +155,27 @@ constexpr TProgramObject Objects[] = {
     VELMORA_OBJECT(ColorItemsMain, createColorItemsMain, freeColorItemsMain),
     VELMORA_OBJECT(TimerManager),
     VELMORA_OBJECT(HCHelpControl),
+    VELMORA_OBJECT(ControlChecker),
+    VELMORA_OBJECT(FMXHandler),
 };
 
 }  // namespace
 
 void CreateFmxKitGlobals() {
   StartProgramValues(Values);
+  StartProgramValues(KitDialogValues());
   SetDesignDefaults();
   CreateProgramObjects(Objects);
 }
 
 void FreeFmxKitGlobals() {
   FreeProgramObjects(Objects);
+  ClearProgramValues(KitDialogValues());
   ClearProgramValues(Values);
 }
 
 void ListFmxKitGlobals(TProgramGlobalsList& List) {
   List.Add(Objects);
   List.Add(Values);
+  List.Add(KitDialogValues());
 }

@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 #include "FmxCanvas.h"
 #include "FmxShapes.h"
@@ -194,7 +195,24 @@ FmxModalDialog::~FmxModalDialog() = default;
 int FmxModalDialog::ShowModal() {
   setResult(mrNone);
   m_answered = false;
-  return exec();
+  m_error = nullptr;
+  const int result = exec();
+  if (m_error) std::rethrow_exception(std::exchange(m_error, nullptr));
+  return result;
+}
+
+QString FmxModalDialog::DialogKind() const {
+  return QString::fromLatin1(metaObject()->className());
+}
+
+void FmxModalDialog::FailWith(std::exception_ptr Error) {
+  if (!m_error) m_error = std::move(Error);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (isVisible()) done(mrNone);
+      },
+      Qt::QueuedConnection);
 }
 
 void FmxModalDialog::SetModalResult(int Value) {
@@ -222,6 +240,12 @@ void FmxModalDialog::showEvent(QShowEvent* Event) {
   m_answered = true;
   // The answerer acts once the dialog runs its own event loop, as a user would.
   QTimer::singleShot(0, this, [this] {
-    if (isVisible() && modalAnswerer()) modalAnswerer()(*this);
+    if (!isVisible() || !modalAnswerer()) return;
+    // An exception must not cross the event loop: the dialog ends and ShowModal throws it.
+    try {
+      modalAnswerer()(*this);
+    } catch (...) {
+      FailWith(std::current_exception());
+    }
   });
 }

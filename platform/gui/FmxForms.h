@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 #include <functional>
 
 #include "FmxControl.h"
@@ -127,7 +128,8 @@ class FmxModalDialog;
 namespace Fmx {
 // One process-wide answerer of the modal FMX dialogs (for tests): when set, every modal dialog
 // calls it with itself once it is shown and modal; the answerer acts as a user would or sets
-// a modal result. Without one (the program) nothing changes.
+// a modal result. Without one (the program) nothing changes. An exception that leaves the
+// answerer ends the dialog, and ShowModal throws it on once the dialog's loop has ended.
 void setModalAnswerer(std::function<void(FmxModalDialog&)> Answerer);
 }  // namespace Fmx
 
@@ -141,19 +143,34 @@ class FmxModalDialog : public QDialog {
 
   // The dialog's FMX content, covering the whole dialog.
   FmxForm* Form() const { return m_form; }
-  // Runs the dialog and answers its modal result (mrNone when it was closed otherwise).
+  // Runs the dialog and answers its modal result (mrNone when it was closed otherwise). An
+  // exception raised inside the dialog (FailWith) is thrown on from here.
   int ShowModal();
   int ModalResult() const { return result(); }
   // Ends a running dialog with the result; mrNone does nothing.
   void SetModalResult(int Value);
 
+  // What an answerer reads of the dialog: its kind (the dialog's class name, "TfrmYesNo", ...),
+  // the text it shows, the default it offers, the buttons it made (the widgets to click, in
+  // the order they were made) and its edit. Empty where a kind of dialog has none.
+  QString DialogKind() const;
+  virtual QString DialogText() const { return QString(); }
+  virtual QString DialogDefault() const { return QString(); }
+  virtual QList<QWidget*> DialogButtons() const { return {}; }
+  virtual QWidget* DialogEdit() const { return nullptr; }
+
  protected:
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  // Ends the dialog because of an exception raised inside it (in a handler of its own, while
+  // it is shown, or by the answerer); ShowModal throws it once the dialog's loop has ended.
+  // The end is posted, so that it also works before the loop has started.
+  void FailWith(std::exception_ptr Error);
 
  private:
   void CenterOnScreen();
 
   FmxForm* m_form;
   bool m_answered = false;
+  std::exception_ptr m_error;
 };

@@ -90,7 +90,8 @@ TEST(DesignDefaults, ReferencesEmptyAndGlyphIndexesMinusOne) {
   EXPECT_EQ(glyphs, 66);
   for (const TProgramObject& o : list.Objects) {
     const QByteArray name(o.Name);
-    if (name == "ColorItemsMain" || name == "TimerManager" || name == "HCHelpControl")
+    if (name == "ColorItemsMain" || name == "TimerManager" || name == "HCHelpControl" ||
+        name == "ControlChecker" || name == "FMXHandler")
       EXPECT_NE(o.Get(), nullptr) << o.Name;
     else
       EXPECT_EQ(o.Get(), nullptr) << o.Name;
