@@ -10,6 +10,7 @@
 #include "Cp1252.h"
 #include "DataRoot.h"
 #include "FileUtils.h"
+#include "IniFile.h"
 #include "ShellUtils.h"
 
 namespace {
@@ -21,27 +22,6 @@ const QByteArray kLineEnd("\r\n");
 
 QString indentation(int n) {
   return n > 0 ? QString(n, u' ') : QString();
-}
-
-// One value of an INI file; section and key names ignore case. Read directly, as a cached
-// settings object would miss a marker rewritten within the same second.
-QString iniValue(const QString& fileName, const QString& section, const QString& key) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return QString();
-  bool inSection = false;
-  const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
-  for (const QByteArray& raw : lines) {
-    const QString line = platform::fromCp1252(raw).trimmed();
-    if (line.startsWith(u'[')) {
-      inSection = line.endsWith(u']') &&
-                  line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-    } else if (inSection) {
-      const qsizetype eq = line.indexOf(u'=');
-      if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-        return line.mid(eq + 1).trimmed();
-    }
-  }
-  return QString();
 }
 
 }  // namespace
@@ -141,7 +121,9 @@ void TLogger::CheckActive(const QString& aExistingFileName, const QString& aOwnL
     platform::makePrivateFolder(FPath);
   }
   // An empty marker switches full logging on; only a number decides otherwise.
-  const QString value = iniValue(FExistingFileName, QStringLiteral("System"), QStringLiteral("SaveToFile"));
+  // Read afresh each time: a marker rewritten within the same second must count.
+  const QString value =
+      platform::IniFile(FExistingFileName).readString(QStringLiteral("System"), QStringLiteral("SaveToFile"));
   bool isNumber = false;
   const int number = value.toInt(&isNumber);
   FWithWriteToFile = isNumber ? number != 0 : true;

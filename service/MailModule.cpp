@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <exception>
 
 #include "ApplicationUtils.h"
@@ -16,6 +15,7 @@
 #include "DateUtils.h"
 #include "FileHandlerUtils.h"
 #include "FileUtils.h"
+#include "IniFile.h"
 #include "KategorienUtils.h"
 #include "LoggerUtils.h"
 #include "MailInfoFiles.h"
@@ -249,15 +249,15 @@ void TVelmoraMailService::ReadIniFile() {
   const QString iniName = IniFileName();
   if (QFileInfo::exists(iniName)) {
     logLine(QStringLiteral("Lese Ini-Datei ") + iniName);
-    QSettings ini(iniName, QSettings::IniFormat);
-    ini.beginGroup(QLatin1String(IniSection));
-    ServiceOptions->SetServiceIP(
-        ini.value(QStringLiteral("IP"), QStringLiteral("127.0.0.1")).toString().toUtf8());
-    bool ok = false;
-    const int port = ini.value(QStringLiteral("Port"), DefaultServicePort).toInt(&ok);
+    const platform::IniFile ini(iniName);
+    const QString section = QLatin1String(IniSection);
+    QString ip = ini.readString(section, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    // A value in double quotes stands for what is between them.
+    if (ip.size() >= 2 && ip.startsWith(u'"') && ip.endsWith(u'"')) ip = ip.mid(1, ip.size() - 2);
+    ServiceOptions->SetServiceIP(ip.toUtf8());
+    const int port = ini.readInteger(section, QStringLiteral("Port"), DefaultServicePort);
     // A value that is no port number counts as missing.
-    ServiceOptions->SetServicePort(ok && port > 0 && port <= 65535 ? port : DefaultServicePort);
-    ini.endGroup();
+    ServiceOptions->SetServicePort(port > 0 && port <= 65535 ? port : DefaultServicePort);
     return;
   }
   const QString sample = SampleIniFileName();

@@ -4,6 +4,7 @@
 #include "ClipboardUtils.h"
 #include "ImageManagerUtils.h"
 #include "PropMannagerUtils.h"
+#include "RegistryUtils.h"
 #include "RoundedControlsUtils.h"
 #include "ThemeUtils.h"
 #include "VclUtils.h"
@@ -23,7 +24,7 @@ constexpr TProgramValue Values[] = {
 constexpr TProgramObject Objects[] = {
     VELMORA_OBJECT(ApplicationFonts), VELMORA_OBJECT(vcl::PropManager), VELMORA_OBJECT(ImageManager),
     VELMORA_OBJECT(ClipboardManager), VELMORA_OBJECT(VCLManager),       VELMORA_OBJECT(RoundControlManager),
-    VELMORA_OBJECT(ThemeHelper),
+    VELMORA_OBJECT(ThemeHelper),      VELMORA_OBJECT(RegistriesList),
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "AtomicFile.h"
+#include "IniFile.h"
 
 namespace platform {
 
@@ -83,10 +84,12 @@ struct SettingsFile {
   bool exists = false;
   bool complete = true;
   QByteArray bytes;
-  QHash<QString, QString> deployment;  // the keys of "[Deployment]"
+  IniFile ini;
+  // A key of "[Deployment]", its value without the quotes QSettings may have put around it.
+  bool deployment(const QString& key, QString& value) const;
 };
 
-QString iniValue(QString value) {
+QString unquoted(QString value) {
   value = value.trimmed();
   if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) {
     QString out;
@@ -113,25 +116,24 @@ SettingsFile readSettingsFile(const QString& path) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString text = utf8.decode(f.bytes);
   if (utf8.hasError() || f.bytes.contains('\0') || !f.bytes.endsWith('\n')) f.complete = false;
-  QString section = QStringLiteral("General");
+  // A cut last line is no value: a key cut short must not be taken.
+  f.ini.setBytes(f.bytes.left(f.bytes.lastIndexOf('\n') + 1));
   const QStringList lines = text.split(u'\n');
   // The last piece follows the last line break: empty in a whole file, a cut line otherwise.
   for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
     const QString line = lines[i].trimmed();
     if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
-    if (line.startsWith(u'[') && line.endsWith(u']')) {
-      section = line.mid(1, line.size() - 2).trimmed();
-      continue;
-    }
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq <= 0) {
-      f.complete = false;
-      continue;
-    }
-    if (section.compare(QLatin1String("Deployment"), Qt::CaseInsensitive) == 0)
-      f.deployment.insert(line.left(eq).trimmed(), iniValue(line.mid(eq + 1)));
+    if (line.startsWith(u'[') && line.endsWith(u']')) continue;
+    if (line.indexOf(u'=') <= 0) f.complete = false;
   }
   return f;
+}
+
+bool SettingsFile::deployment(const QString& key, QString& value) const {
+  const QString section = QStringLiteral("Deployment");
+  if (!ini.valueExists(section, key)) return false;
+  value = unquoted(ini.readString(section, key));
+  return true;
 }
 
 // The bytes of a whole file with the line "key=value" added at the end of "[Deployment]".
@@ -202,9 +204,9 @@ QString deploymentSetting(const QString& key, const QString& defaultValue, bool 
   const QString file = folder + QStringLiteral("/Settings.ini");
   SettingsFile settings = readSettingsFile(file);
   if (!settings.complete) keepDamagedSettings(file, settings.bytes);
-  if (auto it = settings.deployment.constFind(key); it != settings.deployment.constEnd()) {
-    cache.insert(key, *it);
-    return *it;
+  if (QString value; settings.deployment(key, value)) {
+    cache.insert(key, value);
+    return value;
   }
   const auto fallback = [&] {
     return defaultValue.isEmpty() && randomWhenMissing ? randomKey() : defaultValue;
@@ -222,8 +224,8 @@ QString deploymentSetting(const QString& key, const QString& defaultValue, bool 
   (void)lock.tryLock(30000);
   settings = readSettingsFile(file);
   QString value;
-  if (auto it = settings.deployment.constFind(key); it != settings.deployment.constEnd()) {
-    value = *it;
+  if (settings.deployment(key, value)) {
+    // Another program wrote it meanwhile.
   } else if (!settings.complete) {
     keepDamagedSettings(file, settings.bytes);
     value = fallback();

@@ -12,13 +12,15 @@
 #include <memory>
 #include <vector>
 
+// LanguageErrorText, the answer of a look-up that finds no word, is the translation table's:
+// a second definition of that inline variable would be merged with it by the linker.
+#include "LangUtils.h"
+
 class TMemoryStream;
 class TWordItems;
 class TLanguage;
 class TLanguages;
 
-// The answer of a look-up that finds no word.
-inline constexpr char LanguageErrorText[] = "Language-Error";
 // The highest word number an update import accepts; a line with a higher or negative number
 // is logged and skipped.
 inline constexpr int MaxImportWordNumber = 65535;

@@ -224,6 +224,10 @@ TEST_F(MailModuleTest, IniFileCases) {
       {"values", "[ServiceSocket]\nIP=10.1.2.3\nPort=15123\n", "10.1.2.3", 15123},
       {"no keys", "[ServiceSocket]\n", "127.0.0.1", 14090},
       {"bad port", "[ServiceSocket]\nIP=127.0.0.1\nPort=abc\n", "127.0.0.1", 14090},
+      {"port out of range", "[ServiceSocket]\nIP=127.0.0.1\nPort=70000\n", "127.0.0.1", 14090},
+      {"section and keys in other case", "[servicesocket]\r\nip = 10.1.2.4\r\nPORT = 15124\r\n", "10.1.2.4",
+       15124},
+      {"quoted address", "[ServiceSocket]\nIP=\"10.1.2.5\"\nPort=15125\n", "10.1.2.5", 15125},
   };
   for (const Case& c : cases) {
     QTemporaryDir dir;
