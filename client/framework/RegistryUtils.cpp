@@ -4,9 +4,12 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "ActionManager.h"
+#include "ApplicationFontsUtils.h"
 #include "ApplicationUtils.h"
+#include "CustomUserFieldsClas.h"
 #include "DateUtils.h"
 #include "FileUtils.h"
 #include "FrameworkDialogs.h"
@@ -17,7 +20,9 @@
 #include "SafeName.h"
 #include "ShellUtils.h"
 #include "SpeicherManagerUtils.h"
+#include "TVJobs.h"
 #include "TokenizerUtils.h"
+#include "VirtualStringTree.h"
 
 TRegistriesList* RegistriesList = nullptr;
 
@@ -384,4 +389,293 @@ void TFileRegistry::WriteBottomBarActions(QWidget* AOwner) {
   for (TActionEx* action : AOwner->findChildren<TActionEx*>(QString(), Qt::FindDirectChildrenOnly))
     if (!action->objectName().isEmpty() && action->CanShowInBottomBar)
       WriteBool(action->objectName(), action->ShowInBottomBar);
+}
+
+// ---- tree layouts ----
+
+namespace {
+
+QString columnKey(int Index, const char* Field) {
+  return QStringLiteral(".Header.Columns[%1].%2").arg(Index).arg(QLatin1String(Field));
+}
+
+QString subsetKey(int Subset, int Entry, const char* Field) {
+  return QStringLiteral(".SortSubsetItemsCount[%1][%2].%3").arg(Subset).arg(Entry).arg(QLatin1String(Field));
+}
+
+QString userFieldKey(const TCustomUserColumnField* Field, const char* What) {
+  return QStringLiteral(".UserField") + Field->GUID() + u'.' + QLatin1String(What);
+}
+
+// Font styles as stored: the integer of the style set (1 bold, 2 italic, 4 underline, 8 strike-out).
+int styleBits(const QFont& Font) {
+  return (Font.bold() ? 1 : 0) | (Font.italic() ? 2 : 0) | (Font.underline() ? 4 : 0) |
+         (Font.strikeOut() ? 8 : 0);
+}
+
+void applyStyleBits(QFont& Font, int Bits) {
+  Font.setBold(Bits & 1);
+  Font.setItalic(Bits & 2);
+  Font.setUnderline(Bits & 4);
+  Font.setStrikeOut(Bits & 8);
+}
+
+// An application font's style as the tree keys store it: bold only above weight 50.
+int styleBits(const TFontItem* Item) {
+  return (Item->Weight() > 50 ? 1 : 0) | (Item->Italic() ? 2 : 0) | (Item->UnderLine() ? 4 : 0);
+}
+
+// A VCL font size: points when positive, pixels when negative.
+int vclSize(const QFont& Font) {
+  return Font.pointSize() > 0 ? Font.pointSize() : -Font.pixelSize();
+}
+
+void applyVclSize(QFont& Font, int Size) {
+  if (Size > 0)
+    Font.setPointSize(Size);
+  else if (Size < 0)
+    Font.setPixelSize(-Size);
+}
+
+Qt::Alignment alignmentOf(TAlignment A) {
+  switch (A) {
+    case taRightJustify:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case taCenter:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+}  // namespace
+
+int TFileRegistry::keyBound() {
+  TMemIniFileEx* ini = Ini();
+  return ini ? int(ini->keys(DefaultSection).size()) : 0;
+}
+
+void TFileRegistry::LoadVirtualStringTree(TVirtualStringTree* Tv, const QList<int>& Columns) {
+  if (!Tv) return;
+  const QString n = Tv->objectName();
+  TVTHeader* header = Tv->Header();
+  TVirtualTreeColumns* columns = header->Columns();
+  Tv->AutoOptions &= ~TVTAutoOptions(toAutoSort);
+  Tv->PaintOptions |= toUseExplorerTheme;
+  header->SetOptions(header->Options() | hoDblClickResize);
+
+  Tv->DefaultText = ReadString(n + QStringLiteral(".DefaultText"), QStringLiteral("0"));
+  Tv->DirectInput = ReadBool(n + QStringLiteral(".DirectInput"), false);
+  Tv->IncrementalSearch = Tv->DirectInput ? isNone : isAll;
+
+  // Positions are applied from the left once all are read, so any stored order comes back
+  // whole (one column moved at a time would push the ones placed before it).
+  QList<std::pair<int, int>> positions;  // position, column
+  for (int i = 0; i < Columns.size() && i < columns->Count(); ++i) {
+    TVirtualTreeColumn* column = columns->Items(i);
+    column->SetWidth(ReadInteger(n + columnKey(i, "Width"), Columns[i]));
+    positions.append({ReadInteger(n + columnKey(i, "Position"), i), i});
+    column->SetVisible(ReadBool(n + columnKey(i, "Visible"), true));
+  }
+  std::stable_sort(positions.begin(), positions.end());
+  for (const auto& [position, column] : positions) columns->Items(column)->SetPosition(position);
+
+  // Setting the sort column resets the last applied subset: the subset is read after it.
+  header->SetSortColumn(ReadInteger(n + QStringLiteral(".Header.SortColumn"), -1));
+  columns->LastSubSortColumnsIndex =
+      ReadInteger(n + QStringLiteral(".Header.Columns.LastSubSortColumnsIndex"), -1);
+  header->SetSortDirection(ReadInteger(n + QStringLiteral(".Header.SortDirection"), 0) == 1
+                               ? SortDirectionDescending
+                               : SortDirectionAscending);
+  Tv->SetDefaultNodeHeight(ReadInteger(n + QStringLiteral(".DefaultNodeHeight"), 23));
+  Tv->SetIndent(ReadInteger(n + QStringLiteral(".Indent"), 18));
+  if (ReadBool(n + QStringLiteral(".ShowBackground"), true))
+    Tv->PaintOptions |= toShowBackground;
+  else
+    Tv->PaintOptions &= ~TVTPaintOptions(toShowBackground);
+
+  // Counts from the file are bounded by the keys it holds: a damaged count cannot make the
+  // loader run or allocate without end.
+  const int bound = keyBound();
+  const int subsets = qBound(0, ReadInteger(n + QStringLiteral(".SortSubsetCount"), 0), bound);
+  for (int s = 0; s < subsets; ++s) {
+    const int entries =
+        qBound(0, ReadInteger(n + QStringLiteral(".SortSubsetItemsCount[%1]").arg(s), 0), bound);
+    TSubSortColumns subset;
+    for (int j = 0; j < entries; ++j) {
+      TSubSortColumn e;
+      e.ColumnIndex = ReadInteger(n + subsetKey(s, j, "ColumnIndex"), 0);
+      e.SortDirection = ReadInteger(n + subsetKey(s, j, "SortDirection"), 0) == 1 ? SortDirectionDescending
+                                                                                  : SortDirectionAscending;
+      e.MainColumn = ReadInteger(n + subsetKey(s, j, "MainColumn"), 0);
+      e.MainColumnSortDirection = ReadInteger(n + subsetKey(s, j, "MainColumnSortDirection"), 0) == 1
+                                      ? SortDirectionDescending
+                                      : SortDirectionAscending;
+      subset.append(e);
+    }
+    columns->SubSortColumnsRegistry.append(subset);
+  }
+
+  SetFixedColumn(ReadBool(n + QStringLiteral(".FixedColumn"), false), Tv);
+  Tv->BackgroundFilename = ReadString(n + QStringLiteral(".BackgroundFilename"), QString());
+  Tv->ShowIcons = ReadBool(n + QStringLiteral(".ShowIcons"), true);
+}
+
+void TFileRegistry::LoadVirtualStringTree(TVirtualStringTree* Tv, const QList<int>& Columns, int& LastColumn,
+                                          int& LastRow) {
+  if (!Tv) return;
+  LoadVirtualStringTree(Tv, Columns);
+  LastColumn = ReadInteger(Tv->objectName() + QStringLiteral("LastColumn"), 0);
+  LastRow = ReadInteger(Tv->objectName() + QStringLiteral("LastRow"), 0);
+}
+
+void TFileRegistry::writeColumns(TVirtualStringTree* Tv, int Count) {
+  const QString n = Tv->objectName();
+  const TVirtualTreeColumns* columns = Tv->Header()->Columns();
+  for (int i = 0; i < Count && i < columns->Count(); ++i) {
+    const TVirtualTreeColumn* column = columns->Items(i);
+    WriteInteger(n + columnKey(i, "Width"), column->Width());
+    WriteInteger(n + columnKey(i, "Position"), column->Position());
+    WriteBool(n + columnKey(i, "Visible"), column->Visible());
+  }
+}
+
+void TFileRegistry::writeSharedTreeKeys(TVirtualStringTree* Tv, bool PlainSaver) {
+  const QString n = Tv->objectName();
+  const TVTHeader* header = Tv->Header();
+  const TVirtualTreeColumns* columns = header->Columns();
+  WriteInteger(n + QStringLiteral("LastColumn"), Tv->FocusedColumn());
+  if (const PVirtualNode focused = Tv->FocusedNode())
+    WriteInteger(n + QStringLiteral("LastRow"), focused->Index);
+  if (PlainSaver)
+    WriteInteger(n + QStringLiteral(".Header.Columns.LastSubSortColumnsIndex"),
+                 columns->LastSubSortColumnsIndex);
+  WriteInteger(n + QStringLiteral(".Header.SortColumn"), header->SortColumn());
+  WriteInteger(n + QStringLiteral(".Header.SortDirection"), int(header->SortDirection()));
+  WriteInteger(n + QStringLiteral(".DefaultNodeHeight"), Tv->DefaultNodeHeight());
+  if (PlainSaver) WriteInteger(n + QStringLiteral(".Indent"), Tv->Indent());
+  WriteString(n + QStringLiteral(".Font.Name"), Tv->font().family());
+  WriteString(n + QStringLiteral(".Header.Font.Name"), header->Font().family());
+  WriteBool(n + QStringLiteral(".ShowBackground"), Tv->PaintOptions.testFlag(toShowBackground));
+  const TSubSortColumnsRegistry& registry = columns->SubSortColumnsRegistry;
+  WriteInteger(n + QStringLiteral(".SortSubsetCount"), int(registry.size()));
+  for (int s = 0; s < registry.size(); ++s) {
+    WriteInteger(n + QStringLiteral(".SortSubsetItemsCount[%1]").arg(s), int(registry[s].size()));
+    for (int j = 0; j < registry[s].size(); ++j) {
+      const TSubSortColumn& e = registry[s][j];
+      WriteInteger(n + subsetKey(s, j, "ColumnIndex"), e.ColumnIndex);
+      WriteInteger(n + subsetKey(s, j, "SortDirection"), int(e.SortDirection));
+      WriteInteger(n + subsetKey(s, j, "MainColumn"), e.MainColumn);
+      WriteInteger(n + subsetKey(s, j, "MainColumnSortDirection"), int(e.MainColumnSortDirection));
+    }
+  }
+}
+
+void TFileRegistry::SaveVirtualStringTree(TVirtualStringTree* Tv) {
+  if (!Tv) return;
+  const QString n = Tv->objectName();
+  WriteString(n + QStringLiteral(".DefaultText"), Tv->DefaultText);
+  WriteBool(n + QStringLiteral(".DirectInput"), Tv->DirectInput);
+  writeColumns(Tv, Tv->Header()->Columns()->Count());
+  writeSharedTreeKeys(Tv, true);
+  WriteBool(n + QStringLiteral(".FixedColumn"), Tv->FixedColumn);
+  WriteString(n + QStringLiteral(".BackgroundFilename"), Tv->BackgroundFilename);
+  WriteBool(n + QStringLiteral(".ShowIcons"), Tv->ShowIcons);
+}
+
+void TFileRegistry::LoadVirtualStringTreeFonts(TVirtualStringTree* Tv) {
+  if (!Tv) return;
+  const QString n = Tv->objectName();
+  const TFontItem* rowItem = ApplicationFonts ? ApplicationFonts->TvRowFont() : nullptr;
+  const TFontItem* headerItem = ApplicationFonts ? ApplicationFonts->TvHeaderFont() : nullptr;
+  Tv->SetDefaultNodeHeight(ReadInteger(n + QStringLiteral(".DefaultNodeHeight"), 23));
+  Tv->Header()->SetHeight(ReadInteger(n + QStringLiteral(".Header.Height"), 23));
+
+  QFont row = Tv->font();
+  row.setFamily(ReadString(n + QStringLiteral(".Font.Name"),
+                           rowItem ? QString::fromUtf8(rowItem->FontName()) : row.family()));
+  applyVclSize(row, ReadInteger(n + QStringLiteral(".Font.Size"), rowItem ? rowItem->Size() : vclSize(row)));
+  applyStyleBits(
+      row, ReadInteger(n + QStringLiteral(".Font.Style"), rowItem ? styleBits(rowItem) : styleBits(row)));
+  Tv->setFont(row);
+  Tv->SetFontColor(
+      ReadInteger(n + QStringLiteral(".Font.Color"), rowItem ? rowItem->ForeColor() : Tv->FontColor()));
+
+  QFont head = Tv->Header()->Font();
+  head.setFamily(ReadString(n + QStringLiteral(".Header.Font.Name"),
+                            headerItem ? QString::fromUtf8(headerItem->FontName()) : head.family()));
+  applyVclSize(head, ReadInteger(n + QStringLiteral(".Header.Font.Size"),
+                                 headerItem ? headerItem->Size() : vclSize(head)));
+  applyStyleBits(head, ReadInteger(n + QStringLiteral(".Header.Font.Style"),
+                                   headerItem ? styleBits(headerItem) : styleBits(head)));
+  Tv->Header()->SetFont(head);
+}
+
+void TFileRegistry::SaveVirtualStringTreeFonts(TVirtualStringTree* Tv) {
+  if (!Tv) return;
+  const QString n = Tv->objectName();
+  const QFont row = Tv->font();
+  const QFont head = Tv->Header()->Font();
+  WriteInteger(n + QStringLiteral(".DefaultNodeHeight"), Tv->DefaultNodeHeight());
+  WriteInteger(n + QStringLiteral(".Header.Height"), Tv->Header()->Height());
+  WriteString(n + QStringLiteral(".Font.Name"), row.family());
+  WriteInteger(n + QStringLiteral(".Font.Size"), vclSize(row));
+  WriteInteger(n + QStringLiteral(".Font.Style"), styleBits(row));
+  WriteInteger(n + QStringLiteral(".Font.Color"), Tv->FontColor());
+  WriteString(n + QStringLiteral(".Header.Font.Name"), head.family());
+  WriteInteger(n + QStringLiteral(".Header.Font.Size"), vclSize(head));
+  WriteInteger(n + QStringLiteral(".Header.Font.Style"), styleBits(head));
+}
+
+void TFileRegistry::LoadVirtualStringTreeEx(TVirtualStringTree* Tv, const QList<int>& Columns) {
+  LoadVirtualStringTree(Tv, Columns);
+  LoadVirtualStringTreeFonts(Tv);
+}
+
+void TFileRegistry::SaveVirtualStringTreeEx(TVirtualStringTree* Tv) {
+  SaveVirtualStringTree(Tv);
+  SaveVirtualStringTreeFonts(Tv);
+}
+
+void TFileRegistry::LoadVirtualStringTreeWithUserColumnFields(
+    TVirtualStringTree* Tv, const QList<int>& Columns, TCustomUserColumnFields* CustomUserColumnFields) {
+  if (!Tv) return;
+  LoadVirtualStringTreeEx(Tv, Columns);
+  if (!CustomUserColumnFields) return;
+  const QString n = Tv->objectName();
+  for (int i = 0; i < CustomUserColumnFields->Count(); ++i) {
+    const TCustomUserColumnField* field = CustomUserColumnFields->GetItem(i);
+    TVirtualTreeColumn* column = Tv->Header()->Columns()->Add();
+    column->SetText(field->Name());
+    column->SetVisible(field->ShowInList());
+    column->SetWidth(ReadInteger(n + userFieldKey(field, "Width"), field->ColumnWidht()));
+    column->SetPosition(ReadInteger(n + userFieldKey(field, "Position"), column->Position()));
+    column->SetAlignment(alignmentOf(field->Alignment()));
+    TVTColumnOptions options = column->Options();
+    options.setFlag(coEnabled, !field->Disabled());
+    options.setFlag(coShowDropMark, !field->NoSort());
+    column->SetOptions(options);
+  }
+}
+
+void TFileRegistry::SaveVirtualStringTreeWithUserColumnFields(
+    TVirtualStringTree* Tv, int OwnColumns, TCustomUserColumnFields* CustomUserColumnFields) {
+  if (!Tv) return;
+  SaveVirtualStringTreeEx(Tv);
+  writeColumns(Tv, OwnColumns + 1);
+  const QString n = Tv->objectName();
+  const TVirtualTreeColumns* columns = Tv->Header()->Columns();
+  if (CustomUserColumnFields)
+    for (int i = 0; i < CustomUserColumnFields->Count(); ++i) {
+      const TCustomUserColumnField* field = CustomUserColumnFields->GetItem(i);
+      if (!field->ShowInList()) continue;
+      for (int c = 0; c < columns->Count(); ++c) {
+        const TVirtualTreeColumn* column = columns->Items(c);
+        if (column->Text().compare(field->Name(), Qt::CaseInsensitive) != 0) continue;
+        WriteInteger(n + userFieldKey(field, "Width"), column->Width());
+        WriteInteger(n + userFieldKey(field, "Position"), column->Position());
+      }
+    }
+  WriteString(n + QStringLiteral(".DefaultText"), Tv->DefaultText);
+  writeSharedTreeKeys(Tv, false);
 }

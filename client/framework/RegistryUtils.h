@@ -13,6 +13,8 @@
 #include "IniFile.h"
 
 class QWidget;
+class TCustomUserColumnFields;
+class TVirtualStringTree;
 
 // The shared in-memory file with the number of changes since it was last written.
 class TMemIniFileEx : public platform::IniFile {
@@ -105,6 +107,24 @@ class TFileRegistry : public QObject {
   void ReadBottomBarActions(QWidget* AOwner);
   void WriteBottomBarActions(QWidget* AOwner);
 
+  // Tree layouts, keys named after the tree (its object name, which may be empty). Columns
+  // gives the default widths of the first columns, one per column in collection order.
+  void LoadVirtualStringTree(TVirtualStringTree* Tv, const QList<int>& Columns);
+  // Also the focused column and the focused node's row among its siblings, as saved.
+  void LoadVirtualStringTree(TVirtualStringTree* Tv, const QList<int>& Columns, int& LastColumn,
+                             int& LastRow);
+  void SaveVirtualStringTree(TVirtualStringTree* Tv);
+  // Node and header heights and the row and header fonts.
+  void LoadVirtualStringTreeFonts(TVirtualStringTree* Tv);
+  void SaveVirtualStringTreeFonts(TVirtualStringTree* Tv);
+  void LoadVirtualStringTreeEx(TVirtualStringTree* Tv, const QList<int>& Columns);
+  void SaveVirtualStringTreeEx(TVirtualStringTree* Tv);
+  // With one column per user-defined field behind the tree's own.
+  void LoadVirtualStringTreeWithUserColumnFields(TVirtualStringTree* Tv, const QList<int>& Columns,
+                                                 TCustomUserColumnFields* CustomUserColumnFields);
+  void SaveVirtualStringTreeWithUserColumnFields(TVirtualStringTree* Tv, int OwnColumns,
+                                                 TCustomUserColumnFields* CustomUserColumnFields);
+
   QWidget* Form() const { return FForm; }
   TMemIniFileEx* IniFile() const { return FIniFile; }
   // The full path of the settings file (empty before the first opening).
@@ -117,6 +137,11 @@ class TFileRegistry : public QObject {
  private:
   // Opens when inactive; the shared file, or nullptr when it cannot be had.
   TMemIniFileEx* Ini();
+  // The number of typed values stored: the most that a count read from the file can mean.
+  int keyBound();
+  void writeColumns(TVirtualStringTree* Tv, int Count);
+  // The keys both tree savers write after the columns.
+  void writeSharedTreeKeys(TVirtualStringTree* Tv, bool PlainSaver);
 
   QWidget* FForm = nullptr;
   TMemIniFileEx* FIniFile = nullptr;
