@@ -103,7 +103,7 @@ void TEditEx::paintEvent(QPaintEvent* Event) {
 bool TEditEx::event(QEvent* Event) {
   if (FPresentation) {
     if (Event->type() == QEvent::KeyPress) FPresentation->KeyDown(static_cast<QKeyEvent*>(Event)->key());
-    if (Event->type() == QEvent::Resize) FPresentation->RefreshPopup();
+    if (Event->type() == QEvent::Resize) FPresentation->FitWidth();
   }
   return FmxEdit::event(Event);
 }
@@ -635,6 +635,11 @@ void TStyledSuggestEdit::ShowPopup(bool Open) {
   FListBox->setGeometry(0, 0, FEdit->width(), height);
   if (FEdit->isVisible()) FPopup->show();
   FOpen = true;
+}
+
+void TStyledSuggestEdit::FitWidth() {
+  FPopup->resize(FEdit->width(), FPopup->height());
+  FListBox->resize(FEdit->width(), FListBox->height());
 }
 
 void TStyledSuggestEdit::RefreshPopup() {

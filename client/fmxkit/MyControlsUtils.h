@@ -333,6 +333,8 @@ class TStyledSuggestEdit : public QObject {
   // entries.
   void RefreshPopup();
   void DropDown();
+  // The drop-down takes the edit's width.
+  void FitWidth();
   // Chooses the list's selected entry.
   void PressEnter();
   // Keys of the edit while the presentation is on; true when one was used here.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QTest>
 #include <memory>
 
@@ -26,6 +27,7 @@ class SuggestEdit : public ::testing::Test {
     QKeyEvent press(QEvent::KeyPress, K, Qt::NoModifier);
     QApplication::sendEvent(W, &press);
   }
+  void ClosePopupByKey() { Key(edit, Qt::Key_Escape); }
   TStyledSuggestEdit* Suggest() {
     edit->SetControlType(QStringLiteral("SuggestEditStyle"));
     edit->AssignItems({QStringLiteral("Berlin"), QStringLiteral("Bern"), QStringLiteral("Bonn"),
@@ -83,6 +85,13 @@ TEST_F(SuggestEdit, TheListHoldsAtMostFiveEntriesInHeight) {
   const float entry = (four - one) / 3;
   EXPECT_GT(entry, 0);
   EXPECT_NEAR(five - four, entry, 0.01);
+  // A new width reaches the drop-down, and opens nothing.
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  ClosePopupByKey();
+  edit->SetWidth(260);
+  EXPECT_FALSE(suggest->PopupOpen());
+  EXPECT_EQ(edit->findChild<QListWidget*>()->width(), 260);
   edit->AssignItems(QStringList(12, QStringLiteral("Eintrag")));
   edit->ForceDropDown();
   EXPECT_NEAR(suggest->PopupHeight(), five, 0.01);
