@@ -82,9 +82,10 @@ void IniFile::setBytes(const QByteArray& Bytes) {
     pendingEmpty = 0;
   };
 
+  // CR LF, CR and LF all end a line, as for configparser (Python's universal newlines).
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   const QStringList lines = text.split(u'\n');
-  for (QString line : lines) {
-    if (line.endsWith(u'\r')) line.chop(1);
+  for (const QString& line : lines) {
     const QString t = line.trimmed();
     if (t.isEmpty()) {
       if (keyLine >= 0) ++pendingEmpty;

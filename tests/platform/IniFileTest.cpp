@@ -33,6 +33,7 @@ TEST(IniFile, ReadsLinesAsTheyAreWrittenByHandOrByOtherPrograms) {
       {"blanks around the delimiter", "[WindowPos]\n  Left =  12  \n", "WindowPos", "Left", "12"},
       {"keys and sections in other case", "[WINDOWPOS]\nLEFT=12\n", "windowpos", "Left", "12"},
       {"CRLF line ends", "[A]\r\nk=v\r\nm=w\r\n", "A", "m", "w"},
+      {"a lone CR ends a line too", "[A]\rk=v\rm=w", "A", "m", "w"},
       {"colon as delimiter", "[A]\nk: v\n", "A", "k", "v"},
       {"first delimiter counts", "[A]\nurl=https://x/y?a=b\n", "A", "url", "https://x/y?a=b"},
       {"empty value", "[A]\nk=\n", "A", "k", ""},
