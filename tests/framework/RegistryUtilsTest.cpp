@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <memory>
@@ -444,4 +445,33 @@ TEST_F(FileRegistry, AProcessKilledWhileSavingLeavesFilesThatLoad) {
         ASSERT_EQ(file.readString(QStringLiteral("Default"), key), first) << key.toStdString();
     }
   }
+}
+
+// On X11 (Xvfb, no window manager): the placement given to a window before its first show is
+// where it appears, and a moved window stores its new frame position.
+TEST(FileRegistryUnderX11, PlacementHoldsForAShownWindow) {
+  QTemporaryDir root;
+  RegistryFolder = root.filePath(QStringLiteral("Registry"));
+  const QString folder = RegistryFolder + u'/' + GetUsername() + u'/';
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(
+      testsupport::writeFile(folder + QStringLiteral("frmX11.Ini"),
+                             "[WindowPos]\nWindowPosExist=1\nLeft=300\nTop=200\nWidth=640\nHeight=400\n"));
+  QWidget form;
+  form.setObjectName(QStringLiteral("frmX11"));
+  TFileRegistry store(&form, true, true, QString(), 4, false, true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(form.pos(), QPoint(300, 200));
+  EXPECT_EQ(form.size(), QSize(640, 400));
+
+  form.move(350, 260);
+  QTRY_COMPARE_WITH_TIMEOUT(form.pos(), QPoint(350, 260), 2000);
+  store.SaveWindow();
+  form.setWindowState(Qt::WindowMaximized);
+  store.SaveWindow();
+  const platform::IniFile* file = store.IniFile();
+  EXPECT_EQ(file->readInteger(QStringLiteral("WindowPos"), QStringLiteral("WindowState"), -1), 2);
+  EXPECT_EQ(file->readInteger(QStringLiteral("WindowPos"), QStringLiteral("Left"), -1), 350);
+  EXPECT_EQ(file->readInteger(QStringLiteral("WindowPos"), QStringLiteral("Top"), -1), 260);
 }
