@@ -43,14 +43,8 @@ void TfrmDecodeUTF8::FormKeyUp(quint16& Key, QChar&, TShiftState) {
 }
 
 void ShowDecodeUTF8Form(TAlphaColor ButtonColor, QObject* Owner, QObject* Parent) {
-  if (DecodeUTF8FormOpen) {
-    kitdialogs::BringToFront(frmDecodeUTF8);
-    return;
-  }
-  KitDialogRun<TfrmDecodeUTF8> run(frmDecodeUTF8, DecodeUTF8FormOpen);
-  frmDecodeUTF8 = new TfrmDecodeUTF8(KitDialogForm::OwnerWindow(Owner, Parent));
-  frmDecodeUTF8->ButtonColor = ButtonColor;
-  frmDecodeUTF8->ShowModal();
+  RunKitDialog<TfrmDecodeUTF8>(frmDecodeUTF8, DecodeUTF8FormOpen, Owner, Parent, mrNone,
+                               [&](TfrmDecodeUTF8& Form) { Form.ButtonColor = ButtonColor; });
 }
 
 QPointer<TfrmDecodeUTF8> frmDecodeUTF8;

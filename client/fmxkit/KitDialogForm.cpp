@@ -5,15 +5,19 @@
 #include "ApplicationUtils.h"
 #include "FmxAnimations.h"
 #include "FmxShapes.h"
+#include "MyControlsUtils.h"
 
 KitDialogForm::KitDialogForm(QWidget* Owner, int ClientWidth, int ClientHeight) : FmxModalDialog(Owner) {
   resize(ClientWidth, ClientHeight);
   setWindowTitle(ApplicationTitle);
   setFocusPolicy(Qt::StrongFocus);
-  // The form is transparent around the rectangle; the window is shaped to it on show.
-  Form()->BaseRectangle()->SetFillKind(TBrushKind::None);
+  // The form is transparent around the rectangle: the window is shaped to it on show. The few
+  // pixels at the edge of the shape that the rounded rectangle does not cover show the border's
+  // colour.
+  FmxRectangle* base = Form()->BaseRectangle();
+  base->SetFillColor(0xFFD3D3D3);
 
-  Rectangle1 = FmxRectangle::Create(Form());
+  Rectangle1 = FmxRectangle::Create(base->Widget());
   Rectangle1->SetAlign(TAlignLayout::Client);
   Rectangle1->SetMargins(10, 10, 10, 10);
   Rectangle1->SetFillColor(0xFFFFFFFF);
@@ -58,6 +62,18 @@ void KitDialogForm::Guarded(const std::function<void()>& Handler) {
   }
 }
 
+TButtonControl* KitDialogForm::MakeButton(const QString& Caption, float X, int ModalResult) {
+  return new TButtonControl(
+      this, Form()->BaseRectangle(), Rectangle1->X() + X, Rectangle1->Y() + 150, 120, 26, Caption,
+      ButtonColor, 0xFF808080, 0xFFFFFFFF, QStringLiteral("Verdana"), 13, TFontStyles(), TTextAlign::Center,
+      [this, ModalResult](FmxControl*) { Guarded([this, ModalResult] { SetModalResult(ModalResult); }); },
+      false, QString());
+}
+
+QWidget* KitDialogForm::ButtonWidget(const TButtonControl* Button) {
+  return Button && Button->Rectangle ? Button->Rectangle->Widget() : nullptr;
+}
+
 void KitDialogForm::showEvent(QShowEvent* Event) {
   if (!m_shown) {
     m_shown = true;
@@ -67,7 +83,10 @@ void KitDialogForm::showEvent(QShowEvent* Event) {
       FormShow();
     });
     const QRect body = Rectangle1->Widget()->geometry();
-    setMask(Fmx::roundedMask(body.size(), 15).translated(body.topLeft()));
+    QRegion shape = Fmx::roundedMask(body.size(), 15).translated(body.topLeft());
+    for (QWidget* button : DialogButtons())
+      if (button) shape += QRect(button->mapTo(this, QPoint(0, 0)), button->size());
+    setMask(shape);
   }
   FmxModalDialog::showEvent(Event);
 }

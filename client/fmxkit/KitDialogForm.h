@@ -18,6 +18,7 @@ class FmxLabel;
 class FmxRectangle;
 class FmxShadowEffect;
 class QKeyEvent;
+class TButtonControl;
 
 class KitDialogForm : public FmxModalDialog {
   Q_OBJECT
@@ -45,6 +46,14 @@ class KitDialogForm : public FmxModalDialog {
   virtual void FormKeyUp(quint16& Key, QChar& KeyChar, TShiftState Shift);
   // Runs Handler; an exception inside it ends the dialog and leaves ShowModal.
   void Guarded(const std::function<void()>& Handler);
+  // A button of the dialogs' look over Rectangle1 at (X, 150) of it, 120 x 26: fill
+  // ButtonColor, hover fill $FF808080, white caption in "Verdana" 13, centred, no hint; a click
+  // ends the dialog with ModalResult. The buttons reach 6 units below the rectangle, where FMX
+  // shows them and Qt would clip a child of the rectangle: they lie on top of the rectangle in
+  // the form's base, placed by the rectangle's position, and the window's shape includes them.
+  TButtonControl* MakeButton(const QString& Caption, float X, int ModalResult);
+  // The widget to click of a button, or nullptr.
+  static QWidget* ButtonWidget(const TButtonControl* Button);
 
   void showEvent(QShowEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
@@ -76,9 +85,27 @@ class KitDialogRun {
 
 namespace kitdialogs {
 
-// A second call of a showing routine while its dialog is open would make a second instance
-// and lose the first one's instance variable: the open dialog comes to the front instead, and
-// the caller gets the answer of a cancelled dialog.
 void BringToFront(QWidget* Dialog);
 
 }  // namespace kitdialogs
+
+// One showing routine: with the flag set, makes the form in the window of Parent (or Owner),
+// lets Prepare store the routine's values, shows it modally, lets Finish read it while it
+// still exists, and answers the modal result. A second call while the dialog is open would
+// make a second instance and lose the first one's instance variable: the open dialog comes to
+// the front instead, and the caller gets BusyResult, the answer of a cancelled dialog.
+template <class Form>
+int RunKitDialog(QPointer<Form>& Instance, bool& OpenFlag, QObject* Owner, QObject* Parent, int BusyResult,
+                 const std::function<void(Form&)>& Prepare,
+                 const std::function<void(Form&, int ModalResult)>& Finish = nullptr) {
+  if (OpenFlag) {
+    kitdialogs::BringToFront(Instance);
+    return BusyResult;
+  }
+  KitDialogRun<Form> run(Instance, OpenFlag);
+  Instance = new Form(KitDialogForm::OwnerWindow(Owner, Parent));
+  Prepare(*Instance);
+  const int result = Instance->ShowModal();
+  if (Instance && Finish) Finish(*Instance, result);
+  return result;
+}

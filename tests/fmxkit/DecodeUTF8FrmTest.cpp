@@ -1,11 +1,10 @@
 // The decoder tool: the header values it decodes (encoded words of either encoding and any
 // character set the mail parser knows, adjacent words, unknown sets, plain typed text), and
-// the dialog driven through the answerer: typing into the upper field, Escape, the flag and
-// the one instance.
+// the dialog driven through the answerer: typing into the upper field, Escape, the flag. The
+// ways out of every dialog and the one instance are in KitDialogsTest.
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <stdexcept>
 
 #include "DecodeUTF8Frm.h"
 #include "FmxEdits.h"
@@ -47,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"UnknownSetNotUtf8", QStringLiteral("=?x-unbekannt?q?M=FCller?="),
                    QStringLiteral("Müller")},
         // Typed umlauts are 8-bit text of the code page, which is no UTF-8: they stay.
-        DecodeCase{"PlainTypedText", QStringLiteral("Grüße aus Köln"), QStringLiteral("Grüße aus Köln")}));
+        DecodeCase{"PlainTypedText", QStringLiteral("Grüße aus Köln"), QStringLiteral("Grüße aus Köln")}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 class DecoderDialog : public testing::Test {
  protected:
@@ -59,6 +59,7 @@ TEST_F(DecoderDialog, TypingDecodesIntoTheLowerFieldAndEscapeCloses) {
   bool openWhileShown = false;
   QString lower;
   int kindMatches = 0;
+  bool closedByEscape = false;
   Fmx::setModalAnswerer([&](FmxModalDialog& D) {
     seen = &D;
     openWhileShown = DecodeUTF8FormOpen && frmDecodeUTF8 == &D;
@@ -73,40 +74,17 @@ TEST_F(DecoderDialog, TypingDecodesIntoTheLowerFieldAndEscapeCloses) {
     QTest::keyClicks(D.DialogEdit(), QStringLiteral("=?iso-8859-1?q?M=FCller?="));
     lower = form.Memo2->Text();
     QTest::keyClick(D.DialogEdit(), Qt::Key_Escape);
+    closedByEscape = !D.isVisible() && D.result() == mrOk;
+    if (D.isVisible()) D.done(mrNone);
   });
   ShowDecodeUTF8Form(0xFF123456, nullptr, nullptr);
   EXPECT_TRUE(openWhileShown);
   EXPECT_TRUE(kindMatches);
   EXPECT_EQ(lower, QStringLiteral("Müller"));
+  EXPECT_TRUE(closedByEscape);
   EXPECT_FALSE(DecodeUTF8FormOpen);
   EXPECT_TRUE(frmDecodeUTF8.isNull());
   EXPECT_TRUE(seen.isNull()) << "the form is freed";
-}
-
-TEST_F(DecoderDialog, AnExceptionInsideClearsTheFlagAndFreesTheForm) {
-  QPointer<FmxModalDialog> seen;
-  Fmx::setModalAnswerer([&](FmxModalDialog& D) {
-    seen = &D;
-    throw std::runtime_error("im Dialog");
-  });
-  EXPECT_THROW(ShowDecodeUTF8Form(0, nullptr, nullptr), std::runtime_error);
-  EXPECT_FALSE(DecodeUTF8FormOpen);
-  EXPECT_TRUE(frmDecodeUTF8.isNull());
-  EXPECT_TRUE(seen.isNull());
-}
-
-TEST_F(DecoderDialog, ASecondCallWhileOpenMakesNoSecondInstance) {
-  int shown = 0;
-  Fmx::setModalAnswerer([&](FmxModalDialog& D) {
-    ++shown;
-    ShowDecodeUTF8Form(0, nullptr, nullptr);
-    EXPECT_EQ(frmDecodeUTF8, &D);
-    EXPECT_TRUE(DecodeUTF8FormOpen);
-    D.SetModalResult(mrOk);
-  });
-  ShowDecodeUTF8Form(0, nullptr, nullptr);
-  EXPECT_EQ(shown, 1);
-  EXPECT_FALSE(DecodeUTF8FormOpen);
 }
 
 }  // namespace
