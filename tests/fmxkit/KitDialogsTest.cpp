@@ -91,6 +91,8 @@ TEST_F(KitDialogs, YesNoFormHasTheResourceValuesAndItsButtonsAnswer6And7) {
     EXPECT_EQ(D.DialogText(), QStringLiteral("Programm beenden?"));
     EXPECT_EQ(D.windowTitle(), QStringLiteral("Velmora Mail"));
     EXPECT_EQ(D.size(), QSize(426, 190));
+    // In the middle of the 1920 x 1080 test screen.
+    EXPECT_EQ(D.pos(), QPoint((1920 - 426) / 2, (1080 - 190) / 2));
     EXPECT_TRUE(D.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(D.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_EQ(form.Rectangle1->BoundsRect(), QRectF(10, 10, 406, 170));
