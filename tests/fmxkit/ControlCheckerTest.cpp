@@ -107,6 +107,21 @@ TEST(ControlCount, AnimationsAndEffectsAreObjectsOfTheTreeAndKitClassesKeepTheir
                                   }));
 }
 
+TEST(ControlCount, KitControlsListUnderTheirOwnClassNames) {
+  auto tree = fixtures::KitTree();
+  ControlChecker->ParentFMX = fixtures::Child(tree.get(), QStringLiteral("Root"));
+  // The button's body with its two hover animations, the edit's frame with the edit.
+  EXPECT_EQ(ControlChecker->GetControlsCount(), 5);
+  EXPECT_EQ(ControlChecker->List, (QStringList{
+                                      "TRectangle / 2 / 2 / ",
+                                      " TRectangleN / 4 / 2 / ",
+                                      "  TColorAnimation / 4 / 0 / ",
+                                      "  TColorAnimation / 4 / 0 / ",
+                                      " TRectangle / 5 / 1 / ",
+                                      "  TEditEx / 5 / 0 / Betreff",
+                                  }));
+}
+
 TEST(ControlCount, RowItemsOfAListCountLikeWidgets) {
   auto tree = fixtures::RowsTree();
   ControlChecker->ParentFMX = fixtures::Child(tree.get(), QStringLiteral("Root"));

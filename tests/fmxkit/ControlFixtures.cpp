@@ -10,6 +10,7 @@
 #include "FmxForms.h"
 #include "FmxItems.h"
 #include "FmxShapes.h"
+#include "MyControlsUtils.h"
 
 // An HTML editor as milestone 3 names it: a candidate of the Tab key by its class.
 class THtmlEditor final : public QTextEdit {
@@ -120,6 +121,18 @@ std::unique_ptr<QWidget> AnimatedTree() {
   hover->Trigger = QStringLiteral("IsMouseOver=true");
   new FmxShadowEffect(holder.get(), root->Widget());
   new TProbeControl(root->Widget());
+  return holder;
+}
+
+std::unique_ptr<QWidget> KitTree() {
+  auto holder = std::make_unique<QWidget>();
+  FmxRectangle* root = addRectangle(holder.get(), QStringLiteral("Root"), 0, 200);
+  new TButtonControl(holder.get(), root, 10, 10, 100, 26, QStringLiteral("Senden"), 0xFF1F497D, 0xFF808080,
+                     0xFFFFFFFF, QStringLiteral("Verdana"), 13, TFontStyles(), TTextAlign::Center, nullptr,
+                     false, QString());
+  CreateEdit(holder.get(), root, QStringLiteral("Betreff"), 10, 50, 180, 27, QString(), 14, 0xFF000000,
+             TFontStyles(), TTextAlign::Leading, nullptr, nullptr, false, nullptr, nullptr, nullptr, false,
+             false, true, false, 0xFFC0C0C0);
   return holder;
 }
 

@@ -32,6 +32,8 @@ std::unique_ptr<QWidget> CountTree();
 // A rectangle with a hover colour animation and a shadow, holding a control of a class named
 // as the kit's units name theirs ("TProbeControl"); the child "Root".
 std::unique_ptr<QWidget> AnimatedTree();
+// A rectangle "Root" holding a kit button "Senden" and a framed kit edit "Betreff".
+std::unique_ptr<QWidget> KitTree();
 // A scroll box "Root" whose list viewport holds three painted rows, each with a label item.
 std::unique_ptr<QWidget> RowsTree();
 // The child object of that name.
