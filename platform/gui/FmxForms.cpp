@@ -196,7 +196,10 @@ int FmxModalDialog::ShowModal() {
   setResult(mrNone);
   m_answered = false;
   m_error = nullptr;
+  // The dialog dies with its owner, which may go while the dialog runs.
+  QPointer<FmxModalDialog> alive(this);
   const int result = exec();
+  if (!alive) return mrNone;
   if (m_error) std::rethrow_exception(std::exchange(m_error, nullptr));
   return result;
 }

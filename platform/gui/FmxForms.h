@@ -143,8 +143,9 @@ class FmxModalDialog : public QDialog {
 
   // The dialog's FMX content, covering the whole dialog.
   FmxForm* Form() const { return m_form; }
-  // Runs the dialog and answers its modal result (mrNone when it was closed otherwise). An
-  // exception raised inside the dialog (FailWith) is thrown on from here.
+  // Runs the dialog and answers its modal result (mrNone when it was closed otherwise, also
+  // when it was destroyed meanwhile with its owner). An exception raised inside the dialog
+  // (FailWith) is thrown on from here.
   int ShowModal();
   int ModalResult() const { return result(); }
   // Ends a running dialog with the result; mrNone does nothing.

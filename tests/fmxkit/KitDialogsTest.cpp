@@ -166,6 +166,25 @@ TEST_F(KitDialogs, TheDialogBelongsToTheCallingFormsWindow) {
   EXPECT_EQ(ShowYesNo(QStringLiteral("?"), kButtonColor, inner, inner), mrYes);
 }
 
+TEST_F(KitDialogs, TheCallerGoingAwayEndsTheDialog) {
+  auto* caller = new QWidget;
+  QPointer<FmxModalDialog> dialog;
+  Answer([&](FmxModalDialog& D) {
+    dialog = &D;
+    delete caller;
+  });
+  EXPECT_EQ(ShowYesNo(QStringLiteral("?"), kButtonColor, caller, caller), mrNone);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_FALSE(YesNoFormOpen);
+  EXPECT_TRUE(frmYesNo.isNull());
+  QString result = QStringLiteral("alt");
+  caller = new QWidget;
+  Answer([&](FmxModalDialog&) { delete caller; });
+  ShowInputForm(QStringLiteral("?"), QStringLiteral("Vorgabe"), kButtonColor, caller, caller, result);
+  EXPECT_TRUE(result.isEmpty());
+  EXPECT_FALSE(InputFormOpen);
+}
+
 // --- message
 
 TEST_F(KitDialogs, MessageButtonIsCentredAndEnterOrEscapeCloseOnKeyUp) {
