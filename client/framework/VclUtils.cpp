@@ -668,26 +668,13 @@ bool TVCLManager::GetVclFormAndControlOfPoint(QWidget*& aForm, QWidget*& aContro
   if (!widgetApp()) return false;
   QWidget* under = QApplication::widgetAt(QCursor::pos());
   if (!under) return false;
+  // The widget under the pointer has one chain of parents: the form holding it is the one
+  // that is its ancestor within the same window.
   for (QWidget* form : FormRegistry::Forms()) {
-    if (form == under) {
-      aForm = form;
-      return true;
-    }
-    // Depth first, each child before its own children.
-    std::function<QWidget*(QWidget*)> search = [&](QWidget* parent) -> QWidget* {
-      for (QObject* o : parent->children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow()) continue;
-        if (w == under) return w;
-        if (QWidget* found = search(w)) return found;
-      }
-      return nullptr;
-    };
-    if (QWidget* found = search(form)) {
-      aForm = form;
-      aControl = found;
-      return true;
-    }
+    if (!form->isAncestorOf(under)) continue;
+    aForm = form;
+    if (under != form) aControl = under;
+    return true;
   }
   return false;
 }
