@@ -565,7 +565,6 @@ void TVCLManager::RegisterComponentClass(const QMetaObject* Class, std::function
 void TVCLManager::ReleaseAndNil(QWidget*& Obj) {
   if (!Obj || !Obj->isWindow()) return;
   QWidget* form = Obj;
-  form->deleteLater();
   Obj = nullptr;
   delete form;
 }
