@@ -21,6 +21,11 @@ TMenuManager* MenuManager = nullptr;
 
 namespace {
 
+QString captionOf(const QAction* Item) {
+  if (const auto* item = qobject_cast<const TMenuItem*>(Item)) return item->Caption();
+  return Item->isSeparator() ? QStringLiteral("-") : Item->text();
+}
+
 // The program's menu look, drawn for menus that have an image list.
 class OwnerDrawMenuStyle : public QProxyStyle {
  public:
@@ -43,10 +48,7 @@ class OwnerDrawMenuStyle : public QProxyStyle {
     const auto* menu = qobject_cast<const TPopupMenu*>(Widget);
     if (Type != CT_MenuItem || !menu || !menu->StyledAction()) return size;
     const QAction* action = menu->StyledAction();
-    const auto* item = qobject_cast<const TMenuItem*>(action);
-    const QString caption =
-        item ? item->Caption() : (action->isSeparator() ? QStringLiteral("-") : action->text());
-    if (caption.startsWith(u'-')) return size;
+    if (captionOf(action).startsWith(u'-')) return size;
     const auto* ex = qobject_cast<const TMenuItemEx*>(action);
     size.rheight() += ex ? ex->ItemHeight : 2;
     return size;
@@ -169,11 +171,6 @@ class OwnerDrawMenuStyle : public QProxyStyle {
     return image;
   }
 };
-
-QString captionOf(const QAction* Item) {
-  if (const auto* item = qobject_cast<const TMenuItem*>(Item)) return item->Caption();
-  return Item->isSeparator() ? QStringLiteral("-") : Item->text();
-}
 
 QMenu* childMenu(QAction* Item) {
   if (!Item) return nullptr;
