@@ -17,7 +17,7 @@ bool findProperty(const QObject* O, const QString& Name, QMetaProperty& Result) 
   const QMetaObject* mo = O->metaObject();
   for (int i = 0; i < mo->propertyCount(); ++i) {
     const QMetaProperty p = mo->property(i);
-    if (QString::fromLatin1(p.name()).compare(Name, Qt::CaseInsensitive) == 0) {
+    if (QLatin1String(p.name()).compare(Name, Qt::CaseInsensitive) == 0) {
       Result = p;
       return true;
     }
@@ -93,7 +93,6 @@ QString TPropManager::GetProperty(const QObject* O, const QString& aProperty) co
   const QVariant v = p.read(O);
   switch (kindOf(p)) {
     case Kind::Integer:
-      return v.toString();
     case Kind::Char:
     case Kind::String:
       return v.toString();
