@@ -166,7 +166,10 @@ bool TICSMailManager::OpenPop3File(bool Tls) {
 
 void TICSMailManager::WritePop3Line(bool Tls, const QByteArray& Line) {
   std::unique_ptr<QFile>& stream = Tls ? Pop3FileStream : Pop3PlainFileStream;
-  if (stream) stream->write(Line + "\r\n");
+  // Two writes into the file's buffer rather than a joined copy of every line.
+  if (!stream) return;
+  stream->write(Line);
+  stream->write("\r\n", 2);
 }
 
 void TICSMailManager::ApplyMailBounds(Pop3Client* Cli) {
