@@ -1,8 +1,8 @@
 #include "CustomUserFieldsClas.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "DateUtils.h"
@@ -313,6 +313,8 @@ QString FormatFloatPattern(const QString& Pattern, double Value) {
     if (end < 0) end = text.size();
     for (qsizetype i = end - 3; i > 0; i -= 3) text.insert(i, ThousandSeparator);
   }
-  if (Value < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")))) text.prepend(u'-');
+  // No minus before a value that shows as zero.
+  if (Value < 0 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+    text.prepend(u'-');
   return section.left(first) + text + section.mid(last + 1);
 }
