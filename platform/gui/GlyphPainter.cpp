@@ -261,6 +261,16 @@ const std::vector<Drawn>& drawnTable() {
   return table;
 }
 
+QImage paintGlyph(const Drawn& Glyph) {
+  QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  Glyph.Painter(painter);
+  painter.end();
+  return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 }  // namespace
 
 QString programIconFile() {
@@ -278,16 +288,8 @@ QStringList drawnGlyphFiles() {
 }
 
 QImage drawGlyph(const QString& FileName) {
-  for (const Drawn& d : drawnTable()) {
-    if (d.File != FileName) continue;
-    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    d.Painter(painter);
-    painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
-  }
+  for (const Drawn& d : drawnTable())
+    if (d.File == FileName) return paintGlyph(d);
   return {};
 }
 
@@ -305,7 +307,7 @@ int writeMissingDrawnGlyphs(const QString& Folder) {
     if (QFileInfo::exists(path)) continue;
     // Written whole or not at all: a half-written glyph would stay, as the file then exists.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && drawGlyph(d.File).save(&file, "PNG") && file.commit()) {
+    if (file.open(QIODevice::WriteOnly) && paintGlyph(d).save(&file, "PNG") && file.commit()) {
       ++written;
     } else {
       file.cancelWriting();
