@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "ProtocolUtils.h"
+#include "VclImageList.h"
 
 TCursorManager* CursorManager = nullptr;
 TCursorImageList* CursorImageList = nullptr;
@@ -24,13 +25,7 @@ TCursorHandle CursorHandleOfShape(Qt::CursorShape Shape) {
 }
 
 int TCursorImageList::AddMasked(const QImage& Image, QRgb TransparentColor) {
-  QImage image = Image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if ((line[x] & 0x00FFFFFF) == (TransparentColor & 0x00FFFFFF)) line[x] = 0;
-  }
-  FImages.append(image);
+  FImages.append(MaskedImage(Image, TransparentColor));
   return int(FImages.size()) - 1;
 }
 
