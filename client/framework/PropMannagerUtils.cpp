@@ -74,6 +74,23 @@ bool readFloat(const QString& S, double& Result) {
   return ok;
 }
 
+// An integer, or an enumeration or Boolean by its ordinal; other kinds take nothing.
+void writeInt(QObject* O, const QMetaProperty& p, Kind k, int Value) {
+  if (k == Kind::Integer) {
+    p.write(O, Value);
+  } else if (k == Kind::Enumeration) {
+    if (p.metaType().id() == QMetaType::Bool) {
+      p.write(O, Value != 0);
+    } else {
+      QVariant v(Value);
+      if (v.convert(p.metaType()))
+        p.write(O, v);
+      else
+        p.write(O, Value);
+    }
+  }
+}
+
 }  // namespace
 
 bool TPropManager::PropertyExists(const QObject* O, const QString& PropName) const {
@@ -148,7 +165,7 @@ void TPropManager::SetProperty(QObject* O, const QString& aProperty, const QStri
       p.write(O, StringValue);
       break;
     case Kind::Enumeration:
-      SetPropertyInt(O, aProperty, IntegerValue);
+      writeInt(O, p, Kind::Enumeration, IntegerValue);
       break;
     case Kind::Float: {
       double d = DoubleValue;
@@ -171,20 +188,7 @@ void TPropManager::SetPropertyStr(QObject* O, const QString& aProperty, const QS
 void TPropManager::SetPropertyInt(QObject* O, const QString& aProperty, int Value) const {
   QMetaProperty p;
   if (!findProperty(O, aProperty, p) || !p.isWritable()) return;
-  const Kind k = kindOf(p);
-  if (k == Kind::Integer) {
-    p.write(O, Value);
-  } else if (k == Kind::Enumeration) {
-    if (p.metaType().id() == QMetaType::Bool) {
-      p.write(O, Value != 0);
-    } else {
-      QVariant v(Value);
-      if (v.convert(p.metaType()))
-        p.write(O, v);
-      else
-        p.write(O, Value);
-    }
-  }
+  writeInt(O, p, kindOf(p), Value);
 }
 
 void TPropManager::SetPropertyBool(QObject* O, const QString& aProperty, bool Value) const {
