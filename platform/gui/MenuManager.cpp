@@ -185,13 +185,18 @@ void place(TMenuItem* Item, QMenu* PopupMenu, QAction* ParentMenuItem) {
     PopupMenu->addAction(Item);
 }
 
+// Plain: the searched caption with its hotkey marks already removed, once per search.
+bool hasCaption(const QAction* Item, const QString& Plain) {
+  return TMenuManager::DeleteHotkey(captionOf(Item)).compare(Plain, Qt::CaseInsensitive) == 0;
+}
+
 // The first match among the children, then inside each child in order.
-QAction* findBelow(const QList<QAction*>& Children, const QString& Caption) {
+QAction* findBelow(const QList<QAction*>& Children, const QString& Plain) {
   for (QAction* child : Children)
-    if (TMenuManager::SameCaption(captionOf(child), Caption)) return child;
+    if (hasCaption(child, Plain)) return child;
   for (QAction* child : Children)
     if (QMenu* sub = child->menu())
-      if (QAction* found = findBelow(sub->actions(), Caption)) return found;
+      if (QAction* found = findBelow(sub->actions(), Plain)) return found;
   return nullptr;
 }
 
@@ -563,9 +568,10 @@ void TMenuManager::FreeAndNilPopupMenu(QMenu*& PopupMenu) {
 
 QAction* TMenuManager::FindMenuItem(QWidget* MainMenu, const QString& aCaption) {
   if (!MainMenu) return nullptr;
+  const QString plain = DeleteHotkey(aCaption);
   for (QAction* top : MainMenu->actions())
     if (QMenu* sub = top->menu())
-      if (QAction* found = findBelow(sub->actions(), aCaption)) return found;
+      if (QAction* found = findBelow(sub->actions(), plain)) return found;
   return nullptr;
 }
 
@@ -578,8 +584,9 @@ QAction* TMenuManager::FindMainMenuItem(QWidget* MainMenu, const QString& aCapti
 
 QAction* TMenuManager::FindPopUpMenuItem(QMenu* PopupMenu, const QString& aCaption) {
   if (!PopupMenu) return nullptr;
+  const QString plain = DeleteHotkey(aCaption);
   for (QAction* item : PopupMenu->actions())
-    if (SameCaption(captionOf(item), aCaption)) return item;
+    if (hasCaption(item, plain)) return item;
   return nullptr;
 }
 
