@@ -1,7 +1,10 @@
 // Per-window settings files: where they live, how stores share them, typed values, window
 // placement on the 1920 x 1080 test screen, and what reaches the disk.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -395,7 +398,10 @@ TEST_F(FileRegistry, AFailedWriteKeepsTheOldFileAndTheChanges) {
 }
 
 // The child's job in the test below: rewrites every settings file over and over, each pass
-// with one generation number in every key, until it is killed.
+// with one generation number in every key, until it is killed. The values are long, so that
+// writing a file takes long enough for the kill to land inside it.
+constexpr int kValueTail = 800;
+
 TEST(FileRegistryChild, DISABLED_RewriteSettingsUntilKilled) {
   const QString folder = qEnvironmentVariable("VELMORA_INI_KILL_FOLDER");
   if (folder.isEmpty()) return;
@@ -408,7 +414,7 @@ TEST(FileRegistryChild, DISABLED_RewriteSettingsUntilKilled) {
     for (auto& store : stores)
       for (int k = 0; k < 400; ++k)
         store->WriteString(QStringLiteral("Tv.Header.Columns[%1].Width").arg(k),
-                           QStringLiteral("%1-%2").arg(generation).arg(QString(40, u'g')));
+                           QStringLiteral("%1-%2").arg(generation).arg(QString(kValueTail, u'g')));
     TFileRegistry::SaveRegistriesList();
     if (generation == 1) testsupport::writeFile(folder + QStringLiteral("/ready"), "1");
   }
@@ -427,12 +433,23 @@ TEST_F(FileRegistry, AProcessKilledWhileSavingLeavesFilesThatLoad) {
     while (!QFileInfo::exists(folder.filePath(QStringLiteral("ready"))) && waited.elapsed() < 60000)
       QThread::msleep(5);
     ASSERT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("ready"))));
-    // Some passes later, in the middle of one.
-    QThread::msleep(30 + 37 * round);
+    // The kill lands while a pass writes: the first file made or written in the settings
+    // folder wakes the watch, and the kill follows at once or a little later (further into
+    // the pass). A wait by the clock alone would almost always fall between two passes.
+    const QString user = folder.path() + u'/' + GetUsername() + u'/';
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(
+        ::inotify_add_watch(watch, QFile::encodeName(user).constData(), IN_CREATE | IN_MODIFY | IN_MOVED_TO),
+        0);
+    pollfd changed{watch, POLLIN, 0};
+    const int woken = ::poll(&changed, 1, 60000);
+    if (round > 0) QThread::usleep(round == 1 ? 300 : 3000);
     ::kill(pid_t(child->processId()), SIGKILL);
+    ::close(watch);
+    ASSERT_EQ(woken, 1);
     ASSERT_TRUE(child->waitForFinished(10000));
 
-    const QString user = folder.path() + u'/' + GetUsername() + u'/';
     for (int f = 0; f < 8; ++f) {
       SCOPED_TRACE(f);
       const platform::IniFile file(user + QStringLiteral("Form%1.Ini").arg(f));
@@ -440,7 +457,7 @@ TEST_F(FileRegistry, AProcessKilledWhileSavingLeavesFilesThatLoad) {
       ASSERT_EQ(keys.size(), 400);
       // One generation throughout: the old content or the new, never a mix or a cut.
       const QString first = file.readString(QStringLiteral("Default"), keys[0]);
-      EXPECT_TRUE(first.endsWith(QString(40, u'g')));
+      EXPECT_TRUE(first.endsWith(QString(kValueTail, u'g')));
       for (const QString& key : keys)
         ASSERT_EQ(file.readString(QStringLiteral("Default"), key), first) << key.toStdString();
     }
