@@ -43,6 +43,9 @@ const QHash<QString, QString>& standInNames() {
       {QStringLiteral("FmxFloatAnimation"), QStringLiteral("TFloatAnimation")},
       {QStringLiteral("FmxIntAnimation"), QStringLiteral("TIntAnimation")},
       {QStringLiteral("FmxShadowEffect"), QStringLiteral("TShadowEffect")},
+      // The widget and the row-item form of the kit's row body are one class of the Parts.
+      {QStringLiteral("TRectangleExWidget"), QStringLiteral("TRectangleEx")},
+      {QStringLiteral("TRectangleExItem"), QStringLiteral("TRectangleEx")},
   };
   return names;
 }
@@ -161,11 +164,11 @@ QString FmxClassName(const QObject* Object) {
   if (!Object) return QString();
   for (const QMetaObject* meta = Object->metaObject(); meta; meta = meta->superClass()) {
     const QString name = QString::fromLatin1(meta->className());
+    if (const auto it = standInNames().constFind(name); it != standInNames().cend()) return *it;
     // Classes named as the units name them ("TEditEx", "TfrmYesNo") keep their name.
     if (name.size() > 1 && name.at(0) == QLatin1Char('T') &&
         (name.at(1).isUpper() || name.startsWith(QLatin1String("Tfrm"))))
       return name;
-    if (const auto it = standInNames().constFind(name); it != standInNames().cend()) return *it;
   }
   return QString::fromLatin1(Object->metaObject()->className());
 }
