@@ -99,6 +99,21 @@ TEST_F(Builders, HoverColourFadesInAndBack) {
   EXPECT_EQ(label->FontColor(), 0xFF333333u);
 }
 
+// Without a font colour the fade runs between the label's own colour and the hover colour: from
+// and back to colour 0 would leave the text transparent once the pointer has left.
+TEST_F(Builders, HoverWithoutAFontColourReturnsToTheLabelsOwn) {
+  FmxLabel* label = CreateLabel(Root(), Root(), QStringLiteral("Mehr"), 0, 0, 100, QString(), 14, 0, {},
+                                TTextAlign::Leading, false, 0, 0xFF2A96FF);
+  const TAlphaColor own = label->FontColor();
+  ASSERT_NE(own, 0u);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(label->Widget(), &enter);
+  EXPECT_EQ(label->FontColor(), 0xFF2A96FFu);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(label->Widget(), &leave);
+  EXPECT_EQ(label->FontColor(), own);
+}
+
 TEST_F(Builders, EmptyFamilyIsCalibriWhichResolvesToCarlito) {
   FmxLabel* label = CreateLabel(Root(), Root(), QStringLiteral("x"), 0, 0, 50, QString(), 14, 0, {},
                                 TTextAlign::Leading, false, 0, 0);

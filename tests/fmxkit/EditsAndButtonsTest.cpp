@@ -522,7 +522,14 @@ TEST_F(Edits, FileAndFolderFieldsBrowseThroughTheDialogService) {
   EXPECT_EQ(changes, 1);
   ASSERT_EQ(service->Questions().size(), 2);
   EXPECT_EQ(service->Questions()[1].QuestionKind, DialogQuestion::Kind::OpenFile);
+  // The dialog starts in the default directory and proposes the file chosen so far.
+  EXPECT_EQ(service->Questions()[1].Text, QStringLiteral("/tmp/start"));
   EXPECT_EQ(service->Questions()[1].Initial, QString());
+  service->Script(AnsweringDialogService::Answer{mrCancel, false, QString(), {}, QFont()});
+  file->Image->OnClick(file->Image);
+  EXPECT_EQ(service->Questions().last().Initial, QStringLiteral("/tmp/start/neu.txt"));
+  EXPECT_EQ(file->FileName, QStringLiteral("/tmp/start/neu.txt"));
+  EXPECT_EQ(changes, 1);
 
   auto* folder = new TFolderEdit(form.get(), form.get(), 10, 80, 300, 27, QStringLiteral("Ordner"),
                                  QStringLiteral("/tmp/ordner"), 0xFF333333, onReport);
