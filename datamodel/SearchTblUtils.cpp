@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 #include "ApplicationUtils.h"
 #include "Cp1252.h"
@@ -275,61 +277,219 @@ bool asciiFoldsPlainly() {
   return plain;
 }
 
+// Eight bytes of a text folded to lower case; Plain: the code page folds ASCII as ASCII does.
+inline quint64 foldedWord(quint64 w, bool Plain) {
+  constexpr quint64 ones = 0x0101010101010101ull;
+  if (Plain && (w & (ones * 0x80)) == 0) {
+    // Bytes from 'A' to 'Z' get 0x20: bit 7 of (b + 0x3F) is set from 'A' on, of
+    // (b + 0x25) from '[' on; zero bytes stay zero.
+    const quint64 upper = ((w + ones * 0x3F) ^ (w + ones * 0x25)) & (ones * 0x80);
+    return w | (upper >> 2);
+  }
+  const auto& t = lowerTable();
+  unsigned char bytes[8];
+  std::memcpy(bytes, &w, 8);
+  for (unsigned char& c : bytes) c = uchar(t[c]);
+  std::memcpy(&w, bytes, 8);
+  return w;
+}
+
+// Up to eight bytes of a text (the rest zero) as one word.
+inline quint64 wordAt(const char* p, qsizetype n) {
+  quint64 w = 0;
+  if (n >= 8)
+    std::memcpy(&w, p, 8);
+  else
+    std::memcpy(&w, p, size_t(n));
+  return w;
+}
+
 // A hash of the case-folded ID, eight bytes at a time (IDs are mostly ASCII GUIDs).
 size_t foldedHash(QByteArrayView ID) {
-  const auto& t = lowerTable();
-  constexpr quint64 ones = 0x0101010101010101ull;
   const bool plain = asciiFoldsPlainly();
   quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(ID.size());
   const char* p = ID.data();
-  qsizetype n = ID.size();
-  for (; n > 0; p += 8, n -= 8) {
-    quint64 w = 0;
-    const qsizetype take = n < 8 ? n : 8;
-    std::memcpy(&w, p, size_t(take));
-    if (plain && (w & (ones * 0x80)) == 0) {
-      // Bytes from 'A' to 'Z' get 0x20: bit 7 of (b + 0x3F) is set from 'A' on, of
-      // (b + 0x25) from '[' on.
-      const quint64 upper = ((w + ones * 0x3F) ^ (w + ones * 0x25)) & (ones * 0x80);
-      w |= upper >> 2;
-      if (take < 8) w &= ~0ull >> (8 * (8 - take));
-    } else {
-      unsigned char folded[8] = {};
-      for (qsizetype i = 0; i < take; ++i) folded[i] = uchar(t[uchar(p[i])]);
-      std::memcpy(&w, folded, 8);
-    }
-    h = (h ^ w) * 0x9FB21C651E98DF25ull;
+  for (qsizetype n = ID.size(); n > 0; p += 8, n -= 8) {
+    h = (h ^ foldedWord(wordAt(p, n), plain)) * 0x9FB21C651E98DF25ull;
     h ^= h >> 29;
   }
-  return size_t(h) | 1;  // 0 marks a free slot
+  // IDs often differ only in their last bytes, which the steps above leave in the high bits:
+  // the final mix spreads them over the low bits that pick a slot.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return size_t(h);
 }
 
 bool foldedEqual(QByteArrayView a, QByteArrayView b) {
   if (a.size() != b.size()) return false;
-  const auto& t = lowerTable();
-  for (qsizetype i = 0; i < a.size(); ++i)
-    if (t[uchar(a[i])] != t[uchar(b[i])]) return false;
+  const bool plain = asciiFoldsPlainly();
+  for (qsizetype i = 0; i < a.size(); i += 8) {
+    const quint64 x = wordAt(a.data() + i, a.size() - i);
+    const quint64 y = wordAt(b.data() + i, a.size() - i);
+    if (x != y && foldedWord(x, plain) != foldedWord(y, plain)) return false;
+  }
   return true;
+}
+
+inline qint32 readLE32(const char* p) {
+  return qFromLittleEndian<qint32>(p);
+}
+inline void writeLE32(char* p, qint64 v) {
+  qToLittleEndian<qint32>(qint32(v), p);
 }
 
 }  // namespace
 
-VELMORA_PROPERTIES(TWortItem, published<&Self::FWort>("Wort"), published<&Self::FMailItems>("MailItems"))
+// ---------------------------------------------------------------------------------------
+// The mail IDs of a word list
 
-const std::vector<size_t>& TWortItem::MailHashes() const {
-  const int count = FMailItems->Count();
-  if (int(FMailHashes.size()) > count) FMailHashes.clear();
-  for (int i = int(FMailHashes.size()); i < count; ++i)
-    FMailHashes.push_back(foldedHash(FMailItems->GetItem(i)->MailID()));
-  return FMailHashes;
-}
+// Every mail ID that the words of one list refer to, held once and numbered in the order
+// first met. IDs that differ in case are different entries (the stored bytes keep the case);
+// look-ups without regard to case find all of them. It may hold IDs that no word lists any
+// more (a deleted word's): a caller asking whether a mail is listed gets "maybe" then.
+class TMailIDPool {
+ public:
+  TMailIDPool() { FEnds.push_back(0); }
+
+  quint32 Count() const { return quint32(FEnds.size() - 1); }
+  QByteArrayView ID(quint32 N) const {
+    return QByteArrayView(FBytes.data() + FEnds[N], qsizetype(FEnds[N + 1] - FEnds[N]));
+  }
+  // foldedHash of ID N.
+  size_t FoldedHash(quint32 N) const { return FHashes[N]; }
+
+  // The number of the ID with exactly these bytes; a new number when there is none.
+  quint32 Intern(QByteArrayView ID) {
+    if (2 * (size_t(Count()) + 1) > FSlots.size()) grow();
+    const size_t h = foldedHash(ID);
+    const quint64 tag = quint64(h >> 32) << 32;
+    const size_t mask = FSlots.size() - 1;
+    for (size_t k = h & mask;; k = (k + 1) & mask) {
+      const quint64 slot = FSlots[k];
+      if (slot == 0) {
+        FBytes.insert(FBytes.end(), ID.data(), ID.data() + ID.size());
+        FEnds.push_back(FBytes.size());
+        FHashes.push_back(h);
+        FSlots[k] = tag | quint64(Count());
+        return Count() - 1;
+      }
+      if ((slot & ~0xFFFFFFFFull) != tag) continue;
+      const quint32 n = quint32(slot & 0xFFFFFFFFu) - 1;
+      const QByteArrayView held = this->ID(n);
+      if (held.size() == ID.size() &&
+          (ID.isEmpty() || std::memcmp(held.data(), ID.data(), size_t(ID.size())) == 0))
+        return n;
+    }
+  }
+
+  // Calls Pred with the number of every ID equal to ID without regard to case, until Pred
+  // says true; whether it did.
+  template <class P>
+  bool AnyFolded(QByteArrayView ID, P&& Pred) const {
+    if (FSlots.empty()) return false;
+    const size_t h = foldedHash(ID);
+    const quint64 tag = quint64(h >> 32) << 32;
+    const size_t mask = FSlots.size() - 1;
+    for (size_t k = h & mask;; k = (k + 1) & mask) {
+      const quint64 slot = FSlots[k];
+      if (slot == 0) return false;
+      if ((slot & ~0xFFFFFFFFull) != tag) continue;
+      const quint32 n = quint32(slot & 0xFFFFFFFFu) - 1;
+      if (foldedEqual(this->ID(n), ID) && Pred(n)) return true;
+    }
+  }
+
+ private:
+  void grow() {
+    std::vector<quint64> table(FSlots.empty() ? 1024 : 2 * FSlots.size(), 0);
+    const size_t mask = table.size() - 1;
+    for (quint32 n = 0; n < Count(); ++n) {
+      const size_t h = FHashes[n];
+      size_t k = h & mask;
+      while (table[k] != 0) k = (k + 1) & mask;
+      table[k] = (quint64(h >> 32) << 32) | quint64(n + 1);
+    }
+    FSlots.swap(table);
+  }
+
+  // The IDs one after the other, in the order of their numbers (the order the index met
+  // them, which is mostly the order the mail view asks for them), and where each ends.
+  std::vector<char> FBytes;
+  std::vector<size_t> FEnds;
+  std::vector<size_t> FHashes;
+  // Open addressing by the folded hash: its high half above the number + 1; 0 is free.
+  std::vector<quint64> FSlots;
+};
+
+// ---------------------------------------------------------------------------------------
+// Word items
+
+VELMORA_PROPERTIES(TWortItem, published<&Self::FWort>("Wort"), published<&Self::MailItems>("MailItems"))
 
 TWortItem::TWortItem(TCollection* Collection)
     : TStreamableCollectionItem(Collection), FMailItems(std::make_unique<TMailItems>()) {
   FMailItems->OnChange = [this](TPersistent*) { Change(); };
+  if (const auto* words = dynamic_cast<const TWortItems*>(Collection)) FPool = words->Pool();
+}
+
+TWortItem::~TWortItem() = default;
+
+TMailIDPool& TWortItem::pool() const {
+  if (!FPool) FPool = std::make_shared<TMailIDPool>();
+  return *FPool;
+}
+
+TMailItems* TWortItem::MailItems() const {
+  if (!FAsItems) {
+    FAsItems = true;
+    if (!FRefs.empty()) {
+      // Making the items changes nothing stored.
+      FMailItems->BeginUpdate();
+      for (const quint32 n : FRefs) {
+        TMailItem* item = FMailItems->Add();
+        item->SetMailID(FPool->ID(n).toByteArray());
+        item->Changed = false;
+      }
+      FMailItems->EndUpdate();
+      std::vector<quint32>().swap(FRefs);
+    }
+  }
+  return FMailItems.get();
+}
+
+int TWortItem::MailCount() const {
+  return FAsItems ? FMailItems->Count() : int(FRefs.size());
+}
+
+QByteArrayView TWortItem::MailIDAt(int Index) const {
+  return FAsItems ? QByteArrayView(FMailItems->GetItem(Index)->MailID()) : FPool->ID(FRefs[size_t(Index)]);
+}
+
+bool TWortItem::FoundMailID(const QByteArray& MailID) const {
+  if (FAsItems) return FMailItems->MailItemOfMailID(MailID) != nullptr;
+  if (FRefs.empty()) return false;
+  return FPool->AnyFolded(
+      MailID, [this](quint32 n) { return std::find(FRefs.begin(), FRefs.end(), n) != FRefs.end(); });
+}
+
+void TWortItem::AddMailID(const QByteArray& MailID) {
+  // The pool knows every mail some word lists, also when this word holds items.
+  const quint32 n = pool().Intern(MailID);
+  if (FAsItems) {
+    FMailItems->Add()->SetMailID(MailID);
+  } else {
+    FRefs.push_back(n);
+    Change();
+  }
 }
 
 VELMORA_PROPERTIES(TWortItems)
+
+TWortItems::TWortItems()
+    : TStreamableCollection(ItemClassOf<TWortItem>()), FPool(std::make_shared<TMailIDPool>()) {}
+
+TWortItems::~TWortItems() = default;
 
 TWortItem* TWortItems::WortItemOfWort(const QByteArray& aWort) {
   for (; FHashed < Count(); ++FHashed) {
@@ -386,22 +546,89 @@ std::vector<int> TWortItems::MatchingItems(const QString& Mask) {
   return found;
 }
 
-void TWortItems::Delete(int Index) {
+void TWortItems::forgetForms() {
   FByWort.clear();
   FHashed = 0;
   FTexts.clear();
   FForms.clear();
   FSortedForms.clear();
+}
+
+void TWortItems::Delete(int Index) {
+  forgetForms();
   TStreamableCollection::Delete(Index);
 }
 
 void TWortItems::Clear() {
-  FByWort.clear();
-  FHashed = 0;
-  FTexts.clear();
-  FForms.clear();
-  FSortedForms.clear();
+  forgetForms();
   TStreamableCollection::Clear();
+  FPool = std::make_shared<TMailIDPool>();
+}
+
+// The plain word record: end position, IntegerA, Wort, mail count, then per mail its end
+// position, IntegerA 0 and MailID, each record ending right after its last value.
+bool TWortItems::readItemDirectly(TMemoryStream& F) {
+  const qint64 start = F.Position();
+  const qint64 avail = F.Remaining();
+  const char* p = F.Peek(avail);
+  if (!p || avail < 16) return false;
+  const qint64 length = qint64(readLE32(p)) - start;
+  if (length < 16 || length > avail) return false;
+  const qint32 wortLength = readLE32(p + 8);
+  if (wortLength < 0 || 16 + qint64(wortLength) > length) return false;
+  const qint32 mails = readLE32(p + 12 + wortLength);
+  qint64 at = 16 + qint64(wortLength);
+  if (mails < 0 || qint64(mails) * 12 > length - at) return false;
+  std::vector<quint32> refs;
+  refs.reserve(size_t(mails));
+  for (qint32 i = 0; i < mails; ++i) {
+    if (at + 12 > length) return false;
+    const char* r = p + at;
+    const qint32 idLength = readLE32(r + 8);
+    if (readLE32(r + 4) != 0 || idLength < 0 || at + 12 + qint64(idLength) > length ||
+        qint64(readLE32(r)) != start + at + 12 + idLength)
+      return false;
+    refs.push_back(FPool->Intern(QByteArrayView(r + 12, idLength)));
+    at += 12 + qint64(idLength);
+  }
+  if (at != length) return false;
+  TWortItem* item = Add();
+  item->FIntegerA = readLE32(p + 4);
+  item->FWort = QByteArray(p + 12, wortLength);
+  item->FRefs = std::move(refs);
+  item->Changed = false;
+  F.Skip(length);
+  return true;
+}
+
+bool TWortItems::writeItemDirectly(TMemoryStream& F, TStreamableCollectionItem* Item) {
+  auto* word = static_cast<TWortItem*>(Item);
+  if (word->asItems()) return false;
+  const QByteArray& wort = word->Wort();
+  qint64 length = 16 + wort.size();
+  for (const quint32 n : word->FRefs) length += 12 + word->FPool->ID(n).size();
+  const qint64 start = F.Position();
+  // End positions are 32-bit, as in every record.
+  if (start + length > std::numeric_limits<qint32>::max())
+    throw EStreamError(QStringLiteral("Datensatz endet hinter 2 GiB (Position %1)").arg(start + length));
+  char* p = F.WriteRoom(length);
+  writeLE32(p, start + length);
+  writeLE32(p + 4, word->IntegerA());
+  writeLE32(p + 8, wort.size());
+  if (!wort.isEmpty()) std::memcpy(p + 12, wort.constData(), size_t(wort.size()));
+  writeLE32(p + 12 + wort.size(), qint64(word->FRefs.size()));
+  qint64 at = 16 + wort.size();
+  for (const quint32 n : word->FRefs) {
+    const QByteArrayView id = word->FPool->ID(n);
+    char* r = p + at;
+    writeLE32(r, start + at + 12 + id.size());
+    writeLE32(r + 4, 0);
+    writeLE32(r + 8, id.size());
+    if (!id.isEmpty()) std::memcpy(r + 12, id.data(), size_t(id.size()));
+    at += 12 + id.size();
+  }
+  word->Changed = false;
+  return true;
 }
 
 VELMORA_PROPERTIES(TQuicklistItem)
@@ -436,25 +663,30 @@ bool TSearchManager::LoadFromStream(TMemoryStream& F) {
 }
 
 void TSearchManager::forgetLookups() {
-  FListedMailIDs.clear();
+  FListedAsItems.clear();
   FListedBuilt = false;
   FTouched.clear();
   FTouchedMail.clear();
   FTouchedWasListed = false;
-  FQuickMailIDs.clear();
+  FQuickHashes.clear();
+  FQuickNumbers.clear();
+  FQuickFolded.clear();
   FQuickBuilt = false;
 }
 
-const QSet<QByteArray>& TSearchManager::listedMailIDs() {
+bool TSearchManager::isListed(const QByteArray& MailID) {
+  if (FWortItems->Pool()->AnyFolded(MailID, [](quint32) { return true; })) return true;
   if (!FListedBuilt) {
-    FListedMailIDs.clear();
+    FListedAsItems.clear();
     for (int i = 0; i < FWortItems->Count(); ++i) {
-      const TMailItems* mails = FWortItems->GetItem(i)->MailItems();
-      for (int j = 0; j < mails->Count(); ++j) FListedMailIDs.insert(foldID(mails->GetItem(j)->MailID()));
+      const TWortItem* word = FWortItems->GetItem(i);
+      if (!word->asItems() && word->FPool == FWortItems->Pool()) continue;
+      for (int j = 0; j < word->MailCount(); ++j)
+        FListedAsItems.insert(foldID(word->MailIDAt(j).toByteArray()));
     }
     FListedBuilt = true;
   }
-  return FListedMailIDs;
+  return !FListedAsItems.isEmpty() && FListedAsItems.contains(foldID(MailID));
 }
 
 bool TSearchManager::Unwichtig(const QByteArray& S) const {
@@ -484,7 +716,7 @@ void TSearchManager::handleWord(QByteArrayView View, const QByteArray& MailID) {
   FTouched.insert(item);
   // Only a mail indexed before can already be listed by a word this pass has not touched.
   if (FTouchedWasListed && item->FoundMailID(MailID)) return;
-  item->MailItems()->Add()->SetMailID(MailID);
+  item->AddMailID(MailID);
   FQuickBuilt = false;
 }
 
@@ -493,8 +725,7 @@ void TSearchManager::AddText(const QByteArray& Text, const QByteArray& MailID) {
   if (key != FTouchedMail) {
     FTouched.clear();
     FTouchedMail = key;
-    FTouchedWasListed = listedMailIDs().contains(key);
-    FListedMailIDs.insert(key);
+    FTouchedWasListed = isListed(MailID);
   }
   const char* p = Text.constData();
   const qsizetype n = Text.size();
@@ -639,39 +870,48 @@ void TSearchManager::ReBuild(bool DoClear) {
 
 void TSearchManager::FillQuicklist(const QString& Wort) {
   FQuicklist->Clear();
-  FQuickMailIDs.clear();
+  FQuickHashes.clear();
+  FQuickNumbers.clear();
+  FQuickFolded.clear();
   FQuickBuilt = false;
   for (const int i : FWortItems->MatchingItems(Wort)) FQuicklist->Add()->WortItem = FWortItems->GetItem(i);
 }
 
 bool TSearchManager::FoundMailID(const QByteArray& MailID) {
+  const TMailIDPool& pool = *FWortItems->Pool();
   if (!FQuickBuilt) {
-    size_t references = 0;
-    for (int i = 0; i < FQuicklist->Count(); ++i)
-      if (const TWortItem* item = FQuicklist->GetItem(i)->WortItem) references += item->MailHashes().size();
-    size_t tableSize = 16;
-    while (tableSize < 2 * references) tableSize *= 2;
-    FQuickMailIDs.assign(tableSize, {0, nullptr});
+    // A table small enough to stay in the cache while the mail view asks for every mail:
+    // the folded hashes of the quick list's mails (each mail once), and their numbers.
+    std::vector<quint32> numbers;
+    FQuickFolded.clear();
     for (int i = 0; i < FQuicklist->Count(); ++i) {
-      const TWortItem* item = FQuicklist->GetItem(i)->WortItem;
-      if (!item) continue;
-      const std::vector<size_t>& hashes = item->MailHashes();
-      for (size_t j = 0; j < hashes.size(); ++j) {
-        // A mail listed by several words gets several slots: telling them apart would mean
-        // reading every reference.
-        size_t k = hashes[j] & (tableSize - 1);
-        while (FQuickMailIDs[k].first != 0) k = (k + 1) & (tableSize - 1);
-        FQuickMailIDs[k] = {hashes[j], item->MailItems()->GetItem(int(j))};
-      }
+      const TWortItem* word = FQuicklist->GetItem(i)->WortItem;
+      if (!word) continue;
+      if (!word->asItems() && word->FPool == FWortItems->Pool())
+        numbers.insert(numbers.end(), word->FRefs.begin(), word->FRefs.end());
+      else
+        for (int j = 0; j < word->MailCount(); ++j)
+          FQuickFolded.insert(foldID(word->MailIDAt(j).toByteArray()));
+    }
+    size_t tableSize = 16;
+    while (tableSize < 2 * numbers.size()) tableSize *= 2;
+    FQuickHashes.assign(tableSize, 0);
+    FQuickNumbers.assign(tableSize, 0);
+    for (const quint32 n : numbers) {
+      const size_t h = pool.FoldedHash(n) | 1;  // 0 marks a free slot
+      size_t k = h & (tableSize - 1);
+      while (FQuickHashes[k] != 0 && !(FQuickHashes[k] == h && FQuickNumbers[k] == n))
+        k = (k + 1) & (tableSize - 1);
+      FQuickHashes[k] = h;
+      FQuickNumbers[k] = n;
     }
     FQuickBuilt = true;
   }
-  if (FQuickMailIDs.empty()) return false;
-  const size_t tableSize = FQuickMailIDs.size();
-  const size_t h = foldedHash(MailID);
-  for (size_t k = h & (tableSize - 1);; k = (k + 1) & (tableSize - 1)) {
-    const auto& slot = FQuickMailIDs[k];
-    if (slot.first == 0) return false;
-    if (slot.first == h && foldedEqual(slot.second->MailID(), MailID)) return true;
+  const size_t tableSize = FQuickHashes.size();
+  if (tableSize > 0) {
+    const size_t h = foldedHash(MailID) | 1;
+    for (size_t k = h & (tableSize - 1); FQuickHashes[k] != 0; k = (k + 1) & (tableSize - 1))
+      if (FQuickHashes[k] == h && foldedEqual(pool.ID(FQuickNumbers[k]), MailID)) return true;
   }
+  return !FQuickFolded.isEmpty() && FQuickFolded.contains(foldID(MailID));
 }

@@ -8,6 +8,11 @@
 // the manager (ReBuildMail, ReBuild, loading); items appended to WortItems by hand are found
 // too, but a word renamed or inserted in the middle by hand, or a mail reference added by hand
 // to an existing word, is not seen by these look-ups.
+//
+// A word holds its mail references as numbers into the word list's pool of mail IDs (each ID
+// kept once): an index of 100,000 mails has millions of references, and an item object per
+// reference would cost a hundred bytes and an allocation each. The stored form is the generic
+// one (an item record per reference); the word list reads and writes it directly.
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -41,29 +46,47 @@ class TMailItems : public TStreamableCollection {
   TMailItem* MailItemOfMailID(const QByteArray& aMailID) const;
 };
 
+class TMailIDPool;
+
 class TWortItem : public TStreamableCollectionItem {
   VELMORA_CLASS(TWortItem, TStreamableCollectionItem)
  public:
   explicit TWortItem(TCollection* Collection);
+  ~TWortItem() override;
 
   VELMORA_FIELD(QByteArray, Wort)
-  VELMORA_FIELD_CHILD(TMailItems, MailItems)
+  // The mail references as items (stored as the property MailItems). Written by hand: a word
+  // holds its references as numbers into the mail IDs of its word list, each ID kept once;
+  // the items are made when first asked for, and from then on this word keeps them as items.
+  TMailItems* MailItems() const;
 
-  bool FoundMailID(const QByteArray& MailID) const { return FMailItems->MailItemOfMailID(MailID) != nullptr; }
-
-  // A hash of each mail reference's case-folded ID, in the order of MailItems (kept for the
-  // queries; references are only ever appended, as the index does).
-  const std::vector<size_t>& MailHashes() const;
+  // The references without making items of them, in stored order.
+  int MailCount() const;
+  QByteArrayView MailIDAt(int Index) const;
+  // The word lists the mail ID (without regard to case).
+  bool FoundMailID(const QByteArray& MailID) const;
+  // Appends a reference to the mail ID and marks the word changed.
+  void AddMailID(const QByteArray& MailID);
 
  private:
-  mutable std::vector<size_t> FMailHashes;
+  friend class TWortItems;
+  friend class TSearchManager;
+  TMailIDPool& pool() const;
+  // The references are items (FMailItems) rather than numbers (FRefs).
+  bool asItems() const { return FAsItems; }
+
+  std::unique_ptr<TMailItems> FMailItems;
+  mutable std::shared_ptr<TMailIDPool> FPool;
+  mutable std::vector<quint32> FRefs;
+  mutable bool FAsItems = false;
 };
 
 class TWortItems : public TStreamableCollection {
   VELMORA_CLASS(TWortItems, TStreamableCollection)
   VELMORA_COLLECTION_ITEMS(TWortItem)
  public:
-  TWortItems() : TStreamableCollection(ItemClassOf<TWortItem>()) {}
+  TWortItems();
+  ~TWortItems() override;
 
   // The first word item whose Wort equals aWort without regard to case; nullptr when none.
   TWortItem* WortItemOfWort(const QByteArray& aWort);
@@ -78,8 +101,17 @@ class TWortItems : public TStreamableCollection {
   void Delete(int Index) override;
   void Clear() override;
 
+  // The mail IDs that the words of this list refer to by number.
+  const std::shared_ptr<TMailIDPool>& Pool() const { return FPool; }
+
  private:
+  // A word whose records have the plain form (as the generic writer writes a word with no
+  // more than its references: IntegerA 0 and nothing after the mail ID) is read and written
+  // here, without an item per reference; any other goes through the generic record walk.
+  bool readItemDirectly(TMemoryStream& F) override;
+  bool writeItemDirectly(TMemoryStream& F, TStreamableCollectionItem* Item) override;
   void keepForms();
+  void forgetForms();
   QByteArray FKey;
   std::vector<QString> FTexts;
   // The compared form of every word (SearchMaskForm), and the item numbers sorted by it.
@@ -88,6 +120,7 @@ class TWortItems : public TStreamableCollection {
   // Case-folded word -> first item of that word, for the items [0, FHashed).
   QHash<QByteArray, TWortItem*> FByWort;
   int FHashed = 0;
+  std::shared_ptr<TMailIDPool> FPool;
 };
 
 class TQuicklistItem : public TVisibleCollectionItem {
@@ -148,14 +181,15 @@ class TSearchManager : public TStreamableClass {
   void indexAttachment(const QString& FileName, const QByteArray& Bytes, const QByteArray& Charset,
                        bool AlwaysUtf8, const QByteArray& MailID);
   void forgetLookups();
-  const QSet<QByteArray>& listedMailIDs();
 
   std::unique_ptr<TQuicklist> FQuicklist;
   // Mails indexed by this index outside the service (case kept: IDs are GUIDs).
   QSet<QByteArray> FIndexedHere;
 
-  // Case-folded IDs of every mail that some word lists (built on first use).
-  QSet<QByteArray> FListedMailIDs;
+  // The mail is listed by some word: its ID is in the word list's pool, or a word whose
+  // references are items lists it (those are gathered on first use).
+  bool isListed(const QByteArray& MailID);
+  QSet<QByteArray> FListedAsItems;
   bool FListedBuilt = false;
   // Words already given the current mail's reference in this pass.
   QSet<const TWortItem*> FTouched;
@@ -163,10 +197,12 @@ class TSearchManager : public TStreamableClass {
   bool FTouchedWasListed = false;
   QByteArray FWordBuf;
   mutable QByteArray FKey;
-  // The mail references of the words of the quick list (built on first query): an open hash
-  // table of (hash of the case-folded ID, reference), filled from the words' kept hashes
-  // without reading the references; a look-up compares the IDs of equal hashes.
-  std::vector<std::pair<size_t, const TMailItem*>> FQuickMailIDs;
+  // The mails of the quick list's words (built on first query): an open hash table of the
+  // folded hashes of their IDs with their numbers in the word list's pool, and the
+  // case-folded IDs of words whose references are items.
+  std::vector<size_t> FQuickHashes;
+  std::vector<quint32> FQuickNumbers;
+  QSet<QByteArray> FQuickFolded;
   bool FQuickBuilt = false;
 };
 

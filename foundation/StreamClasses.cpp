@@ -987,6 +987,7 @@ bool TStreamableCollection::LoadFromStream(TMemoryStream& F, const QByteArray& I
     // An item that fails leaves the stream at no known place: what follows cannot be read,
     // and a table that lost items must not pass for a sound one.
     for (qint32 i = 0; i < n; ++i) {
+      if (readItemDirectly(F)) continue;
       gDeferNextIdentity = idItems;
       TStreamableCollectionItem* item = Add();
       gDeferNextIdentity = false;
@@ -1011,8 +1012,11 @@ bool TStreamableCollection::SaveToStream(TMemoryStream& F, const QByteArray& Ign
   if (savingRefused()) return false;
   try {
     WriteInteger(F, Count());
-    for (TCollectionItem* item : *this)
-      static_cast<TStreamableCollectionItem*>(item)->SaveToStream(F, QByteArray(), IgnoreProperty);
+    for (TCollectionItem* item : *this) {
+      auto* streamable = static_cast<TStreamableCollectionItem*>(item);
+      if (IgnoreProperty.isEmpty() && writeItemDirectly(F, streamable)) continue;
+      streamable->SaveToStream(F, QByteArray(), IgnoreProperty);
+    }
     return true;
   } catch (const std::exception& e) {
     protocol(ptException, QStringLiteral("TStreamableCollection.SaveToStream... ClassName = %1... %2")

@@ -585,6 +585,21 @@ class TStreamableCollection : public TSortableCollection {
   virtual bool SaveToFile(const QString& FileName, const QByteArray& IgnoreProperty = QByteArray());
   int Size();
 
+ protected:
+  // A collection whose items have a fixed record form may read and write them itself, without
+  // the descriptor walk. readItemDirectly takes the next item record and returns true, or
+  // returns false with the stream where it was (the generic reader then takes the record);
+  // writeItemDirectly writes the item's record (exactly as the generic writer would) and
+  // returns true, or returns false having written nothing.
+  virtual bool readItemDirectly(TMemoryStream& F) {
+    (void)F;
+    return false;
+  }
+  virtual bool writeItemDirectly(TMemoryStream& F, TStreamableCollectionItem* Item) {
+    (void)F, (void)Item;
+    return false;
+  }
+
  private:
   void assignItems(const TPersistent* Source, bool WithNewID);
   // The sort property of the last item class seen (items of one table share a class).

@@ -26,8 +26,8 @@ qint64 TMemoryStream::Read(void* Buffer, qint64 Count) {
   return n;
 }
 
-qint64 TMemoryStream::Write(const void* Buffer, qint64 Count) {
-  if (Count <= 0) return 0;
+char* TMemoryStream::WriteRoom(qint64 Count) {
+  if (Count < 0) Count = 0;
   const qint64 end = FPos + Count;
   if (end > FData.size()) {
     // Doubling keeps a long run of small writes linear; room reserved beforehand is used up
@@ -38,9 +38,15 @@ qint64 TMemoryStream::Write(const void* Buffer, qint64 Count) {
   }
   char* data = FData.data();
   if (FPos > FSize) std::memset(data + FSize, 0, size_t(FPos - FSize));
-  std::memcpy(data + FPos, Buffer, size_t(Count));
+  char* room = data + FPos;
   FPos = end;
   if (end > FSize) FSize = end;
+  return room;
+}
+
+qint64 TMemoryStream::Write(const void* Buffer, qint64 Count) {
+  if (Count <= 0) return 0;
+  std::memcpy(WriteRoom(Count), Buffer, size_t(Count));
   return Count;
 }
 

@@ -40,6 +40,9 @@ class TMemoryStream {
 
   qint64 Read(void* Buffer, qint64 Count);
   qint64 Write(const void* Buffer, qint64 Count);
+  // Room for Count bytes at the position, which moves past them; the caller fills every one
+  // (a writer that knows a record's size puts its bytes in place without a copy per value).
+  char* WriteRoom(qint64 Count);
   void SetSize(qint64 NewSize);
   void Clear() {
     FData.clear();

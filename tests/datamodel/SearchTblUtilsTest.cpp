@@ -30,6 +30,13 @@ QList<QByteArray> words(const TSearchManager& m) {
   return out;
 }
 
+// A word's mail references read without making items of them.
+QList<QByteArray> referencesOf(const TWortItem* w) {
+  QList<QByteArray> out;
+  for (int i = 0; i < w->MailCount(); ++i) out.append(w->MailIDAt(i).toByteArray());
+  return out;
+}
+
 QList<QByteArray> mailsOf(TSearchManager& m, const QByteArray& word) {
   QList<QByteArray> out;
   if (TWortItem* w = m.WortItems()->WortItemOfWort(word))
@@ -311,6 +318,49 @@ TEST(SearchQuery, MasksFindWhatAScanOfEveryWordFinds) {
   EXPECT_GT(m.WortItems()->Count(), 40);
 }
 
+TEST(SearchQuery, WordsHoldingTheirMailsAsNumbersOrAsItemsAnswerAlike) {
+  const char* texts[] = {"Versicherungsvertrag Versicherungsnummer Lieferschein",
+                         "Lieferschein Müller Straße Übersicht", "Versicherungsbeitrag Mueller Strasse",
+                         "Angebot Lieferschein Zölle", "Zoelle Versicherung Angebote"};
+  // Three indexes of the same mails: references kept as numbers, every word's references made
+  // into items, and the items' stored form read back.
+  TSearchManager numbers, items, reloaded;
+  const int rounds = 2;
+  int n = 0;
+  for (int round = 0; round < rounds; ++round) {
+    for (const char* t : texts) {
+      const QByteArray id = "Mail-X" + QByteArray::number(n++);
+      numbers.AddText(cp(t), id);
+      items.AddText(cp(t), id);
+    }
+    for (int i = 0; i < items.WortItems()->Count(); ++i) items.WortItems()->GetItem(i)->MailItems();
+    const QByteArray stored = items.SaveToString();
+    EXPECT_EQ(numbers.SaveToString(), stored);
+    ASSERT_TRUE(reloaded.LoadFromString(stored));
+    for (const char* maskText :
+         {"versicherungs*", "lieferschein", "m?ller", "MUELLER", "*ung*", "zölle", "x"}) {
+      const QString mask = QString::fromUtf8(maskText);
+      SCOPED_TRACE(maskText);
+      QSet<QByteArray> expected;
+      for (int i = 0; i < numbers.WortItems()->Count(); ++i) {
+        const TWortItem* w = numbers.WortItems()->GetItem(i);
+        if (MatchesSearchMask(platform::fromCp1252(w->Wort()), mask))
+          for (const QByteArray& id : referencesOf(w)) expected.insert(id.toLower());
+      }
+      for (TSearchManager* m : {&numbers, &items, &reloaded}) {
+        m->FillQuicklist(mask);
+        QSet<QByteArray> found;
+        for (int i = 0; i < n; ++i) {
+          // Asked in another case than indexed.
+          const QByteArray id = "mail-x" + QByteArray::number(i);
+          if (m->FoundMailID(id)) found.insert(id);
+        }
+        EXPECT_EQ(found, expected);
+      }
+    }
+  }
+}
+
 TEST(SearchRebuild, IndexesUnscannedMailsOfEveryAccountAndStopsOnRequest) {
   ASSERT_NE(MailKonten, nullptr);
   ASSERT_EQ(MailKonten->Count(), 0);
@@ -437,4 +487,58 @@ TEST(SearchFile, DamagedFilesFailWithoutCrashOrHugeAllocation) {
   TSearchManager m;
   EXPECT_FALSE(m.LoadFromFile(testsupport::dataRoot() + "/missing/" + SearchEngineFile));
   EXPECT_EQ(m.WortItems()->Count(), 0);
+}
+
+TEST(SearchFile, WordsIndexedByTextWriteTheFixture) {
+  TSearchManager m;
+  m.AddText("Angebot", "A1");
+  m.AddText("angebot", "b2");
+  m.AddText("ANGEBOT", "B2");
+  m.SetLastBuild(45000.5);
+  EXPECT_EQ(m.SaveToString().toHex(' '), fixture("SearchEngine.hex").toHex(' '));
+}
+
+TEST(SearchFile, WordsOfEveryRecordFormAreReadAndWrittenBackUnchanged) {
+  // The middle word has a reference with IntegerA 9, which only the generic record walk holds;
+  // the last lists two IDs that differ in case only.
+  const QByteArray golden = fixture("SearchEngineMixed.hex");
+  ASSERT_EQ(golden.size(), 160);
+  TSearchManager m;
+  ASSERT_TRUE(m.LoadFromString(golden));
+  EXPECT_EQ(words(m), (QList<QByteArray>{"Rechnung", "Mahnung", "Zahlung"}));
+  TWortItems* w = m.WortItems();
+  EXPECT_EQ(referencesOf(w->GetItem(0)), (QList<QByteArray>{"A1"}));
+  EXPECT_EQ(referencesOf(w->GetItem(1)), (QList<QByteArray>{"B2", "c3"}));
+  EXPECT_EQ(referencesOf(w->GetItem(2)), (QList<QByteArray>{"A1", "a1"}));
+  EXPECT_EQ(w->GetItem(1)->IntegerA(), 3);
+  EXPECT_TRUE(w->GetItem(1)->FoundMailID("C3"));
+  EXPECT_FALSE(w->GetItem(0)->FoundMailID("c3"));
+  EXPECT_TRUE(w->GetItem(2)->FoundMailID("a1"));
+  EXPECT_FALSE(m.Changed);
+  EXPECT_EQ(m.SaveToString().toHex(' '), golden.toHex(' '));
+
+  struct Query {
+    const char* Mask;
+    QList<QByteArray> Found;
+  };
+  const Query queries[] = {
+      {"zahlung", {"A1", "a1"}}, {"*ahnung", {"b2", "C3"}}, {"R*", {"A1", "a1"}}, {"x*", {}}};
+  const auto check = [&] {
+    for (const Query& q : queries) {
+      SCOPED_TRACE(q.Mask);
+      m.FillQuicklist(QString::fromUtf8(q.Mask));
+      QList<QByteArray> found;
+      for (const QByteArray id : {"A1", "a1", "b2", "C3", "D4"})
+        if (m.FoundMailID(id)) found.append(id);
+      EXPECT_EQ(found, q.Found);
+    }
+  };
+  check();
+
+  // The same after every word's references became items.
+  EXPECT_EQ(w->GetItem(1)->MailItems()->GetItem(0)->IntegerA(), 9);
+  for (int i = 0; i < w->Count(); ++i) w->GetItem(i)->MailItems();
+  EXPECT_FALSE(m.Changed);
+  check();
+  EXPECT_EQ(m.SaveToString().toHex(' '), golden.toHex(' '));
 }
