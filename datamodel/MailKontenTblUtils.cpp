@@ -285,7 +285,7 @@ TMailKonto* TMail::MailKonto() const {
 
 QString TMail::GetBlobFileName() const {
   // The ID becomes part of a path: only the GUID form is accepted.
-  if (!platform::isGuid(QString::fromLatin1(FID))) return QString();
+  if (!platform::isGuid(QString::fromLatin1(ID()))) return QString();
   QString folder;
   switch (FMailState) {
     case MailStateNone:
@@ -304,7 +304,7 @@ QString TMail::GetBlobFileName() const {
       return QString();
   }
   if (folder.isEmpty()) return QString();
-  return folder + QStringLiteral("/Blob_") + QString::fromLatin1(FID) + QStringLiteral(".bin");
+  return folder + QStringLiteral("/Blob_") + QString::fromLatin1(ID()) + QStringLiteral(".bin");
 }
 
 void TMail::SetMailState(TMailState Value) {
@@ -355,7 +355,7 @@ bool TMail::SaveBlob() {
     const QString fileName = GetBlobFileName();
     if (fileName.isEmpty()) {
       report(ptException,
-             QStringLiteral("TMail.SaveBlob... kein Dateiname für Mail ") + QString::fromLatin1(FID));
+             QStringLiteral("TMail.SaveBlob... kein Dateiname für Mail ") + QString::fromLatin1(ID()));
       return false;
     }
     if (BlobDamaged) {
@@ -503,13 +503,13 @@ void TMail::ClearAttachments() {
 }
 
 QString TMail::accountFolderFile(const QString& folder, const QString& extension) const {
-  if (folder.isEmpty() || !platform::isGuid(QString::fromLatin1(FID))) return QString();
+  if (folder.isEmpty() || !platform::isGuid(QString::fromLatin1(ID()))) return QString();
   const TMailKonto* konto = MailKonto();
   const QString address = platform::safeFileName(
       konto ? platform::fromCp1252(konto->MailAdresse()) : QString(), QStringLiteral("Konto"));
   const QString dir = folder + u'/' + address;
   platform::makePrivateFolder(dir);
-  return dir + u'/' + QString::fromLatin1(FID) + extension;
+  return dir + u'/' + QString::fromLatin1(ID()) + extension;
 }
 
 QString TMail::CreateSMTPFileName() const {
@@ -534,8 +534,8 @@ QString TMail::CreateSMTPMailMessageFileName(const QByteArray& MessageID) {
 QString TMail::GetVCalendarFileNameIntern() const {
   if (FMailState < MailStateEntwurf || FMailState > MailStateSendedError) return QString();
   const QString folder = appFolder(&TMyApplicationManager::ArchivMailsSMTPFolder);
-  if (folder.isEmpty() || !platform::isGuid(QString::fromLatin1(FID))) return QString();
-  return folder + QStringLiteral("/iCal_") + QString::fromLatin1(FID) + QStringLiteral(".ics");
+  if (folder.isEmpty() || !platform::isGuid(QString::fromLatin1(ID()))) return QString();
+  return folder + QStringLiteral("/iCal_") + QString::fromLatin1(ID()) + QStringLiteral(".ics");
 }
 
 QString TMail::GetVCalendarFileNameExtern() const {

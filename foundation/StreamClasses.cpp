@@ -41,9 +41,6 @@ bool savingRefused() {
   return SpeicherManager->GlobalApplicationError();
 }
 
-// Set by a collection's load for the one item it creates next (see TIDCollectionItem).
-thread_local bool gDeferNextIdentity = false;
-
 void countCreate(const void* Obj) {
   SpeicherManager->IncGlobalAllocCounter(Obj);
 }
@@ -983,24 +980,19 @@ bool TStreamableCollection::LoadFromStream(TMemoryStream& F, const QByteArray& I
     if (n < 0 || qint64(n) * 4 > F.Remaining())
       throw EStreamError(QStringLiteral("Ungültige Anzahl %1 an Position %2").arg(n).arg(F.Position() - 4));
     if (n > 0) ItemList().reserve(size_t(n));
-    const bool idItems = ItemClass().Info().InheritsFrom(TIDCollectionItem::StaticClassInfo());
     // An item that fails leaves the stream at no known place: what follows cannot be read,
     // and a table that lost items must not pass for a sound one.
     for (qint32 i = 0; i < n; ++i) {
       if (readItemDirectly(F)) continue;
-      gDeferNextIdentity = idItems;
       TStreamableCollectionItem* item = Add();
-      gDeferNextIdentity = false;
       if (!item->LoadFromStream(F)) {
         TSortableCollection::Delete(Count() - 1);
         throw EStreamError(QStringLiteral("Eintrag %1 von %2 nicht lesbar").arg(i + 1).arg(n));
       }
-      if (idItems) static_cast<TIDCollectionItem*>(item)->drawDeferredIdentity();
     }
     Changed = false;
     ok = true;
   } catch (const std::exception& e) {
-    gDeferNextIdentity = false;
     protocol(ptException,
              QLatin1String(ClassName()) + QStringLiteral(".LoadFromStream... ") + exceptionText(e));
   }
@@ -1062,22 +1054,16 @@ VELMORA_PROPERTIES(TIDCollectionItem,
 // clang-format on
 
 TIDCollectionItem::TIDCollectionItem(TCollection* Collection)
-    : TStreamableCollectionItem(Collection), FVersion("1") {
-  if (gDeferNextIdentity) {
-    gDeferNextIdentity = false;
-    FGUIDDeferred = FIDDeferred = true;
-  } else {
-    FGUID = newUniqueNumber();
-    FID = newUniqueNumber();
-  }
+    : TStreamableCollectionItem(Collection), FVersion("1") {}
+
+void TIDCollectionItem::drawGUID() const {
+  FGUIDDeferred = false;
+  FGUID = newUniqueNumber();
 }
 
-void TIDCollectionItem::drawDeferredIdentity() {
-  if (!FGUIDDeferred && !FIDDeferred) return;
-  // As drawn at creation: no change of the record.
-  if (std::exchange(FGUIDDeferred, false)) FGUID = newUniqueNumber();
-  if (std::exchange(FIDDeferred, false)) FID = newUniqueNumber();
-  keysChanged();
+void TIDCollectionItem::drawID() const {
+  FIDDeferred = false;
+  FID = newUniqueNumber();
 }
 
 TIDCollectionItem::~TIDCollectionItem() {
@@ -1110,10 +1096,12 @@ void TIDCollectionItem::keysChanged() {
 void TIDCollectionItem::Merge(const TIDCollectionItem* MergeIDCollectionItem) {
   if (!MergeIDCollectionItem) return;
   FVersion = MergeIDCollectionItem->FVersion;
+  const QByteArray& guid = MergeIDCollectionItem->GUID();
+  const QByteArray& id = MergeIDCollectionItem->ID();
+  const bool keys = FGUIDDeferred || FIDDeferred || FGUID != guid || FID != id;
   FGUIDDeferred = FIDDeferred = false;
-  const bool keys = FGUID != MergeIDCollectionItem->FGUID || FID != MergeIDCollectionItem->FID;
-  FGUID = MergeIDCollectionItem->FGUID;
-  FID = MergeIDCollectionItem->FID;
+  FGUID = guid;
+  FID = id;
   if (keys) keysChanged();
 }
 
@@ -1183,8 +1171,8 @@ void TIDCollection::Clear() {
 }
 
 void TIDCollection::lookupInsert(TIDCollectionItem* Item) const {
-  Item->FIDKey = foldedKey(Item->FID);
-  Item->FGUIDKey = foldedKey(Item->FGUID);
+  Item->FIDKey = foldedKey(Item->ID());
+  Item->FGUIDKey = foldedKey(Item->GUID());
   FLookups->ByID.emplace(Item->FIDKey, Item);
   FLookups->ByGUID.emplace(Item->FGUIDKey, Item);
   Item->FLookupOwner = const_cast<TIDCollection*>(this);
@@ -1229,7 +1217,7 @@ int TIDCollection::firstIndexOf(const QByteArray& Value, bool ByGUID, bool CaseS
   int first = -1;
   auto [from, to] = map.equal_range(foldedKey(Value));
   for (auto it = from; it != to; ++it) {
-    const QByteArray& text = ByGUID ? it->second->FGUID : it->second->FID;
+    const QByteArray& text = ByGUID ? it->second->GUID() : it->second->ID();
     const bool equal = CaseSensitive ? text == Value : text.compare(Value, Qt::CaseInsensitive) == 0;
     if (!equal) continue;
     const int index = IndexOfLiving(it->second);
@@ -1281,27 +1269,20 @@ void TIDCollection::Merge(const TIDCollection* MergeIDCollection, bool& HasAdded
 
 TIDCollectionItem* TIDCollection::MergeBytes(const QByteArray& Bytes, bool& HasAdded) {
   HasAdded = false;
-  gDeferNextIdentity = true;
   std::unique_ptr<TCollectionItem> temp(ItemClass().Create(nullptr));
-  gDeferNextIdentity = false;
   auto* item = static_cast<TIDCollectionItem*>(temp.get());
   // A damaged or empty message would otherwise add an item with made-up values.
-  const bool read = item->LoadFromString(Bytes);
-  item->drawDeferredIdentity();
-  if (!read) return nullptr;
+  if (!item->LoadFromString(Bytes)) return nullptr;
   const int index = IndexOfID(item->ID());
   HasAdded = index < 0;
   TIDCollectionItem* target = nullptr;
   if (HasAdded) {
     // The received record's identity replaces the new item's at once.
-    gDeferNextIdentity = true;
     target = Add();
-    gDeferNextIdentity = false;
   } else {
     target = GetItem(index);
   }
   target->Assign(item);
-  target->drawDeferredIdentity();
   temp.reset();
   Change();
   return target;

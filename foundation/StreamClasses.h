@@ -622,9 +622,18 @@ class TIDCollectionItem : public TStreamableCollectionItem {
   ~TIDCollectionItem() override;
 
   VELMORA_FIELD(QByteArray, Version)
-  // Written only through their setters: the collection's look-ups follow every change.
-  VELMORA_FIELD_OWN_SETTER(QByteArray, GUID)
-  VELMORA_FIELD_OWN_SETTER(QByteArray, ID)
+  // A new item's GUID and ID are drawn when first read, not when it is made: most items are
+  // read from a stream or parsed from text and get their identity from there, or never have
+  // it read at all (the lines of a calendar text). Written by hand for that; written only
+  // through the setters, so that the collection's look-ups follow every change.
+  const QByteArray& GUID() const {
+    if (FGUIDDeferred) drawGUID();
+    return FGUID;
+  }
+  const QByteArray& ID() const {
+    if (FIDDeferred) drawID();
+    return FID;
+  }
   VELMORA_FIELD(qint32, IntegerB)
   void SetGUID(const QByteArray& Value);
   void SetID(const QByteArray& Value);
@@ -636,11 +645,15 @@ class TIDCollectionItem : public TStreamableCollectionItem {
   friend class TIDCollection;
   friend class TStreamableCollection;
   void keysChanged();
-  // An item created to be read from a stream draws no GUID and ID that the record replaces
-  // at once; whatever the record did not hold is drawn after reading.
-  void drawDeferredIdentity();
-  bool FGUIDDeferred = false;
-  bool FIDDeferred = false;
+  // An item held by the look-ups had both read when it went in: a draw never changes a key
+  // the look-ups hold.
+  void drawGUID() const;
+  void drawID() const;
+  // Read only through GUID() and ID().
+  mutable QByteArray FGUID;
+  mutable QByteArray FID;
+  mutable bool FGUIDDeferred = true;
+  mutable bool FIDDeferred = true;
   // The collection whose look-ups hold this item, and the keys it is held under there.
   TIDCollection* FLookupOwner = nullptr;
   size_t FIDKey = 0;

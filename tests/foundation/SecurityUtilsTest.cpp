@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QRegularExpression>
 #include <QSet>
 #include <atomic>
 #include <functional>
@@ -112,4 +113,78 @@ TEST(SecurityUtils, SystemRandomBelowStaysInRangeAndCoversIt) {
   QSet<quint32> seen;
   for (int i = 0; i < 500; ++i) seen.insert(SystemRandomBelow(6));
   EXPECT_EQ(seen.size(), 6);
+}
+
+namespace {
+
+class TIdentities : public TIDCollection {
+ public:
+  TIdentities() : TIDCollection(ItemClassOf<TIDCollectionItem>()) {}
+};
+
+bool isDrawnIdentifier(const QByteArray& Text) {
+  static const QRegularExpression form(QStringLiteral("^[0-9A-F]{32}$"));
+  return form.match(QString::fromLatin1(Text)).hasMatch();
+}
+
+}  // namespace
+
+TEST(SecurityUtils, RecordIdentityIsDrawnWhenFirstReadAndThenKept) {
+  TIdentities table;
+  SystemRandomDraws = 0;
+  for (int i = 0; i < 50; ++i) table.Add();
+  table.GetItem(1)->SetID("GESETZT");
+  table.GetItem(1)->SetGUID("");
+  EXPECT_EQ(SystemRandomDraws.load(), 0) << "items made or given an identity draw nothing";
+
+  TIDCollectionItem* first = table.GetItem(0);
+  const QByteArray id = first->ID();
+  EXPECT_EQ(SystemRandomDraws.load(), 1);
+  EXPECT_TRUE(isDrawnIdentifier(id)) << id.constData();
+  EXPECT_EQ(first->ID(), id);
+  EXPECT_EQ(SystemRandomDraws.load(), 1) << "a second read draws nothing";
+  EXPECT_EQ(table.GetItem(1)->ID(), "GESETZT");
+  EXPECT_EQ(table.GetItem(1)->GUID(), "");
+
+  // The look-ups read every identity, and find each item by it afterwards.
+  EXPECT_EQ(table.IndexOfID(id), 0);
+  QSet<QByteArray> seen;
+  for (int i = 0; i < table.Count(); ++i) {
+    const TIDCollectionItem* item = table.GetItem(i);
+    seen.insert(item->ID());
+    seen.insert(item->GUID());
+    EXPECT_EQ(table.IndexOfID(item->ID()), i);
+    EXPECT_EQ(table.IndexOfGUID(item->GUID()), i);
+  }
+  EXPECT_EQ(seen.size(), 100);
+  EXPECT_EQ(first->ID(), id);
+
+  // Items added while the look-ups stand are found by the identity they show when read.
+  TIDCollectionItem* added = table.Add();
+  EXPECT_EQ(table.IndexOfID(added->ID()), table.Count() - 1);
+  EXPECT_EQ(table.IndexOfGUID(added->GUID()), table.Count() - 1);
+
+  // An identity never read travels with a copy, a merge and the stored form as one value.
+  TIDCollectionItem source(nullptr);
+  TIDCollectionItem merged(nullptr);
+  merged.Merge(&source);
+  EXPECT_TRUE(isDrawnIdentifier(source.ID()));
+  EXPECT_EQ(merged.ID(), source.ID());
+  EXPECT_EQ(merged.GUID(), source.GUID());
+  TIDCollectionItem unread(nullptr);
+  const QByteArray stored = unread.SaveToString();
+  TIDCollectionItem loaded(nullptr);
+  ASSERT_TRUE(loaded.LoadFromString(stored));
+  EXPECT_EQ(loaded.ID(), unread.ID());
+  EXPECT_EQ(loaded.GUID(), unread.GUID());
+  EXPECT_NE(unread.ID(), unread.GUID());
+
+  // A received record without an identity is added under one drawn for it.
+  TIdentities received;
+  bool added2 = false;
+  TIDCollectionItem* fresh = received.MergeBytes(QByteArray::fromHex("08000000 00000000"), added2);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(added2);
+  EXPECT_TRUE(isDrawnIdentifier(fresh->ID()));
+  EXPECT_EQ(received.IndexOfID(fresh->ID()), 0);
 }
