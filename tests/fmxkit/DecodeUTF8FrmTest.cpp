@@ -45,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("Müller")},
         DecodeCase{"UnknownSetNotUtf8", QStringLiteral("=?x-unbekannt?q?M=FCller?="),
                    QStringLiteral("Müller")},
+        // UTF-8 shown as Windows-1252 (0x9F is "Ÿ" there, not a Latin-1 control) is read
+        // back as the code page's bytes, which are UTF-8.
+        DecodeCase{"Utf8ShownAsCodePage", QStringLiteral("Gr\u00C3\u00BC\u00C3\u0178e \u00E2\u201A\u00AC"),
+                   QStringLiteral("Gr\u00FC\u00DFe \u20AC")},
         // Typed umlauts are 8-bit text of the code page, which is no UTF-8: they stay.
         DecodeCase{"PlainTypedText", QStringLiteral("Grüße aus Köln"), QStringLiteral("Grüße aus Köln")}),
     [](const auto& Info) { return std::string(Info.param.Name); });
