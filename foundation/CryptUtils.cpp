@@ -3,6 +3,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "CryptUtils.h"
 
+#include <openssl/crypto.h>
 #include <openssl/des.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -290,4 +291,12 @@ QByteArray DecryptAES128String(const QByteArray& Source, const QByteArray& KeyAE
 
 QByteArray DefaultAES128Key() {
   return platform::deploymentSetting(QStringLiteral("DefaultAES128Key"), QString(), true).toLatin1();
+}
+
+bool SameSecret(const QByteArray& A, const QByteArray& B) {
+  unsigned char a[SHA256_DIGEST_LENGTH];
+  unsigned char b[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(A.constData()), size_t(A.size()), a);
+  SHA256(reinterpret_cast<const unsigned char*>(B.constData()), size_t(B.size()), b);
+  return CRYPTO_memcmp(a, b, sizeof a) == 0;
 }

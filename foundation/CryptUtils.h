@@ -40,3 +40,7 @@ QByteArray DecryptAES128String(const QByteArray& Source, const QByteArray& KeyAE
 // the deployment setting "DefaultAES128Key" (created once from a cryptographic random
 // source, 32 hexadecimal digits, shared by client, service and tray).
 QByteArray DefaultAES128Key();
+
+// Whether two secrets (pass words, login values) are equal, in a time that does not depend on
+// where they differ: both are hashed and the digests compared in constant time.
+bool SameSecret(const QByteArray& A, const QByteArray& B);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSslSocket>
 
+#include "CryptUtils.h"
 #include "DataRoot.h"
 #include "LoggerUtils.h"
 #include "ProtocolUtils.h"
@@ -39,13 +40,7 @@ bool IsLinkLoggedIn(THandshakeState State) {
 bool LinkLoginValueMatches(const QByteArray& Given, const QByteArray& Expected) {
   // An empty expected value would let an empty login in.
   if (Expected.isEmpty()) return false;
-  unsigned diff = unsigned(Given.size() ^ Expected.size());
-  const qsizetype n = Expected.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const unsigned char g = i < Given.size() ? uchar(Given[i]) : 0;
-    diff |= unsigned(g ^ uchar(Expected[i]));
-  }
-  return diff == 0;
+  return SameSecret(Given, Expected);
 }
 
 std::unique_ptr<TSocketMessage> CreateLinkMessage(TMessageType MessageType, TMessageCommand Command,

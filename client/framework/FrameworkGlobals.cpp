@@ -2,6 +2,8 @@
 
 #include "ApplicationFontsUtils.h"
 #include "ClipboardUtils.h"
+#include "DialogUtils.h"
+#include "FormManagerUtils.h"
 #include "ImageManagerUtils.h"
 #include "PropMannagerUtils.h"
 #include "RegistryUtils.h"
@@ -19,12 +21,14 @@ constexpr TProgramValue Values[] = {
     VELMORA_VALUE(
         iiBoolFalse, +[] { iiBoolFalse = -1; }),
     VELMORA_VALUE(ThemesActive),
+    VELMORA_VALUE(SharedImageList),
 };
 
 constexpr TProgramObject Objects[] = {
     VELMORA_OBJECT(ApplicationFonts), VELMORA_OBJECT(vcl::PropManager), VELMORA_OBJECT(ImageManager),
     VELMORA_OBJECT(ClipboardManager), VELMORA_OBJECT(VCLManager),       VELMORA_OBJECT(RoundControlManager),
-    VELMORA_OBJECT(ThemeHelper),      VELMORA_OBJECT(RegistriesList),
+    VELMORA_OBJECT(ThemeHelper),      VELMORA_OBJECT(RegistriesList),   VELMORA_OBJECT(FormManager),
+    VELMORA_OBJECT(DialogManager),
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ QString ImageErrorText;
 int ImageErrorCount = 0;
 int iiBoolTrue = 0;
 int iiBoolFalse = 0;
+VclImageList* SharedImageList = nullptr;
 
 namespace {
 

@@ -116,6 +116,9 @@ extern QString ImageErrorText;
 extern int ImageErrorCount;
 extern int iiBoolTrue;
 extern int iiBoolFalse;
+// The program-wide image list of the VCL windows' action lists and pop-up menus; the client
+// never makes it, so their actions and menus have no images.
+extern VclImageList* SharedImageList;
 
 // The key of the PNG scrambling: the deployment setting "PngPassPhrase", 9 characters drawn
 // from a cryptographic random source at first start.

@@ -34,6 +34,14 @@ void TActionList::Add(TActionEx* Action) {
   connect(Action, &QObject::destroyed, this, [this, Action] { FActions.removeAll(Action); });
 }
 
+TActionList* TActionList::Of(const QAction* Action) {
+  auto* action = const_cast<TActionEx*>(qobject_cast<const TActionEx*>(Action));
+  if (!action || !action->parent()) return nullptr;
+  for (TActionList* list : action->parent()->findChildren<TActionList*>(Qt::FindDirectChildrenOnly))
+    if (list->Actions().contains(action)) return list;
+  return nullptr;
+}
+
 TActionEx* TActionList::FindByCaption(const QString& Caption) const {
   for (TActionEx* action : FActions)
     if (action->text() == Caption) return action;

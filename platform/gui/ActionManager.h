@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QPushButton;
 class QWidget;
+class VclImageList;
 
 class TActionEx;
 
@@ -64,6 +65,12 @@ class TActionList : public QObject {
   void Add(TActionEx* Action);
   // The action with this caption, or nullptr.
   TActionEx* FindByCaption(const QString& Caption) const;
+  // The list among the direct children of the action's owner that holds the action, or nullptr.
+  static TActionList* Of(const QAction* Action);
+
+  // The images the actions' ImageIndex points into; not owned (the program's shared list, which
+  // outlives every window). None in the client.
+  VclImageList* Images = nullptr;
 
  private:
   QList<TActionEx*> FActions;

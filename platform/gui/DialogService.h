@@ -11,29 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "FmxForms.h"
+#include "DialogTypes.h"
 
 class QMessageBox;
 class QWidget;
-
-enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-
-enum TMsgDlgBtn {
-  mbYes = 0x001,
-  mbNo = 0x002,
-  mbOK = 0x004,
-  mbCancel = 0x008,
-  mbAbort = 0x010,
-  mbRetry = 0x020,
-  mbIgnore = 0x040,
-  mbAll = 0x080,
-  mbNoToAll = 0x100,
-  mbYesToAll = 0x200,
-  mbHelp = 0x400,
-  mbClose = 0x800,
-};
-Q_DECLARE_FLAGS(TMsgDlgButtons, TMsgDlgBtn)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
 
 // One question put to the user, as the answering service records it.
 struct DialogQuestion {

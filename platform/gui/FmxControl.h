@@ -46,10 +46,6 @@ struct TBounds {
   bool operator==(const TBounds&) const = default;
 };
 
-enum TAnchorKind { akLeft = 0x1, akTop = 0x2, akRight = 0x4, akBottom = 0x8 };
-Q_DECLARE_FLAGS(TAnchors, TAnchorKind)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TAnchors)
-
 using TNotifyEvent = std::function<void(FmxControl* Sender)>;
 using TMouseEvent =
     std::function<void(FmxControl* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 
+#include "DialogTypes.h"
 #include "FmxControl.h"
 
 class FmxRectangle;
@@ -102,25 +103,6 @@ class FmxFlyingForm : public FmxForm {
 
  private:
   int m_formHeight = 0;
-};
-
-// VCL modal results.
-enum TModalResult {
-  mrNone = 0,
-  mrOk = 1,
-  mrCancel = 2,
-  mrAbort = 3,
-  mrRetry = 4,
-  mrIgnore = 5,
-  mrYes = 6,
-  mrNo = 7,
-  mrClose = 8,
-  mrHelp = 9,
-  mrTryAgain = 10,
-  mrContinue = 11,
-  mrAll = 12,
-  mrNoToAll = 13,
-  mrYesToAll = 14,
 };
 
 class FmxModalDialog;

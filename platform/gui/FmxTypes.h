@@ -27,6 +27,11 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
+// The edges of its parent a control keeps its distance to (FMX and VCL alike).
+enum TAnchorKind { akLeft = 0x1, akTop = 0x2, akRight = 0x4, akBottom = 0x8 };
+Q_DECLARE_FLAGS(TAnchors, TAnchorKind)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TAnchors)
+
 namespace Fmx {
 
 // 0 is "no colour" wherever a caller says so; this helper only converts.

@@ -283,3 +283,23 @@ TEST(CryptUtils, ArbitraryInputNeverCrashes) {
     DecryptAES128String(bytes, "key");
   }
 }
+
+// Secrets compare by content whatever their length; where they differ does not matter.
+TEST(CryptUtils, SameSecret) {
+  struct Case {
+    QByteArray A;
+    QByteArray B;
+    bool Same;
+  };
+  const Case cases[] = {
+      {"Geheim-2026", "Geheim-2026", true},
+      {"Geheim-2026", "Geheim-2027", false},
+      {"Geheim-2026", "Xeheim-2026", false},
+      {"Geheim-202", "Geheim-2026", false},
+      {"", "", true},
+      {"", "a", false},
+      {QByteArray("a\0b", 3), QByteArray("a\0c", 3), false},
+      {QByteArray("a\0b", 3), QByteArray("a", 1), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameSecret(c.A, c.B), c.Same) << c.A.toHex().constData();
+}
