@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -24,6 +25,7 @@
 #include "LanguageClas.h"
 #include "PropMannagerUtils.h"
 #include "ProtocolUtils.h"
+#include "RegistryUtils.h"
 #include "ThemeUtils.h"
 #include "VclImageList.h"
 #include "VclUtils.h"
@@ -42,13 +44,20 @@ QWidget* mainForm() {
   return forms.isEmpty() ? nullptr : forms.first();
 }
 
+// Controls whose children are their own parts (view ports, header, edit field), not
+// components of the form.
+bool isCompound(const QWidget* W) {
+  return (qobject_cast<const QAbstractScrollArea*>(W) && !qobject_cast<const QScrollArea*>(W)) ||
+         qobject_cast<const QComboBox*>(W) || qobject_cast<const QAbstractSpinBox*>(W);
+}
+
 // The components of a form whose fonts the design routines set: every control below it,
 // not the windows it owns (dialogs among them).
 void collectControls(QWidget* Parent, QList<QWidget*>& Controls) {
   for (QWidget* child : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (child->isWindow()) continue;
     Controls.append(child);
-    collectControls(child, Controls);
+    if (!isCompound(child)) collectControls(child, Controls);
   }
 }
 
@@ -147,6 +156,16 @@ void TFormManager::StretchGraficControls(const QList<QWidget*>& ControlArray, in
 }
 
 // --- window styles
+
+void TFormManager::CheckStayOnTopMode(QWidget* aForm, bool Local, const QString& IniFileName) {
+  if (!aForm) return;
+  try {
+    TFileRegistry registry(aForm, Local, false, IniFileName, -1, true, true);
+    if (registry.ReadBool(QStringLiteral("StayOnTop"), false)) CheckStayOnTopModeEx(aForm, true, false);
+  } catch (...) {
+    // A settings file that cannot be read leaves the window as it is.
+  }
+}
 
 void TFormManager::CheckStayOnTopModeEx(QWidget* aForm, bool StayOnTop, bool ElseMDI) {
   if (!aForm) return;

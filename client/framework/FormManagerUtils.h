@@ -39,6 +39,9 @@ class TFormManager {
   void StretchGraficControls(const QList<QWidget*>& ControlArray, int DefaulLeftBorder);
 
   // Window styles.
+  // Stay-on-top when the Boolean "StayOnTop" of the window's settings file (IniFileName, else
+  // the form's name) is set; any failure leaves the window as it is.
+  void CheckStayOnTopMode(QWidget* aForm, bool Local, const QString& IniFileName);
   void CheckStayOnTopModeEx(QWidget* aForm, bool StayOnTop, bool ElseMDI);
   void ToggleWindowFormStyle(QWidget* aForm);
   // There is no MDI frame, so every MDI child gets AlternateFormStyle.

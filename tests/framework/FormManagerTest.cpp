@@ -13,17 +13,22 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
 #include "ApplicationFontsUtils.h"
+#include "ApplicationUtils.h"
 #include "ButtonsEx.h"
 #include "FormManagerUtils.h"
 #include "FormRegistry.h"
 #include "LanguageClas.h"
+#include "RegistryUtils.h"
+#include "ShellUtils.h"
 #include "ThemeUtils.h"
 #include "VclControls.h"
+#include "VirtualStringTree.h"
 
 namespace {
 
@@ -152,6 +157,41 @@ TEST(FormManagerStyles, StayOnTopIsAToolWindowAndTogglesBackToAPlainOne) {
   EXPECT_EQ(FormBorderStyle(&form), TFormBorderStyle::bsSingle);
 }
 
+TEST(FormManagerStyles, StayOnTopFromTheWindowsSettingsFile) {
+  QTemporaryDir root;
+  RegistryFolder = root.filePath(QStringLiteral("Registry"));
+  const QString folder = RegistryFolder + u'/' + GetUsername() + u'/';
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto write = [&folder](const QString& Name, const QByteArray& Text) {
+    QFile file(folder + Name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Text);
+  };
+  write(QStringLiteral("frmOnTop.Ini"), "[Default]\nstayontop=1\n");
+  write(QStringLiteral("frmPlain.Ini"), "[Default]\nStayOnTop=0\n");
+  write(QStringLiteral("Eigene.Ini"), "[Default]\nStayOnTop=1\n");
+  struct Case {
+    const char* FormName;
+    bool Local;
+    QString IniFileName;
+    bool OnTop;
+  };
+  const Case cases[] = {
+      {"frmOnTop", true, QString(), true},    {"frmPlain", true, QString(), false},
+      {"frmMissing", true, QString(), false}, {"frmPlain", true, QStringLiteral("Eigene"), true},
+      {"frmOnTop", false, QString(), false},  // the shared folder "Global" has no such file
+  };
+  for (const Case& c : cases) {
+    QWidget form;
+    form.setObjectName(QString::fromLatin1(c.FormName));
+    FormManager->CheckStayOnTopMode(&form, c.Local, c.IniFileName);
+    EXPECT_EQ(FormStyle(&form) == TFormStyle::fsStayOnTop, c.OnTop)
+        << c.FormName << " " << c.IniFileName.toStdString();
+    EXPECT_EQ(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.OnTop) << c.FormName;
+  }
+  FormManager->CheckStayOnTopMode(nullptr, true, QString());
+}
+
 TEST(FormManagerKeys, CtrlTabCyclesThePagesOfThePageControl) {
   QWidget form;
   auto* pages = new QTabWidget(&form);
@@ -266,6 +306,8 @@ TEST(FormManagerFonts, DefaultDesignGivesEachKindOfControlItsRole) {
   auto* button = new TBitBtnEx(&form);
   auto* help = new QLabel(&form);
   help->setObjectName(QStringLiteral("HelpWindow"));
+  auto* tree = new TVirtualStringTree(&form);
+  const QFont treeFont = tree->font();
   int richChanges = 0;
   QObject::connect(rich, &QTextEdit::textChanged, [&richChanges] { ++richChanges; });
   const QFont helpFont = help->font();
@@ -284,7 +326,9 @@ TEST(FormManagerFonts, DefaultDesignGivesEachKindOfControlItsRole) {
   }
   EXPECT_EQ(button->font().family(), QStringLiteral("DejaVu Sans"));
   EXPECT_EQ(button->font().pointSize(), 9);
+  // The help window and the tree lists keep their own fonts.
   EXPECT_EQ(help->font(), helpFont);
+  EXPECT_EQ(tree->font(), treeFont);
   EXPECT_EQ(richChanges, 0);
 
   ApplicationFonts->FormularEditControlsFont()->SetWeight(50);
