@@ -54,6 +54,8 @@ struct KeyCase {
   Qt::Key Key;
   Qt::KeyboardModifiers Modifiers;
   int Result;
+  // A letter typed as itself: a key with Shift alone would type the small letter.
+  char Typed = 0;
 };
 
 void PrintTo(const KeyCase& C, std::ostream* Os) {
@@ -64,7 +66,12 @@ class YesNoKeys : public KitDialogs, public testing::WithParamInterface<KeyCase>
 
 TEST_P(YesNoKeys, AKeyAnswersTheQuestion) {
   const KeyCase& c = GetParam();
-  Answer([&](FmxModalDialog& D) { QTest::keyClick(&D, c.Key, c.Modifiers); });
+  Answer([&](FmxModalDialog& D) {
+    if (c.Typed)
+      QTest::keyClick(&D, c.Typed, c.Modifiers);
+    else
+      QTest::keyClick(&D, c.Key, c.Modifiers);
+  });
   EXPECT_EQ(ShowYesNo(QStringLiteral("Ordner löschen?"), kButtonColor, nullptr, nullptr), c.Result);
   EXPECT_EQ(Answered, 1);
   EXPECT_FALSE(YesNoFormOpen);
@@ -73,12 +80,12 @@ TEST_P(YesNoKeys, AKeyAnswersTheQuestion) {
 INSTANTIATE_TEST_SUITE_P(Table, YesNoKeys,
                          testing::Values(KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, mrNo},
                                          KeyCase{"n", Qt::Key_N, Qt::NoModifier, mrNo},
-                                         KeyCase{"N", Qt::Key_N, Qt::ShiftModifier, mrNo},
+                                         KeyCase{"N", Qt::Key_N, Qt::ShiftModifier, mrNo, 'N'},
                                          KeyCase{"Enter", Qt::Key_Return, Qt::NoModifier, mrYes},
                                          KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, mrYes},
                                          KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, mrYes},
                                          KeyCase{"j", Qt::Key_J, Qt::NoModifier, mrYes},
-                                         KeyCase{"J", Qt::Key_J, Qt::ShiftModifier, mrYes}),
+                                         KeyCase{"J", Qt::Key_J, Qt::ShiftModifier, mrYes, 'J'}),
                          ByName);
 
 TEST_F(KitDialogs, YesNoFormHasTheResourceValuesAndItsButtonsAnswer6And7) {
