@@ -106,6 +106,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "NotifyEvent.h"
 #include "StreamUtils.h"
 
 // Property kinds, numbered as the stored property tables of the original platform.
@@ -318,8 +319,6 @@ using FieldArg = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
                                         \
  public:
 
-using TNotifyEvent = std::function<void(TPersistent* Sender)>;
-
 enum TCryptMethode : qint32 { CryptMethodeLbDES = 0, CryptMethodeCodec = 1 };
 // Supplies the key of an enciphered record file. Key empty: not enciphered; Cancel: neither
 // load nor save.
@@ -327,7 +326,7 @@ using TOnGetCryptKey =
     std::function<void(TPersistent* Sender, QByteArray& Key, TCryptMethode& CryptMethode, bool& Cancel)>;
 
 // The root of every record, item and collection: run-time class description, change hook.
-class TPersistent {
+class TPersistent : public TObject {
  public:
   TPersistent() = default;
   TPersistent(const TPersistent&) = delete;

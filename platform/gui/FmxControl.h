@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "FmxTypes.h"
+#include "NotifyEvent.h"
 
 class FmxCanvas;
 class FmxControl;
@@ -46,15 +47,16 @@ struct TBounds {
   bool operator==(const TBounds&) const = default;
 };
 
-using TNotifyEvent = std::function<void(FmxControl* Sender)>;
+// The events' sender is a TSender (NotifyEvent.h): handlers take FmxControl* or whatever
+// kind raised the event (a list row raises them with itself).
 using TMouseEvent =
-    std::function<void(FmxControl* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
-using TMouseMoveEvent = std::function<void(FmxControl* Sender, TShiftState Shift, float X, float Y)>;
-using TPaintEvent = std::function<void(FmxControl* Sender, FmxCanvas& Canvas, const QRectF& ARect)>;
+    std::function<void(TSender Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
+using TMouseMoveEvent = std::function<void(TSender Sender, TShiftState Shift, float X, float Y)>;
+using TPaintEvent = std::function<void(TSender Sender, FmxCanvas& Canvas, const QRectF& ARect)>;
 // Setting Key and KeyChar to 0 swallows the key.
-using TKeyEvent = std::function<void(FmxControl* Sender, quint16& Key, QChar& KeyChar, TShiftState Shift)>;
+using TKeyEvent = std::function<void(TSender Sender, quint16& Key, QChar& KeyChar, TShiftState Shift)>;
 
-class FmxControl {
+class FmxControl : public TObject {
  public:
   FmxControl(const FmxControl&) = delete;
   FmxControl& operator=(const FmxControl&) = delete;
