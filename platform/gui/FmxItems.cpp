@@ -322,6 +322,13 @@ FmxItemView::FmxItemView(FmxScrollBox* Box) : FmxShape(Box ? Box->Content() : nu
 
 FmxItemView::FmxItemView(QWidget* Parent) : FmxShape(Parent) {}
 
+FmxItemView* FmxItemView::Of(FmxScrollBox* Box) {
+  if (!Box) return nullptr;
+  if (auto* view = Box->Content()->findChild<FmxItemView*>(QString(), Qt::FindDirectChildrenOnly))
+    return view;
+  return new FmxItemView(Box);
+}
+
 FmxItemView::~FmxItemView() {
   FireFree();
   Clear();

@@ -214,6 +214,8 @@ class FmxItemView final : public FmxShape {
   explicit FmxItemView(FmxScrollBox* Box);
   explicit FmxItemView(QWidget* Parent = nullptr);
   ~FmxItemView() override;
+  // The item view of a scroll box: the first one in its content, made there on the first ask.
+  static FmxItemView* Of(FmxScrollBox* Box);
 
   FmxScrollBox* ScrollBox() const { return m_box; }
   // The rows, bottom first.

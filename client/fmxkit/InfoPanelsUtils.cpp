@@ -1,0 +1,446 @@
+#include "InfoPanelsUtils.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+#include "DialogService.h"
+#include "MyControlsImages.h"
+#include "MyControlsUtils.h"
+
+VELMORA_PROPERTIES(TInfoItem)
+VELMORA_PROPERTIES(TInfoItems)
+
+namespace {
+
+const QString kFillColor = QStringLiteral("Fill.Color");
+constexpr TAlphaColor kLineColor = 0xFFF0F0F0;
+
+}  // namespace
+
+namespace infopanels {
+
+void ShowException(const char* Context, const std::exception& E) {
+  DialogService::Current().ShowMessage(QString::fromLatin1(Context) + QStringLiteral("... ") +
+                                       QString::fromLocal8Bit(E.what()));
+}
+
+}  // namespace infopanels
+
+// --- TRectangleEx
+
+TRectangleEx* TRectangleEx::Create(QObject* AOwner, FmxControl* AParent) {
+  Q_UNUSED(AOwner);
+  if (Fmx::isItemParent(AParent)) return new TRectangleExItem(AParent);
+  FmxControl* host = Fmx::childHost(AParent);
+  return new TRectangleExWidget(host ? host->Widget() : nullptr);
+}
+
+TRectangleExWidget::TRectangleExWidget(QWidget* Parent) : FmxShape(Parent) {
+  SetSize(50, 50);
+}
+
+TRectangleExItem::TRectangleExItem(FmxControl* Parent) : FmxItem(Parent) {
+  SetSize(50, 50);
+}
+
+// --- TInfoItem
+
+TInfoItem::TInfoItem(TCollection* Collection) : TVisibleCollectionItem(Collection) {
+  Parent = dynamic_cast<TInfoItems*>(Collection);
+}
+
+TInfoItem::~TInfoItem() {
+  // The body outlives the row: it must not call back into it.
+  if (TRectangleExItem* body = Rectangle.data()) {
+    body->OnClick = nullptr;
+    body->OnDblClick = nullptr;
+    body->OnMouseEnter = nullptr;
+    body->OnMouseLeave = nullptr;
+    body->OnMouseDown = nullptr;
+    body->OnMouseMove = nullptr;
+    body->OnMouseUp = nullptr;
+    body->OnFree = nullptr;
+    body->TagItem = nullptr;
+  }
+}
+
+void TInfoItem::Initialisize(QObject* aOwner, FmxScrollBox* aParent, float aHeight, TAlphaColor aStartColor,
+                             TAlphaColor aStopColor, TAlphaColor aSelectedColor) {
+  try {
+    Owner = aOwner;
+    auto* body = new TRectangleExItem(FmxItemView::Of(aParent));
+    Rectangle = body;
+    body->SetClipChildren(true);
+    body->TagItem = this;
+    body->SetBounds(1, 1, (aParent ? aParent->Width() : 0) - 3, aHeight);
+    body->SetVisible(true);
+    body->SetFillKind(TBrushKind::Solid);
+    body->SetFillColor(aStartColor);
+    body->SetStrokeKind(TBrushKind::None);
+    Height = aHeight;
+
+    body->OnClick = [this](TSender) { RectangleClick(); };
+    body->OnDblClick = [this](TSender) { RectangleDblClick(); };
+    body->OnMouseEnter = [this](TSender) { RectangleMouseEnter(); };
+    body->OnMouseLeave = [this](TSender) { RectangleMouseLeave(); };
+    // Disabled rows still report the mouse: pop-up menus track it over separators.
+    body->OnMouseDown = [this](TSender, TMouseButton Button, TShiftState Shift, float X, float Y) {
+      if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+    };
+    body->OnMouseMove = [this](TSender, TShiftState Shift, float X, float Y) {
+      if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+    };
+    body->OnMouseUp = [this](TSender, TMouseButton Button, TShiftState Shift, float X, float Y) {
+      if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+    };
+    body->OnFree = [this](TSender) { Rectangle = nullptr; };
+
+    StartColor = aStartColor;
+    StopColor = aStopColor;
+    SelectedColor = aSelectedColor;
+    body->ColorAnimationEnter =
+        body->AddColorAnimation(kFillColor, aStartColor, aStopColor, QStringLiteral("IsMouseOver=true"));
+    body->ColorAnimationExit =
+        body->AddColorAnimation(kFillColor, aStopColor, aStartColor, QStringLiteral("IsMouseOver=false"));
+  } catch (const std::exception& E) {
+    infopanels::ShowException("TInfoItem.Initialisize", E);
+  }
+}
+
+void TInfoItem::RectangleClick() {
+  if (!FEnabled) return;
+  SetSelected(true);
+  // Last: the handler may clear the list and with it this row.
+  if (OnClick) OnClick(this);
+}
+
+void TInfoItem::RectangleDblClick() {
+  if (FEnabled && OnDblClick) OnDblClick(this);
+}
+
+// The hover animations start by their triggers ("IsMouseOver"); only the events are left here.
+void TInfoItem::RectangleMouseEnter() {
+  try {
+    if (OnMouseEnter) OnMouseEnter(this);
+  } catch (const std::exception& E) {
+    infopanels::ShowException("TInfoItem.RectangleMouseEnter", E);
+  }
+}
+
+void TInfoItem::RectangleMouseLeave() {
+  try {
+    if (OnMouseLeave) OnMouseLeave(this);
+  } catch (const std::exception& E) {
+    infopanels::ShowException("TInfoItem.RectangleMouseLeave", E);
+  }
+}
+
+FmxLabel* TInfoItem::AddLabel(float X, float Y, float Width, const QString& Caption, const QString& Family,
+                              float Size, TAlphaColor Color, TFontStyles Style, TTextAlign HorzAlign,
+                              const QString& aHint, const TNotifyEvent& OnClick,
+                              const TNotifyEvent& OnDblClick, const QString& TagString) {
+  if (!Rectangle) return nullptr;
+  FmxLabel* label = CreateLabel(Rectangle.data(), Rectangle.data(), Caption, X, Y, Width, Family, Size, Color,
+                                Style, HorzAlign, false, 24, 0);
+  label->SetHitTest(!aHint.isEmpty());
+  if (!aHint.isEmpty()) {
+    label->SetHint(aHint);
+    label->SetShowHint(true);
+  }
+  label->OnClick = OnClick;
+  label->OnDblClick = OnDblClick;
+  label->TagString = TagString;
+  return label;
+}
+
+namespace {
+
+void loadIfExists(FmxImage* Image, const QString& FileName) {
+  if (FileName.isEmpty() || !QFileInfo::exists(FileName)) return;
+  QImage bitmap;
+  if (bitmap.load(FileName)) Image->SetBitmap(bitmap);
+}
+
+}  // namespace
+
+FmxImage* TInfoItem::AddImage(float X, float Y, float Width, float Height, const QString& FileName) {
+  if (!Rectangle) return nullptr;
+  FmxImage* image = Fmx::createImage(Rectangle.data());
+  image->SetBounds(X, Y, Width, Height);
+  loadIfExists(image, FileName);
+  return image;
+}
+
+TImageEx* TInfoItem::AddImageEx(float X, float Y, float Width, float Height, const QString& FileName) {
+  if (!Rectangle) return nullptr;
+  auto* image = new TImageExItem(Rectangle.data());
+  image->SetBounds(X, Y, Width, Height);
+  loadIfExists(image, FileName);
+  return image;
+}
+
+FmxLine* TInfoItem::AddLine() {
+  if (!Rectangle) return nullptr;
+  FmxLine* line = Fmx::createLine(Rectangle.data());
+  line->SetBounds(2, Rectangle->Height() / 2, Rectangle->Width() - 4, 1);
+  return line;
+}
+
+void TInfoItem::SetHoverColors(TAlphaColor From, TAlphaColor To) {
+  TRectangleExItem* body = Rectangle.data();
+  if (body->ColorAnimationEnter) body->ColorAnimationEnter->SetColors(From, To);
+  if (body->ColorAnimationExit) body->ColorAnimationExit->SetColors(To, From);
+}
+
+void TInfoItem::SetBackgroundColor(TAlphaColor aColor) {
+  if (!Rectangle) return;
+  Rectangle->SetFillColor(aColor);
+  StartColor = aColor;
+  SetHoverColors(aColor, StopColor);
+  Rectangle->Repaint();
+}
+
+void TInfoItem::SetSelectedColor(TAlphaColor aColor) {
+  if (!Rectangle) return;
+  Rectangle->SetFillColor(aColor);
+  StartColor = aColor;
+  SetHoverColors(aColor, aColor);
+  Rectangle->Repaint();
+}
+
+void TInfoItem::SetSelected(bool Value) {
+  if (FSelected == Value) return;
+  if (Parent) Parent->ClearSelection();
+  FSelected = Value;
+  Change();
+  if (Value)
+    SetSelectedColor(SelectedColor);
+  else
+    SetBackgroundColor(StartColor);
+}
+
+void TInfoItem::Draw() {
+  if (Rectangle) Rectangle->Repaint();
+}
+
+// --- TInfoItems
+
+TInfoItems::TInfoItems(TItemClass CollectionItemClass, TAlphaColor aStartColor, TAlphaColor aSelectedColor)
+    : TVisibleCollection(CollectionItemClass), StartColor(aStartColor), SelectedColor(aSelectedColor) {}
+
+bool TInfoItems::ExistID(const QByteArray& aID) const {
+  if (aID.isEmpty()) return false;
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->ID().compare(aID, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+TInfoItem* TInfoItems::InfoItemOfText(const QString& Value) const {
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->Caption.compare(Value, Qt::CaseInsensitive) == 0) return GetItem(i);
+  return nullptr;
+}
+
+TInfoItem* TInfoItems::InfoItemOfRectangle(const FmxControl* aRectangle) const {
+  if (!aRectangle) return nullptr;
+  for (int i = 0; i < Count(); ++i) {
+    TInfoItem* item = GetItem(i);
+    if (item->Rectangle && static_cast<const FmxControl*>(item->Rectangle.data()) == aRectangle) return item;
+  }
+  return nullptr;
+}
+
+void TInfoItems::DeleteWithRectangle(int Index) {
+  if (Index < 0 || Index >= Count()) return;
+  delete GetItem(Index)->Rectangle.data();
+  Delete(Index);
+}
+
+void TInfoItems::ClearInfoItems() {
+  for (int i = Count() - 1; i >= 0; --i) Delete(i);
+}
+
+void TInfoItems::ClearInfoItemsTotal() {
+  for (int i = Count() - 1; i >= 0; --i) DeleteWithRectangle(i);
+}
+
+void TInfoItems::ClearSelection() {
+  for (int i = 0; i < Count(); ++i) {
+    TInfoItem* item = GetItem(i);
+    item->FSelected = false;
+    item->SetBackgroundColor(StartColor);
+  }
+}
+
+void TInfoItems::SetOnClicks(const TNotifyEvent& OnClick, const TNotifyEvent& OnDblClick) {
+  for (int i = 0; i < Count(); ++i) {
+    GetItem(i)->OnClick = OnClick;
+    GetItem(i)->OnDblClick = OnDblClick;
+  }
+}
+
+TInfoItem* TInfoItems::GetSelected() const {
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->Selected()) return GetItem(i);
+  return nullptr;
+}
+
+void TInfoItems::SetSelected(TInfoItem* Value) {
+  if (Value) Value->SetSelected(true);
+}
+
+// --- TListPanel
+
+TListPanel::TListPanel(QObject* aOwner, FmxControl* aParent, float aLeft, float aTop, float aWidth,
+                       float aHeight, TAlphaColor aStartColor, TAlphaColor aStopColor,
+                       TAlphaColor aSelectedColor)
+    : Owner(aOwner), Parent(aParent), FLeft(aLeft), FTop(aTop), FWidth(aWidth), FHeight(aHeight) {
+  StartColor = aStartColor;
+  StopColor = aStopColor;
+  // The callers' silver is too dark for a chosen row.
+  SelectedColor = aSelectedColor == 0xFFC0C0C0 ? 0xFFF0F0F0 : aSelectedColor;
+
+  InfoItems = new TInfoItems(ItemClassOf<TInfoItem>(), aStartColor, aSelectedColor);
+  InfoItems->Owner = aOwner;
+  InfoItems->Parent = this;
+
+  FmxControl* host = Fmx::childHost(aParent);
+  auto* box = new TRectangleExWidget(host ? host->Widget() : nullptr);
+  box->SetFillKind(TBrushKind::Solid);
+  box->SetFillColor(0xFFFFFFFF);
+  box->SetStrokeKind(TBrushKind::Solid);
+  box->SetStrokeColor(0xFFC0C0C0);
+  box->SetStrokeThickness(0.5f);
+  box->SetBounds(aLeft, aTop, aWidth, aHeight);
+  box->SetXRadius(5);
+  box->SetYRadius(5);
+  box->TagItem = this;
+  Rectangle = box;
+
+  ScrollBox = CreateScrollBox(aOwner, box, 0, 0, aWidth, aHeight, nullptr);
+  ScrollBox->SetMargins(4, 4, 4, 4);
+  ScrollBox->SetAlign(TAlignLayout::Client);
+  FmxItemView::Of(ScrollBox);
+}
+
+TListPanel::~TListPanel() {
+  if (Rectangle) Rectangle->TagItem = nullptr;
+  delete InfoItems;
+}
+
+TInfoItem* TListPanel::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
+  TInfoItem* item = InfoItems->Add();
+  item->Initialisize(Owner, ScrollBox, aHeight, StartColor, StopColor, SelectedColor);
+  item->SetID(aID);
+  if (!item->Rectangle) return item;
+  if (TopLine) {
+    item->TopLine = true;
+    item->TopLineLine =
+        CreateLine(Owner, item->Rectangle.data(), kLineColor, 0, 0, FWidth - 2, 1, TStrokeDash::Solid, 1);
+    item->TopLineLine->SetAlign(TAlignLayout::Top);
+  }
+  if (BottomLine) {
+    item->BottomLine = true;
+    item->BottomLineLine = CreateLine(Owner, item->Rectangle.data(), kLineColor, 0, aHeight - 1, FWidth - 2,
+                                      1, TStrokeDash::Solid, 1);
+    item->BottomLineLine->SetAlign(TAlignLayout::Bottom);
+  }
+  return item;
+}
+
+void TListPanel::ArangeItems() {
+  RunTop = 0;
+  if (!ScrollBox) return;
+  FmxItemView* view = FmxItemView::Of(ScrollBox);
+  ScrollBox->BeginUpdate();
+  view->BeginUpdate();
+  for (int i = 0; i < InfoItems->Count(); ++i) {
+    TInfoItem* item = InfoItems->GetItem(i);
+    // Rows switched off keep their bodies where they are and take one unit.
+    if (!item->Visible) {
+      RunTop += 1;
+      continue;
+    }
+    if (TRectangleExItem* body = item->Rectangle.data()) {
+      body->SetBounds(1, RunTop, FWidth - 10 + YOffset, item->Height);
+      body->SetVisible(true);
+      // A disabled row lets the mouse through; one enabled again takes it back.
+      body->SetHitTest(item->Enabled());
+      try {
+        if (body->ColorAnimationEnter) body->ColorAnimationEnter->Stop();
+        if (body->ColorAnimationExit) body->ColorAnimationExit->Stop();
+      } catch (const std::exception& E) {
+        infopanels::ShowException("TListPanel.ArangeItems", E);
+      }
+    }
+    RunTop += item->Height;
+  }
+  view->EndUpdate();
+  ScrollBox->EndUpdate();
+}
+
+void TListPanel::Clear() {
+  InfoItems->ClearInfoItemsTotal();
+}
+
+QByteArray TListPanel::ID() const {
+  TInfoItem* item = InfoItems->GetSelected();
+  return item ? item->ID() : QByteArray();
+}
+
+void TListPanel::SetID(const QByteArray& Value) {
+  for (int i = 0; i < InfoItems->Count(); ++i) {
+    if (InfoItems->GetItem(i)->ID() == Value) {
+      InfoItems->GetItem(i)->SetSelected(true);
+      return;
+    }
+  }
+}
+
+TInfoItem* TListPanel::Selected() const {
+  return InfoItems->GetSelected();
+}
+
+void TListPanel::SetSelected(TInfoItem* Value) {
+  InfoItems->SetSelected(Value);
+}
+
+void TListPanel::ApplyBounds() {
+  if (Rectangle) Rectangle->SetBounds(FLeft, FTop, FWidth, FHeight);
+}
+
+void TListPanel::SetLeft(float Value) {
+  if (FLeft == Value) return;
+  FLeft = Value;
+  ApplyBounds();
+}
+
+void TListPanel::SetTop(float Value) {
+  if (FTop == Value) return;
+  FTop = Value;
+  ApplyBounds();
+}
+
+void TListPanel::SetWidth(float Value) {
+  if (FWidth == Value) return;
+  FWidth = Value;
+  ApplyBounds();
+}
+
+void TListPanel::SetHeight(float Value) {
+  if (FHeight == Value) return;
+  FHeight = Value;
+  ApplyBounds();
+}
+
+bool TListPanel::Visible() const {
+  return Rectangle && Rectangle->Visible();
+}
+
+void TListPanel::SetVisible(bool Value) {
+  if (Rectangle) Rectangle->SetVisible(Value);
+}
+
+void TListPanel::Draw() {
+  if (Rectangle) Rectangle->Repaint();
+}
