@@ -29,8 +29,8 @@ constexpr float kDragThreshold = 5;
 
 void sendException(const char* Context, const std::exception& E) {
   if (ProtocolManager)
-    ProtocolManager->SendToMainThread(ptException,
-                                      QString::fromLatin1(Context) + QStringLiteral("... ") + QString::fromUtf8(E.what()));
+    ProtocolManager->SendToMainThread(
+        ptException, QString::fromLatin1(Context) + QStringLiteral("... ") + QString::fromUtf8(E.what()));
 }
 
 void loadAny(FmxImage* Image, const QString& FileName) {
@@ -160,8 +160,8 @@ void TMultiItem::SetSelected(bool Value) {
 
 FmxLabel* TMultiItem::AddLabel(float X, float Y, float Width, const QString& Caption, const QString& Family,
                                float Size, TAlphaColor Color, TFontStyles Style, TTextAlign HorzAlign,
-                               const QString& aHint, const TNotifyEvent& OnClick, const TNotifyEvent& OnDblClick,
-                               const QString& TagString) {
+                               const QString& aHint, const TNotifyEvent& OnClick,
+                               const TNotifyEvent& OnDblClick, const QString& TagString) {
   if (!Rectangle) return nullptr;
   FmxLabel* label = CreateLabel(Rectangle.data(), Rectangle.data(), Caption, X, Y, Width, Family, Size, Color,
                                 Style, HorzAlign, false, 24, 0);
@@ -327,7 +327,21 @@ TMultiColumn::TMultiColumn(TCollection* Collection) : TStreamableCollectionItem(
   Parent = dynamic_cast<TMultiColumns*>(Collection);
 }
 
-TMultiColumn::~TMultiColumn() = default;
+TMultiColumn::~TMultiColumn() {
+  // The caption and grip belong to the header and may outlive the column.
+  if (aLabel) {
+    aLabel->OnFree = nullptr;
+    aLabel->OnMouseDown = nullptr;
+    aLabel->OnMouseMove = nullptr;
+    aLabel->OnMouseUp = nullptr;
+  }
+  if (SeparatorImage) {
+    SeparatorImage->OnFree = nullptr;
+    SeparatorImage->OnMouseDown = nullptr;
+    SeparatorImage->OnMouseMove = nullptr;
+    SeparatorImage->OnMouseUp = nullptr;
+  }
+}
 
 // --- TMultiColumns
 
@@ -339,7 +353,8 @@ TMultiColumns::TMultiColumns(TMultiList* AOwner)
 TMultiColumns::~TMultiColumns() = default;
 
 void TMultiColumns::SwapSortDirection() {
-  FSortDirection = FSortDirection == SortDirectionAscending ? SortDirectionDescending : SortDirectionAscending;
+  FSortDirection =
+      FSortDirection == SortDirectionAscending ? SortDirectionDescending : SortDirectionAscending;
 }
 
 TMultiColumn* TMultiColumns::AddObject(const QByteArray& aCaption, const QByteArray& aHint,
@@ -380,15 +395,22 @@ void TMultiColumns::CreateCaptions(QObject* Owner, TAlphaColor Color, TAlphaColo
   for (int i = 0; i < Count(); ++i) {
     TMultiColumn* column = GetItem(i);
     const float x = ColumnX(i);
-    FmxLabel* label = CreateClickLabel(Owner, header, platform::fromCp1252(column->Caption()), x + 4, 6, 0,
-                                       QStringLiteral("Calibri"), Size, Color, {}, TTextAlign::Leading, false, 24,
-                                       EnterColor, OnClick, nullptr, nullptr, platform::fromCp1252(column->Hint()));
+    // Captions of an earlier pass stay in the header but no longer belong to the column.
+    if (column->aLabel) column->aLabel->OnFree = nullptr;
+    if (column->SeparatorImage) column->SeparatorImage->OnFree = nullptr;
+    column->SeparatorImage = nullptr;
+    FmxLabel* label =
+        CreateClickLabel(Owner, header, platform::fromCp1252(column->Caption()), x + 4, 6, 0,
+                         QStringLiteral("Calibri"), Size, Color, {}, TTextAlign::Leading, false, 24,
+                         EnterColor, OnClick, nullptr, nullptr, platform::fromCp1252(column->Hint()));
     column->aLabel = label;
     label->OnFree = [column](TSender) { column->aLabel = nullptr; };
     label->OnMouseDown = [this, label](TSender, TMouseButton Button, TShiftState, float X, float Y) {
       CaptionMouseDown(label, Button, X, Y);
     };
-    label->OnMouseMove = [this, label](TSender, TShiftState, float X, float Y) { CaptionMouseMove(label, X, Y); };
+    label->OnMouseMove = [this, label](TSender, TShiftState, float X, float Y) {
+      CaptionMouseMove(label, X, Y);
+    };
     label->OnMouseUp = [this, label](TSender, TMouseButton, TShiftState, float X, float Y) {
       CaptionMouseUp(label, X, Y);
     };
@@ -402,8 +424,12 @@ void TMultiColumns::CreateCaptions(QObject* Owner, TAlphaColor Color, TAlphaColo
       grip->OnMouseDown = [this, column](TSender, TMouseButton Button, TShiftState, float X, float Y) {
         GripMouseDown(column, Button, X, Y);
       };
-      grip->OnMouseMove = [this, column](TSender, TShiftState, float X, float Y) { GripMouseMove(column, X, Y); };
-      grip->OnMouseUp = [this, column](TSender, TMouseButton, TShiftState, float, float) { GripMouseUp(column); };
+      grip->OnMouseMove = [this, column](TSender, TShiftState, float X, float Y) {
+        GripMouseMove(column, X, Y);
+      };
+      grip->OnMouseUp = [this, column](TSender, TMouseButton, TShiftState, float, float) {
+        GripMouseUp(column);
+      };
     }
   }
   BottomLine = CreateLine(Owner, header, kLineColor, 0, 29, 1000, 1, TStrokeDash::Solid, 1);
@@ -562,7 +588,13 @@ void TMultiColumns::GripMouseUp(TMultiColumn* Column) {
 TMultiList::TMultiList(FmxForm* aForm, QObject* aOwner, FmxControl* aParent, float aLeft, float aTop,
                        float aWidth, float aHeight, TAlphaColor aStartColor, TAlphaColor aStopColor,
                        TAlphaColor aSelectedColor)
-    : Owner(aOwner), Parent(aParent), Form(aForm), FLeft(aLeft), FTop(aTop), FWidth(aWidth), FHeight(aHeight) {
+    : Owner(aOwner),
+      Parent(aParent),
+      Form(aForm),
+      FLeft(aLeft),
+      FTop(aTop),
+      FWidth(aWidth),
+      FHeight(aHeight) {
   StartColor = aStartColor;
   StopColor = aStopColor;
   // The callers' silver is too dark for a chosen row.
@@ -655,8 +687,8 @@ TMultiItem* TMultiList::InsertItem(int aIndex, float aHeight, bool TopLine, bool
   }
   if (BottomLine) {
     item->BottomLine = true;
-    item->BottomLineLine =
-        CreateLine(Owner, item->Rectangle.data(), kLineColor, 0, aHeight - 1, width, 1, TStrokeDash::Solid, 1);
+    item->BottomLineLine = CreateLine(Owner, item->Rectangle.data(), kLineColor, 0, aHeight - 1, width, 1,
+                                      TStrokeDash::Solid, 1);
     item->BottomLineLine->SetAlign(TAlignLayout::Bottom);
   }
   return item;
@@ -820,8 +852,8 @@ void TMultiList::InitialisizeDeleteService(float Y, const TNotifyEvent& OnDelete
   DeleteY = Y;
   OnDelete = OnDeleteEvent;
   if (!Rectangle) return;
-  FBoxDeleteImage = CreateDeleteButton(Owner, Rectangle.data(), nullptr, 0, 0, 16, 16, OnDeleteEvent, QString(),
-                                       QString(), 0);
+  FBoxDeleteImage = CreateDeleteButton(Owner, Rectangle.data(), nullptr, 0, 0, 16, 16, OnDeleteEvent,
+                                       QString(), QString(), 0);
   DeleteImage = FBoxDeleteImage;
 }
 
@@ -847,7 +879,8 @@ void TMultiList::NilDeleteImageParent() {
 }
 
 void TMultiList::HandleKey(quint16& Key, TShiftState Shift, const TNotifyEvent& ShowObject,
-                           const TNotifyEvent& ChangedFocusedItem, const TNotifyEvent& DeleteAllSelectedOrders) {
+                           const TNotifyEvent& ChangedFocusedItem,
+                           const TNotifyEvent& DeleteAllSelectedOrders) {
   if (Form && Form->Focused()) return;
   const int count = MultiItems->Count();
   switch (Key) {

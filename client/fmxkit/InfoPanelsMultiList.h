@@ -168,8 +168,9 @@ class TMultiColumns : public TStreamableCollection {
   void SetSortDirection(TSortDirection Value) { FSortDirection = Value; }
   void SwapSortDirection();
 
-  TMultiColumn* AddObject(const QByteArray& aCaption, const QByteArray& aHint, const QByteArray& aPropertyName,
-                          TTextAlign aTextAlign, float aWidth, bool aAutoSize, bool aSeparator);
+  TMultiColumn* AddObject(const QByteArray& aCaption, const QByteArray& aHint,
+                          const QByteArray& aPropertyName, TTextAlign aTextAlign, float aWidth,
+                          bool aAutoSize, bool aSeparator);
   // StartX plus the widths of the columns before aColumn.
   float ColumnX(int aColumn) const;
   // Builds the captions and grips in the list's header; OnClick gets the caption label (its

@@ -592,6 +592,12 @@ bool FmxItemView::event(QEvent* Event) {
     case QEvent::ToolTip:
       if (ToolTipEvent(static_cast<QHelpEvent*>(Event))) return true;
       break;
+    case QEvent::ChildRemoved:
+      // A row leaving has already told the view (RemoveRow); a layout pass over the view's
+      // children for each of them would make freeing a long list quadratic.
+      if (QObject* child = static_cast<QChildEvent*>(Event)->child(); child && !child->isWidgetType())
+        return QWidget::event(Event);
+      break;
     default:
       break;
   }

@@ -7,14 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
-#include <cmath>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "DialogService.h"
 #include "FmxForms.h"
 #include "InfoPanelsMultiList.h"
 #include "MyControlsUtils.h"
+#include "ProtocolCapture.h"
 #include "StreamUtils.h"
 
 namespace {
@@ -39,17 +40,18 @@ class MultiListTest : public ::testing::Test {
     DialogService::Install(std::move(previous));
   }
   void Make(float Height = 400) {
-    list = std::make_unique<TMultiList>(form.get(), form.get(), form->BaseRectangle(), 10, 10, 600, Height, kStart,
-                                        kHover, kSilver);
+    list = std::make_unique<TMultiList>(form.get(), form.get(), form->BaseRectangle(), 10, 10, 600, Height,
+                                        kStart, kHover, kSilver);
   }
   // Count rows with IDs "r0", "r1", ... and two cells each.
   void AddRows(int Count) {
     for (int i = 0; i < Count; ++i) {
       TMultiItem* item = list->AddItem(kRow, false, false, QByteArray("r") + QByteArray::number(i));
       item->AddLabel(8, 2, 150, QStringLiteral("Betreff %1").arg(i), QString(), 14, 0xFF000000, {},
-                     TTextAlign::Leading, i % 2 ? QStringLiteral("Zelle") : QString(), nullptr, nullptr, QString());
-      item->AddLabel(200, 2, 150, QStringLiteral("Absender"), QString(), 14, 0xFF000000, {}, TTextAlign::Leading,
-                     QString(), nullptr, nullptr, QString());
+                     TTextAlign::Leading, i % 2 ? QStringLiteral("Zelle") : QString(), nullptr, nullptr,
+                     QString());
+      item->AddLabel(200, 2, 150, QStringLiteral("Absender"), QString(), 14, 0xFF000000, {},
+                     TTextAlign::Leading, QString(), nullptr, nullptr, QString());
     }
     list->ArangeItems();
   }
@@ -76,7 +78,8 @@ class MultiListTest : public ::testing::Test {
   // Presses a key through HandleKey; answers how often ChangedFocusedItem ran.
   int Key(quint16 Key, TShiftState Shift = {}) {
     int changed = 0;
-    list->HandleKey(Key, Shift, nullptr, [&](TSender) { ++changed; }, nullptr);
+    list->HandleKey(
+        Key, Shift, nullptr, [&](TSender) { ++changed; }, nullptr);
     return changed;
   }
 
@@ -132,8 +135,10 @@ TEST_F(MultiListTest, SelectionByMouse) {
       {"shift downwards", {{1, Qt::NoModifier}, {4, Qt::ShiftModifier}}, {1, 2, 3, 4}, 4},
       {"shift upwards", {{5, Qt::NoModifier}, {2, Qt::ShiftModifier}}, {2, 3, 4, 5}, 2},
       {"ctrl adds", {{1, Qt::NoModifier}, {5, Qt::ControlModifier}}, {1, 5}, 5},
-      {"ctrl on the focused selected row", {{1, Qt::NoModifier}, {5, Qt::ControlModifier}, {5, Qt::ControlModifier}},
-       {1}, -1},
+      {"ctrl on the focused selected row",
+       {{1, Qt::NoModifier}, {5, Qt::ControlModifier}, {5, Qt::ControlModifier}},
+       {1},
+       -1},
   };
   for (const Case& c : cases) {
     Make();
@@ -238,7 +243,8 @@ TEST_F(MultiListTest, EnterShowsTheFocusedRow) {
   Click(1);
   TMultiItem* shown = nullptr;
   quint16 key = Fmx::vk::Return;
-  list->HandleKey(key, {}, [&](TSender Sender) { shown = Sender; }, nullptr, nullptr);
+  list->HandleKey(
+      key, {}, [&](TSender Sender) { shown = Sender; }, nullptr, nullptr);
   if (Fmx::activeForm() == form.get()) EXPECT_EQ(shown, Row(1));
 }
 
@@ -325,11 +331,11 @@ namespace {
 
 class ColumnsTest : public MultiListTest {
  protected:
-  void AddColumns(bool FirstAuto, bool SecondAuto) {
+  void AddColumns(bool FirstAuto, bool SecondAuto, const QByteArray& SecondCaption = "Von") {
     Make();
     TMultiColumns* c = list->MultiColumns();
     c->AddObject("Betreff", "Der Betreff", "Betreff", TTextAlign::Leading, 200, FirstAuto, true);
-    c->AddObject("Von", "Absender", "Von", TTextAlign::Leading, 120, SecondAuto, true);
+    c->AddObject(SecondCaption, "Absender", "Von", TTextAlign::Leading, 120, SecondAuto, true);
     c->AddObject("Datum", "", "Datum", TTextAlign::Trailing, 100, false, true);
     c->CreateCaptions(form.get(), 0xFF505050, 0xFF000000, 14, nullptr);
   }
@@ -346,8 +352,9 @@ class ColumnsTest : public MultiListTest {
     const QPoint startInHeader = From->mapTo(header, Start);
     for (int i = 1; i <= 10; ++i) {
       const QPoint at = startInHeader + (End - startInHeader) * i / 10;
-      QMouseEvent move(QEvent::MouseMove, QPointF(From->mapFrom(header, at)), From->mapToGlobal(From->mapFrom(header, at)),
-                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QMouseEvent move(QEvent::MouseMove, QPointF(From->mapFrom(header, at)),
+                       From->mapToGlobal(From->mapFrom(header, at)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
       QApplication::sendEvent(From, &move);
     }
     QTest::mouseRelease(From, Qt::LeftButton, Qt::NoModifier, From->mapFrom(header, End));
@@ -422,22 +429,16 @@ TEST_F(ColumnsTest, ACaptionDroppedOnAnotherMovesItsColumnOnceAndRowsStay) {
 }
 
 TEST_F(ColumnsTest, ADropOnItselfOrOnACaptionWithTheSameTextOrAShortMoveChangesNothing) {
-  AddColumns(true, false);
-  Col(1)->SetCaption("Betreff");
-  list->MultiColumns()->ClearCaptions();
-  AddColumns(true, false);
-  Col(1)->SetCaption("Betreff");
-  list->MultiColumns()->CreateCaptions(form.get(), 0xFF505050, 0xFF000000, 14, nullptr);
+  AddColumns(true, false, "Betreff");
   Show();
   list->MultiColumns()->ArrangeCaptions(nullptr);
   int changes = 0;
   list->OnChangeColumns = [&](TSender) { ++changes; };
-  // The second header pass made a second set of captions; the columns name the newest.
   QWidget* first = Col(0)->aLabel->Widget();
   DragInHeader(first, QPoint(5, 10), first->geometry().center() + QPoint(10, 0));
   DragInHeader(first, QPoint(5, 10), Col(1)->aLabel->Widget()->geometry().center());
-  DragInHeader(Col(2)->aLabel->Widget(), QPoint(5, 10), Col(2)->aLabel->Widget()->geometry().topLeft() +
-                                                             QPoint(8, 10));
+  DragInHeader(Col(2)->aLabel->Widget(), QPoint(5, 10),
+               Col(2)->aLabel->Widget()->geometry().topLeft() + QPoint(8, 10));
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(Col(0)->PropertyName(), QByteArray("Betreff"));
   EXPECT_EQ(Col(2)->PropertyName(), QByteArray("Datum"));
@@ -450,9 +451,7 @@ TEST_F(ColumnsTest, AGripDraggedBy30UnitsWidensItsColumnBy30) {
   list->OnChangeColumns = [&](TSender) { ++changes; };
   QWidget* grip = Col(0)->SeparatorImage->Widget();
   QWidget* header = list->ColumnRectangle->Widget();
-  const QPoint start = grip->geometry().center();
-  DragInHeader(grip, QPoint(8, 8), start + QPoint(30, 0));
-  (void)header;
+  DragInHeader(grip, QPoint(8, 8), grip->mapTo(header, QPoint(8, 8)) + QPoint(30, 0));
   EXPECT_FLOAT_EQ(Col(0)->Width(), 230);
   EXPECT_EQ(changes, 1);
 }
@@ -462,36 +461,45 @@ TEST_F(ColumnsTest, AGripDraggedBy30UnitsWidensItsColumnBy30) {
 // bytes), TextAlign (int32), Width (8-byte double), AutoSize and UseSeparator (int32).
 TEST_F(ColumnsTest, TheColumnFileHoldsEachColumnsRecordInTheStoredOrder) {
   const QByteArray golden = QByteArray::fromHex(
-      "02000000"                            // two columns
-      "45000000"                            // first record, from offset 4, ends at 69
-      "00000000"                            // IntegerA
-      "07000000" "42657472656666"           // Caption "Betreff"
-      "0b000000" "4465722042657472656666"  // Hint "Der Betreff"
-      "07000000" "42657472656666"           // PropertyName "Betreff"
-      "01000000"                            // TextAlign Leading
-      "0000000000106940"                    // Width 200.5
-      "01000000"                            // AutoSize
-      "01000000"                            // UseSeparator
-      "79000000"                            // second record ends at 121
-      "00000000"                            // IntegerA
-      "05000000" "4772f6df65"               // Caption "Größe" in the system code page
-      "00000000"                            // Hint empty
-      "07000000" "47726f65737365"           // PropertyName "Groesse"
-      "02000000"                            // TextAlign Trailing
-      "0000000000005440"                    // Width 80
-      "00000000"                            // AutoSize
-      "00000000");                          // UseSeparator
+      "02000000"  // two columns
+      "45000000"  // first record, from offset 4, ends at 69
+      "00000000"  // IntegerA
+      "07000000"
+      "42657472656666"  // Caption "Betreff"
+      "0b000000"
+      "4465722042657472656666"  // Hint "Der Betreff"
+      "07000000"
+      "42657472656666"    // PropertyName "Betreff"
+      "01000000"          // TextAlign Leading
+      "0000000000106940"  // Width 200.5
+      "01000000"          // AutoSize
+      "01000000"          // UseSeparator
+      "79000000"          // second record ends at 121
+      "00000000"          // IntegerA
+      "05000000"
+      "4772f6df65"  // Caption "Größe" in the system code page
+      "00000000"    // Hint empty
+      "07000000"
+      "47726f65737365"    // PropertyName "Groesse"
+      "02000000"          // TextAlign Trailing
+      "0000000000005440"  // Width 80
+      "00000000"          // AutoSize
+      "00000000");        // UseSeparator
   ASSERT_EQ(golden.size(), 121);
   Make();
   TMultiColumns* c = list->MultiColumns();
   c->AddObject("Betreff", "Der Betreff", "Betreff", TTextAlign::Leading, 200.5f, true, true);
-  c->AddObject("Gr\xF6\xDF" "e", "", "Groesse", TTextAlign::Trailing, 80, false, false);
+  c->AddObject(
+      "Gr\xF6\xDF"
+      "e",
+      "", "Groesse", TTextAlign::Trailing, 80, false, false);
   EXPECT_EQ(c->SaveToString().toHex(), golden.toHex());
 
   TMultiColumns read(nullptr);
   ASSERT_TRUE(read.LoadFromString(golden));
   ASSERT_EQ(read.Count(), 2);
-  EXPECT_EQ(read.GetItem(1)->Caption(), QByteArray("Gr\xF6\xDF" "e"));
+  EXPECT_EQ(read.GetItem(1)->Caption(), QByteArray("Gr\xF6\xDF"
+                                                   "e"));
   EXPECT_EQ(read.GetItem(1)->TextAlign(), TTextAlign::Trailing);
   EXPECT_EQ(read.GetItem(0)->Width(), 200.5f);
 }
@@ -504,7 +512,8 @@ TEST_F(ColumnsTest, ALayoutWrittenAndReadBackKeepsOrderWidthsAlignmentAutoSizeAn
   Col(1)->SetWidth(333);
   c->SetSortColumn(2);
   c->SetSortDirection(SortDirectionDescending);
-  const QString file = QDir::temp().filePath(QStringLiteral("MultiColumns-%1.bin").arg(QCoreApplication::applicationPid()));
+  const QString file =
+      QDir::temp().filePath(QStringLiteral("MultiColumns-%1.bin").arg(QCoreApplication::applicationPid()));
   ASSERT_TRUE(c->SaveToFile(file));
 
   TMultiColumns read(nullptr);
@@ -530,8 +539,8 @@ TEST_F(MultiListTest, AHundredThousandRowsHoldNoWidgetAndPageDownAndCtrlClickWor
   const int n = 100000;
   for (int i = 0; i < n; ++i) {
     TMultiItem* item = list->AddItem(kRow, false, false, QByteArray::number(i));
-    item->AddLabel(8, 2, 150, QString::number(i), QString(), 14, 0xFF000000, {}, TTextAlign::Leading, QString(),
-                   nullptr, nullptr, QString());
+    item->AddLabel(8, 2, 150, QString::number(i), QString(), 14, 0xFF000000, {}, TTextAlign::Leading,
+                   QString(), nullptr, nullptr, QString());
   }
   list->ArangeItems();
   Show();
@@ -556,4 +565,13 @@ TEST_F(MultiListTest, AHundredThousandRowsHoldNoWidgetAndPageDownAndCtrlClickWor
   EXPECT_TRUE(Selection().empty());
   Click(n - 1, Qt::ControlModifier);
   EXPECT_EQ(Focused(), n - 1);
+}
+
+TEST_F(ColumnsTest, ASortColumnBeyondTheColumnsBecomesAProtocolEntry) {
+  AddColumns(false, false);
+  testsupport::ProtocolCapture capture;
+  list->MultiColumns()->SetSortColumn(7);
+  list->UpdateSortImages();
+  EXPECT_EQ(capture.count(ptException, QStringLiteral("TMultiList.UpdateSortImages... ")), 1);
+  EXPECT_FALSE(list->SortImageDown->Visible());
 }
