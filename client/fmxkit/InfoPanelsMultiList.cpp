@@ -33,12 +33,6 @@ void sendException(const char* Context, const std::exception& E) {
         ptException, QString::fromLatin1(Context) + QStringLiteral("... ") + QString::fromUtf8(E.what()));
 }
 
-void loadAny(FmxImage* Image, const QString& FileName) {
-  if (FileName.isEmpty()) return;
-  QImage bitmap;
-  if (bitmap.load(FileName)) Image->SetBitmap(bitmap);
-}
-
 }  // namespace
 
 // --- TMultiItem
@@ -182,50 +176,31 @@ FmxLabel* TMultiItem::AddLabel(float X, float Y, float Width, const QString& Cap
 }
 
 FmxImage* TMultiItem::AddImage(float X, float Y, float Width, float Height, const QString& FileName) {
-  if (!Rectangle) return nullptr;
-  FmxImage* image = Fmx::createImage(Rectangle.data());
-  image->SetBounds(X, Y, Width, Height);
-  loadAny(image, FileName);
-  HasImage = true;
+  FmxImage* image = infopanels::AddBodyImage(Rectangle.data(), X, Y, Width, Height, FileName);
+  if (image) HasImage = true;
   return image;
 }
 
 TImageEx* TMultiItem::AddImageEx(float X, float Y, float Width, float Height, const QString& FileName) {
-  if (!Rectangle) return nullptr;
-  auto* image = new TImageExItem(Rectangle.data());
-  image->SetBounds(X, Y, Width, Height);
-  loadAny(image, FileName);
-  HasImage = true;
+  TImageEx* image = infopanels::AddBodyImageEx(Rectangle.data(), X, Y, Width, Height, FileName);
+  if (image) HasImage = true;
   return image;
 }
 
 FmxLine* TMultiItem::AddLine() {
-  if (!Rectangle) return nullptr;
-  FmxLine* line = Fmx::createLine(Rectangle.data());
-  line->SetBounds(2, Rectangle->Height() / 2, Rectangle->Width() - 4, 1);
-  return line;
-}
-
-void TMultiItem::SetHoverColors(TAlphaColor From, TAlphaColor To) {
-  TRectangleExItem* body = Rectangle.data();
-  if (body->ColorAnimationEnter) body->ColorAnimationEnter->SetColors(From, To);
-  if (body->ColorAnimationExit) body->ColorAnimationExit->SetColors(To, From);
+  return infopanels::AddBodyLine(Rectangle.data());
 }
 
 void TMultiItem::SetBackgroundColor(TAlphaColor aColor) {
   if (!Rectangle) return;
-  Rectangle->SetFillColor(aColor);
   StartColor = aColor;
-  SetHoverColors(aColor, StopColor);
-  Rectangle->Repaint();
+  infopanels::SetBodyFill(Rectangle.data(), aColor, StopColor);
 }
 
 void TMultiItem::SetSelectedColor(TAlphaColor aColor) {
   if (!Rectangle) return;
-  Rectangle->SetFillColor(aColor);
   StartColor = aColor;
-  SetHoverColors(aColor, aColor);
-  Rectangle->Repaint();
+  infopanels::SetBodyFill(Rectangle.data(), aColor, aColor);
 }
 
 void TMultiItem::Draw() {

@@ -95,7 +95,6 @@ class TMultiItem : public TVisibleCollectionItem {
   friend class TMultiItems;
   friend class TMultiList;
   void SelectByMouse(TMouseButton Button, TShiftState Shift);
-  void SetHoverColors(TAlphaColor From, TAlphaColor To);
   // The colour of the row at rest when it is not selected.
   TAlphaColor RestColor() const;
 

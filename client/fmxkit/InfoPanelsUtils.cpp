@@ -153,59 +153,68 @@ FmxLabel* TInfoItem::AddLabel(float X, float Y, float Width, const QString& Capt
   return label;
 }
 
-namespace {
+namespace infopanels {
 
-void loadIfExists(FmxImage* Image, const QString& FileName) {
-  if (FileName.isEmpty() || !QFileInfo::exists(FileName)) return;
+FmxImage* AddBodyImage(TRectangleExItem* Body, float X, float Y, float Width, float Height,
+                       const QString& FileName) {
+  if (!Body) return nullptr;
+  FmxImage* image = Fmx::createImage(Body);
+  image->SetBounds(X, Y, Width, Height);
+  // A missing or unreadable file leaves the image empty.
   QImage bitmap;
-  if (bitmap.load(FileName)) Image->SetBitmap(bitmap);
-}
-
-}  // namespace
-
-FmxImage* TInfoItem::AddImage(float X, float Y, float Width, float Height, const QString& FileName) {
-  if (!Rectangle) return nullptr;
-  FmxImage* image = Fmx::createImage(Rectangle.data());
-  image->SetBounds(X, Y, Width, Height);
-  loadIfExists(image, FileName);
+  if (!FileName.isEmpty() && bitmap.load(FileName)) image->SetBitmap(bitmap);
   return image;
 }
 
-TImageEx* TInfoItem::AddImageEx(float X, float Y, float Width, float Height, const QString& FileName) {
-  if (!Rectangle) return nullptr;
-  auto* image = new TImageExItem(Rectangle.data());
+TImageEx* AddBodyImageEx(TRectangleExItem* Body, float X, float Y, float Width, float Height,
+                         const QString& FileName) {
+  if (!Body) return nullptr;
+  auto* image = new TImageExItem(Body);
   image->SetBounds(X, Y, Width, Height);
-  loadIfExists(image, FileName);
+  QImage bitmap;
+  if (!FileName.isEmpty() && bitmap.load(FileName)) image->SetBitmap(bitmap);
   return image;
 }
 
-FmxLine* TInfoItem::AddLine() {
-  if (!Rectangle) return nullptr;
-  FmxLine* line = Fmx::createLine(Rectangle.data());
-  line->SetBounds(2, Rectangle->Height() / 2, Rectangle->Width() - 4, 1);
+FmxLine* AddBodyLine(TRectangleExItem* Body) {
+  if (!Body) return nullptr;
+  FmxLine* line = Fmx::createLine(Body);
+  line->SetBounds(2, Body->Height() / 2, Body->Width() - 4, 1);
   return line;
 }
 
-void TInfoItem::SetHoverColors(TAlphaColor From, TAlphaColor To) {
-  TRectangleExItem* body = Rectangle.data();
-  if (body->ColorAnimationEnter) body->ColorAnimationEnter->SetColors(From, To);
-  if (body->ColorAnimationExit) body->ColorAnimationExit->SetColors(To, From);
+void SetBodyFill(TRectangleExItem* Body, TAlphaColor Fill, TAlphaColor HoverTo) {
+  if (!Body) return;
+  Body->SetFillColor(Fill);
+  if (Body->ColorAnimationEnter) Body->ColorAnimationEnter->SetColors(Fill, HoverTo);
+  if (Body->ColorAnimationExit) Body->ColorAnimationExit->SetColors(HoverTo, Fill);
+  Body->Repaint();
+}
+
+}  // namespace infopanels
+
+FmxImage* TInfoItem::AddImage(float X, float Y, float Width, float Height, const QString& FileName) {
+  return infopanels::AddBodyImage(Rectangle.data(), X, Y, Width, Height, FileName);
+}
+
+TImageEx* TInfoItem::AddImageEx(float X, float Y, float Width, float Height, const QString& FileName) {
+  return infopanels::AddBodyImageEx(Rectangle.data(), X, Y, Width, Height, FileName);
+}
+
+FmxLine* TInfoItem::AddLine() {
+  return infopanels::AddBodyLine(Rectangle.data());
 }
 
 void TInfoItem::SetBackgroundColor(TAlphaColor aColor) {
   if (!Rectangle) return;
-  Rectangle->SetFillColor(aColor);
   StartColor = aColor;
-  SetHoverColors(aColor, StopColor);
-  Rectangle->Repaint();
+  infopanels::SetBodyFill(Rectangle.data(), aColor, StopColor);
 }
 
 void TInfoItem::SetSelectedColor(TAlphaColor aColor) {
   if (!Rectangle) return;
-  Rectangle->SetFillColor(aColor);
   StartColor = aColor;
-  SetHoverColors(aColor, aColor);
-  Rectangle->Repaint();
+  infopanels::SetBodyFill(Rectangle.data(), aColor, aColor);
 }
 
 void TInfoItem::SetSelected(bool Value) {

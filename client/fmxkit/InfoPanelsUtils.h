@@ -135,7 +135,6 @@ class TInfoItem : public TVisibleCollectionItem {
   void RectangleDblClick();
   void RectangleMouseEnter();
   void RectangleMouseLeave();
-  void SetHoverColors(TAlphaColor From, TAlphaColor To);
 
   bool FSelected = false;
   bool FEnabled = true;
@@ -236,4 +235,17 @@ namespace infopanels {
 // The message box of the Part's failure texts: Context ("TListPanel.ArangeItems") + "... " +
 // the exception's message, through the dialog service.
 void ShowException(const char* Context, const std::exception& E);
+
+// The operations on a row body that list-panel rows and multi-column rows share; each does
+// nothing (and answers nullptr) without a body.
+// An image in the body, loaded from FileName; a missing or unreadable file leaves it empty.
+FmxImage* AddBodyImage(TRectangleExItem* Body, float X, float Y, float Width, float Height,
+                       const QString& FileName);
+// The same as the kit's hit-testable image.
+TImageEx* AddBodyImageEx(TRectangleExItem* Body, float X, float Y, float Width, float Height,
+                         const QString& FileName);
+// A separator through the middle of the body.
+FmxLine* AddBodyLine(TRectangleExItem* Body);
+// The body's fill at rest becomes Fill; hovering runs to HoverTo and back.
+void SetBodyFill(TRectangleExItem* Body, TAlphaColor Fill, TAlphaColor HoverTo);
 }  // namespace infopanels
