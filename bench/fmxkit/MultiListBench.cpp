@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "FmxForms.h"
+#include "FoundationGlobals.h"
 #include "InfoPanelsMultiList.h"
 
 namespace {
@@ -45,7 +46,10 @@ std::unique_ptr<TMultiList> makeList(FmxForm& form) {
   c->AddObject("Betreff", "", "Betreff", TTextAlign::Leading, 260, true, true);
   c->AddObject("Datum", "", "Datum", TTextAlign::Leading, 130, false, true);
   c->AddObject("Konto", "", "Konto", TTextAlign::Leading, 100, false, true);
-  c->AddObject("Gr\xF6\xDF" "e", "", "Groesse", TTextAlign::Trailing, 70, false, false);
+  c->AddObject(
+      "Gr\xF6\xDF"
+      "e",
+      "", "Groesse", TTextAlign::Trailing, 70, false, false);
   c->CreateCaptions(&form, 0xFF505050, 0xFF000000, 14, nullptr);
   return list;
 }
@@ -62,8 +66,8 @@ void fill(TMultiList& list, int Rows) {
     image->SetBitmap(glyph);
     item->AddLabel(26, 2, 170, QStringLiteral("Absender %1").arg(i), QString(), 14, 0xFF202020, {},
                    TTextAlign::Leading, QString(), nullptr, nullptr, QString());
-    item->AddLabel(200, 2, 250, QStringLiteral("Betreff der Nachricht %1").arg(i), QString(), 14, 0xFF202020, {},
-                   TTextAlign::Leading, QString(), nullptr, nullptr, QString());
+    item->AddLabel(200, 2, 250, QStringLiteral("Betreff der Nachricht %1").arg(i), QString(), 14, 0xFF202020,
+                   {}, TTextAlign::Leading, QString(), nullptr, nullptr, QString());
     item->AddLabel(460, 2, 120, QStringLiteral("18.12.2026 10:%1").arg(i % 60), QString(), 14, 0xFF202020, {},
                    TTextAlign::Leading, QString(), nullptr, nullptr, QString());
     item->AddLabel(590, 2, 90, QStringLiteral("Konto %1").arg(i % 4), QString(), 14, 0xFF202020, {},
@@ -124,16 +128,27 @@ void BM_MultiListScrollPages(benchmark::State& state) {
   state.counters["s_per_page"] = figures[rows].pageSeconds;
 }
 
-BENCHMARK(BM_MultiListFill)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(BM_MultiListScrollPages)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_MultiListFill)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiListScrollPages)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  CreateFoundationGlobals();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
