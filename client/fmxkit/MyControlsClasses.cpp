@@ -523,7 +523,7 @@ void TButtonControl::BodyMouseDown(FmxControl*, TMouseButton Button, TShiftState
     MousePressed = true;
     if (Rectangle) Rectangle->SetPosition(Rectangle->Position() + QPointF(1, 1));
   } else if (Button == TMouseButton::mbRight) {
-    if (OnRightClick) OnRightClick(Rectangle.data(), Button, Shift, X, Y);
+    if (OnRightClick) OnRightClick(this, Button, Shift, X, Y);
   }
 }
 
@@ -542,11 +542,11 @@ void TButtonControl::BodyMouseLeave(FmxControl*) {
 
 void TButtonControl::BodyClick(FmxControl*) {
   if (FocusedEdit) FocusedEdit->setFocus(Qt::MouseFocusReason);
-  if (OnClick && Enabled()) OnClick(Rectangle.data());
+  if (OnClick && Enabled()) OnClick(this);
 }
 
 void TButtonControl::BodyDblClick(FmxControl*) {
-  if (OnDblClick && Enabled()) OnDblClick(Rectangle.data());
+  if (OnDblClick && Enabled()) OnDblClick(this);
 }
 
 void TButtonControl::BodyPaint(FmxControl*, FmxCanvas& Canvas, const QRectF& ARect) {

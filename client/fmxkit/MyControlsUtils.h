@@ -9,9 +9,8 @@
 // into rows. Colours are $AARRGGBB, where 0 means "none given" for the colours a builder applies
 // only when non-zero; an empty font family is "Calibri".
 //
-// Events of the kit's plain objects (TButtonControl, TFileEdit) are TNotifyEvents of the FMX
-// side, whose Sender is a control: a button reports its body (TButtonControl::Rectangle, whose
-// TagObject is the button), a file or folder field its edit.
+// A button's events report the button itself (a TObject: handlers name TButtonControl* as the
+// sender); the file and folder fields report their edit to its OnChange.
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -236,8 +235,8 @@ class TFolderEdit : public QObject {
 
 // ---------------------------------------------------------------------------------------------
 // The rounded button of every FMX view and dialog: a TRectangleN body with hover colours, the
-// press offset and the caption painted by the body.
-class TButtonControl : public QObject {
+// press offset and the caption painted by the body. Its events have the button as Sender.
+class TButtonControl : public QObject, public TObject {
   Q_OBJECT
  public:
   // aOwner also owns this object (Qt parent): it goes with the view at the latest.

@@ -345,14 +345,17 @@ TEST_F(Buttons, PressOffsetClickAndRightClick) {
   int doubles = 0;
   int rights = 0;
   TButtonControl* button = nullptr;
-  button = Button(TTextAlign::Center, [&](FmxControl* Sender) {
-    // The sender is the body, whose tag object is the button.
-    EXPECT_EQ(Sender->TagObject, button);
+  button = Button(TTextAlign::Center, [&](TButtonControl* Sender) {
+    // The button itself is the sender.
+    EXPECT_EQ(Sender, button);
     ++clicks;
   });
-  button->OnDblClick = [&](FmxControl*) { ++doubles; };
-  button->OnRightClick = [&](FmxControl* Sender, TMouseButton B, TShiftState, float, float) {
-    EXPECT_EQ(Sender->TagObject, button);
+  button->OnDblClick = [&](TButtonControl* Sender) {
+    EXPECT_EQ(Sender, button);
+    ++doubles;
+  };
+  button->OnRightClick = [&](TButtonControl* Sender, TMouseButton B, TShiftState, float, float) {
+    EXPECT_EQ(Sender, button);
     EXPECT_EQ(B, TMouseButton::mbRight);
     ++rights;
   };
