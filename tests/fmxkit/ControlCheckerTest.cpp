@@ -139,6 +139,24 @@ TEST(ControlCount, RowItemsOfAListCountLikeWidgets) {
                                   }));
 }
 
+TEST(ControlCount, AListPanelOfThreeRowsCountsItsRowItems) {
+  auto tree = fixtures::ListPanelTree();
+  ControlChecker->ParentFMX = fixtures::Child(tree.get(), QStringLiteral("Root"));
+  // The box, its scroll box and content, three row bodies and a label in each.
+  EXPECT_EQ(ControlChecker->GetControlsCount(), 8);
+  EXPECT_EQ(ControlChecker->List, (QStringList{
+                                      "TRectangleEx / 1 / 1 / ",
+                                      " TScrollBox / 2 / 1 / ",
+                                      "  TScrollContent / 5 / 3 / ",
+                                      "   TRectangleEx / 6 / 1 / ",
+                                      "    TLabel / 6 / 0 / Zeile 1",
+                                      "   TRectangleEx / 7 / 1 / ",
+                                      "    TLabel / 7 / 0 / Zeile 2",
+                                      "   TRectangleEx / 8 / 1 / ",
+                                      "    TLabel / 8 / 0 / Zeile 3",
+                                  }));
+}
+
 TEST(ControlCount, WithoutARootTheCountIsZero) {
   ControlChecker->ParentFMX = nullptr;
   EXPECT_EQ(ControlChecker->GetControlsCount(), 0);

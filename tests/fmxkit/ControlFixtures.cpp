@@ -10,6 +10,7 @@
 #include "FmxForms.h"
 #include "FmxItems.h"
 #include "FmxShapes.h"
+#include "InfoPanelsUtils.h"
 #include "MyControlsUtils.h"
 
 // An HTML editor as milestone 3 names it: a candidate of the Tab key by its class.
@@ -150,6 +151,32 @@ std::unique_ptr<QWidget> RowsTree() {
     label->SetText(QStringLiteral("Zeile %1").arg(i + 1));
   }
   view->ArrangeRows(0, 300);
+  return holder;
+}
+
+namespace {
+
+// Keeps the panel object as long as its widgets.
+class ListPanelHolder final : public QWidget {
+ public:
+  std::unique_ptr<TListPanel> Panel;
+};
+
+}  // namespace
+
+std::unique_ptr<QWidget> ListPanelTree() {
+  auto holder = std::make_unique<ListPanelHolder>();
+  holder->resize(400, 300);
+  FmxRectangle* host = addRectangle(holder.get(), QStringLiteral("Host"), 0, 300);
+  holder->Panel =
+      std::make_unique<TListPanel>(holder.get(), host, 10, 10, 300, 200, 0xFFFFFFFF, 0xFFF0FFFF, 0xFFC0C0C0);
+  for (int i = 1; i <= 3; ++i) {
+    TInfoItem* item = holder->Panel->AddItem(24, false, false, QByteArray::number(i));
+    item->AddLabel(10, 0, 200, QStringLiteral("Zeile %1").arg(i), QString(), 14, 0xFF000000, TFontStyles(),
+                   TTextAlign::Leading, QString(), nullptr, nullptr, QString());
+  }
+  holder->Panel->ArangeItems();
+  holder->Panel->Rectangle->setObjectName(QStringLiteral("Root"));
   return holder;
 }
 

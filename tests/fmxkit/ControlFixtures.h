@@ -36,6 +36,8 @@ std::unique_ptr<QWidget> AnimatedTree();
 std::unique_ptr<QWidget> KitTree();
 // A scroll box "Root" whose list viewport holds three painted rows, each with a label item.
 std::unique_ptr<QWidget> RowsTree();
+// The outer box ("Root") of a kit list panel with three rows, each with a label.
+std::unique_ptr<QWidget> ListPanelTree();
 // The child object of that name.
 QObject* Child(QWidget* Tree, const QString& Name);
 
