@@ -232,7 +232,7 @@ class TListPanel : public TObject {
 };
 
 namespace infopanels {
-// The message box of the Part's failure texts: Context ("TListPanel.ArangeItems") + "... " +
+// The message box of the failure texts: Context ("TListPanel.ArangeItems") + "... " +
 // the exception's message, through the dialog service.
 void ShowException(const char* Context, const std::exception& E);
 
