@@ -1,0 +1,615 @@
+#include "ComboPanelsUtils.h"
+
+#include <QEasingCurve>
+#include <QPalette>
+#include <algorithm>
+#include <exception>
+
+#include "FmxItems.h"
+#include "GlyphFolder.h"
+#include "MyControlsDart.h"
+#include "MyControlsUtils.h"
+#include "ProtocolUtils.h"
+
+namespace {
+
+constexpr TAlphaColor kWhite = 0xFFFFFFFF;
+constexpr TAlphaColor kBlack = 0xFF000000;
+constexpr TAlphaColor kFrameColor = 0xFFC0C0C0;
+constexpr quint16 kKeyEnter = 13;
+constexpr quint16 kKeyUp = 38;
+constexpr quint16 kKeyDown = 40;
+// A list shows at most this many rows before it scrolls.
+constexpr int kMaxAutoRows = 20;
+// The scrolling of SelectedItemInView gives up after this many steps.
+constexpr int kMaxScrollSteps = 1001;
+
+QString familyOrCalibri(const QString& Family) {
+  return Family.isEmpty() ? QStringLiteral("Calibri") : Family;
+}
+
+void reportException(const char* Context, const std::exception& E) {
+  if (ProtocolManager)
+    ProtocolManager->SendToMainThread(
+        ptException, QString::fromLatin1(Context) + QStringLiteral("... ") + QString::fromUtf8(E.what()));
+}
+
+// The edit inside a combo's frame: client-aligned with the margins, the framed edits' style,
+// the combo's font (no longer the style's) and, when given, its colour.
+TEditEx* comboEdit(TRectangleExWidget* Frame, const TBounds& Margins, bool ReadOnly, const QString& Family,
+                   float Size, TAlphaColor Color, TFontStyles Style) {
+  auto* edit = new TEditEx(Frame);
+  edit->ParentRectangle = Frame;
+  edit->BorderRectangle = Frame;
+  edit->SetAlign(TAlignLayout::Client);
+  edit->SetMargins(Margins);
+  edit->SetStyleLookup(QStringLiteral("Edit2Style1"));
+  edit->SetReadOnly(ReadOnly);
+  QFont font = Fmx::fmxFont(familyOrCalibri(Family), Size, Style.testFlag(fsBold), Style.testFlag(fsItalic));
+  font.setUnderline(Style.testFlag(fsUnderline));
+  font.setStrikeOut(Style.testFlag(fsStrikeOut));
+  edit->setFont(font);
+  if (Color != 0) {
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, Fmx::alphaColor(Color));
+    edit->setPalette(palette);
+  }
+  return edit;
+}
+
+void styleFrame(FmxRectangle* Frame, bool OhneRahmen, bool Rounded) {
+  Frame->SetFillKind(TBrushKind::Solid);
+  Frame->SetFillColor(kWhite);
+  Frame->SetStrokeColor(kFrameColor);
+  Frame->SetStrokeThickness(0.5f);
+  Frame->SetStrokeKind(OhneRahmen ? TBrushKind::None : TBrushKind::Solid);
+  if (Rounded) {
+    Frame->SetXRadius(5);
+    Frame->SetYRadius(5);
+  }
+}
+
+FmxIntAnimation* heightAnimation(TfrmFlying* Form, float Duration) {
+  auto* animation = new FmxIntAnimation(Form->HeightControl()->Widget());
+  animation->SetPropertyName(QStringLiteral("Height"));
+  animation->SetDuration(Duration);
+  animation->setEasingCurve(QEasingCurve::Linear);
+  return animation;
+}
+
+TInfoItem* rowAt(const TListPanel* List, int Index) {
+  return List->InfoItems->GetItem(Index);
+}
+
+// The list height while AutoHeight is on: at most 20 rows of the first row's height, each
+// with one unit between rows, and 3 units for the box; Stored when there are no rows.
+float autoListHeight(const TListPanel* List, float Stored) {
+  const int count = List->InfoItems->Count();
+  if (count == 0) return Stored;
+  TInfoItem* first = rowAt(List, 0);
+  const float rowHeight = first->Rectangle ? first->Rectangle->Height() : first->Height;
+  return std::min(count, kMaxAutoRows) * (rowHeight + 1) + 3;
+}
+
+void selectedItemInView(TListPanel* List) {
+  TInfoItem* item = List ? List->Selected() : nullptr;
+  if (!item || !item->Rectangle || !List->ScrollBox) return;
+  FmxScrollBox* box = List->ScrollBox;
+  const float y = item->Rectangle->Y();
+  const float h = item->Height;
+  const float b = box->Height();
+  const auto v = [box] { return static_cast<float>(box->ViewportPosition().y()); };
+  const auto moveBy = [box](float Delta) {
+    const QPointF p = box->ViewportPosition();
+    box->SetViewportPosition(QPointF(p.x(), p.y() + Delta));
+  };
+  if (v() + b >= y + h) {
+    for (int i = 0; i < kMaxScrollSteps && y < v(); ++i) moveBy(-h);
+  } else {
+    for (int i = 0; i < kMaxScrollSteps && v() + b < y + h; ++i) moveBy(h);
+  }
+}
+
+// Arrow up (Step -1) or down (Step 1) in an open list: the row beside the selected one, the
+// first row when none is selected, and only scrolling at either end.
+void stepSelection(TListPanel* List, int Step, TShiftState Shift) {
+  TInfoItem* selected = List->Selected();
+  const int count = List->InfoItems->Count();
+  if (selected) {
+    const int index = selected->Index();
+    const bool atEnd = Step < 0 ? index <= 0 : index >= count - 1;
+    if (!atEnd) {
+      // A held modifier keeps the selection; the list holds one selected row anyway.
+      if (!(Shift & (TShiftState(ssShift) | ssCtrl | ssAlt))) List->InfoItems->ClearSelection();
+      rowAt(List, index + Step)->SetSelected(true);
+    }
+  } else if (count > 0) {
+    rowAt(List, 0)->SetSelected(true);
+  }
+  selectedItemInView(List);
+}
+
+}  // namespace
+
+// --- TBaseControl, TBaseCombo
+
+TBaseControl::TBaseControl(QObject* aOwner, FmxControl* aParent, const QString& aFamily, float aSize,
+                           TAlphaColor aColor, TFontStyles aStyle)
+    : QObject(aOwner),
+      Owner(aOwner),
+      Parent(aParent),
+      Family(familyOrCalibri(aFamily)),
+      Size(aSize == 0 ? 14 : aSize),
+      Color(aColor == 0 ? kBlack : aColor),
+      Style(aStyle) {}
+
+TBaseCombo::TBaseCombo(QObject* aOwner, FmxControl* aParent, float aLeft, float aTop, float aWidth,
+                       float aHeight, float aEditHeight, FmxControl* aGlobalParent, const QString& aFamily,
+                       float aSize, TAlphaColor aColor, TFontStyles aStyle, bool aOhneRahmen,
+                       bool aWithShaddow, bool aRounded)
+    : TBaseControl(aOwner, aParent, aFamily, aSize, aColor, aStyle),
+      Left(aLeft),
+      Top(aTop),
+      Width(aWidth),
+      Height(aHeight),
+      EditHeight(aEditHeight),
+      GlobalParent(aGlobalParent),
+      OhneRahmen(aOhneRahmen),
+      WithShaddow(aWithShaddow),
+      Rounded(aRounded) {}
+
+// --- TComboPanel
+
+TComboPanel::TComboPanel(QObject* aOwner, FmxControl* aParent, FmxControl* aGlobalParent, float aLeft,
+                         float aTop, float aWidth, float aHeight, float aEditHeight, const QString& aFamily,
+                         float aSize, TAlphaColor aColor, TFontStyles aStyle,
+                         const TOnClickInfoItem& aOnClickInfoItem, const TNotifyEvent& aOnChangeEdit,
+                         bool aOhneRahmen, bool aWithShaddow, TAlphaColor aStartColor, TAlphaColor aStopColor,
+                         TAlphaColor aSelectedColor, bool aRoundBorder, bool aAddTabControl, bool aReadOnly)
+    : QObject(aOwner),
+      Owner(aOwner),
+      Parent(aParent),
+      Family(familyOrCalibri(aFamily)),
+      Size(aSize == 0 ? 14 : aSize),
+      Color(aColor == 0 ? kBlack : aColor),
+      Style(aStyle),
+      Left(aLeft),
+      Top(aTop),
+      Width(aWidth),
+      Height(aHeight),
+      EditHeight(aEditHeight),
+      OhneRahmen(aOhneRahmen),
+      WithShaddow(aWithShaddow),
+      Rounded(aRoundBorder),
+      StartColor(aStartColor),
+      StopColor(aStopColor),
+      SelectedColor(aSelectedColor),
+      AddTabControl(aAddTabControl),
+      ReadOnly(aReadOnly),
+      OnClickInfoItem(aOnClickInfoItem),
+      OnChangeEdit(aOnChangeEdit) {
+  Q_UNUSED(aGlobalParent);
+  // The frame.
+  FmxControl* host = Fmx::childHost(aParent);
+  auto* frame = new TRectangleExWidget(host ? host->Widget() : nullptr);
+  RectangleEdit = frame;
+  frame->TagObject = this;
+  styleFrame(frame, OhneRahmen, Rounded);
+  frame->SetBounds(Left, Top, Width, EditHeight);
+  frame->OnFree = [this](TSender Sender) { RectangleOnFree(Sender); };
+
+  // The edit.
+  TEditEx* edit = comboEdit(frame, TBounds{4, 2, 4, 2}, ReadOnly, Family, Size, Color, Style);
+  EditEx = edit;
+  edit->TagObject = this;
+  edit->TagControl = TagControl;
+  edit->TagControl2 = TagControl2;
+  edit->OnChange = [this](TSender) {
+    if (OnChangeEdit) OnChangeEdit(this);
+  };
+  edit->OnChangeTracking = edit->OnChange;
+  edit->OnDblClick = [this](TSender) { SetExpanded(!FExpanded); };
+  edit->OnKeyDown = [this](TSender, quint16& Key, QChar& KeyChar, TShiftState Shift) {
+    EditKeyDown(Key, KeyChar, Shift);
+  };
+
+  // The dart.
+  DartControlEx = new TDartControlEx(aOwner, frame, frame->Width() - 19, (EditHeight - 18) / 2 + 1, 16, 16,
+                                     GlyphFile(QStringLiteral("BlueDart.png")), DartDirectionRight, 0, 0,
+                                     [this](TSender) { SetExpanded(!DartControlEx->Collapsed()); });
+
+  // The flying form with the height animation, then the list in it.
+  QWidget* ownerWidget = qobject_cast<QWidget*>(aOwner);
+  if (!ownerWidget) ownerWidget = frame->window();
+  auto* flying = new TfrmFlying(ownerWidget);
+  frmFlying = flying;
+  flying->setWindowTitle(QStringLiteral("TComboPanel"));
+  IntAnimation = heightAnimation(flying, 0.2f);
+  IntAnimation->OnFinish = [this](FmxAnimation*) {
+    if (OnAnimationFinish) OnAnimationFinish(this);
+  };
+  SetFlyingPosition();
+  flying->SetFormHeight(0);
+
+  ListPanel = new TListPanel(flying, flying->BaseRectangle(), 0, 0, Width, Height, StartColor, StopColor,
+                             SelectedColor);
+  if (ListPanel->Rectangle) ListPanel->Rectangle->SetAlign(TAlignLayout::Client);
+}
+
+TComboPanel::~TComboPanel() {
+  if (ActiveComboPanel.Object() == this) ActiveComboPanel.Clear();
+  if (RectangleEdit) RectangleEdit->OnFree = nullptr;
+  if (EditEx) {
+    EditEx->OnChange = nullptr;
+    EditEx->OnChangeTracking = nullptr;
+    EditEx->OnDblClick = nullptr;
+    EditEx->OnKeyDown = nullptr;
+  }
+  if (IntAnimation) IntAnimation->OnFinish = nullptr;
+  delete ListPanel;
+  delete DartControlEx;
+  delete frmFlying.data();
+}
+
+void TComboPanel::RectangleOnFree(TSender) {
+  // The form frees the frame with itself: the flying form must not outlive it.
+  delete frmFlying.data();
+  frmFlying = nullptr;
+}
+
+void TComboPanel::SetFlyingPosition() {
+  if (!frmFlying || !RectangleEdit) return;
+  try {
+    if (!GetParentForm(RectangleEdit.data())) return;
+    frmFlying->PlaceBelow(RectangleEdit);
+  } catch (const std::exception& E) {
+    reportException("TComboPanel.SetFlyingPosition", E);
+  }
+}
+
+TInfoItem* TComboPanel::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
+  TInfoItem* item = ListPanel->AddItem(aHeight, TopLine, BottomLine, aID);
+  item->SetEnabled(true);
+  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
+  return item;
+}
+
+TInfoItem* TComboPanel::AddItemEx(float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
+                                  bool aSelected, const QString& aCaption, const QString& aSelectedValue,
+                                  const QByteArray& aID, int aTag) {
+  TInfoItem* item = ListPanel->AddItem(aHeight, false, false, aID);
+  item->SetEnabled(true);
+  item->SetSelected(aSelected);
+  if (aSelected) SetEditText(aSelectedValue);
+  item->Caption = aCaption;
+  item->AddLabel(aLabelX, aLabelY, aLabelWidth, aSelectedValue, QStringLiteral("Verdana"), 14, kBlack, {},
+                 TTextAlign::Leading, QString(), nullptr, nullptr, QString());
+  item->Tag = aTag;
+  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
+  return item;
+}
+
+QByteArray TComboPanel::GetID() const {
+  return ListPanel->ID();
+}
+
+void TComboPanel::SetID(const QByteArray& aID, bool aEnabled) {
+  Q_UNUSED(aEnabled);
+  ListPanel->SetID(aID);
+  TInfoItem* item = ListPanel->Selected();
+  if (item && item->ID() == aID) SetEditText(item->Caption);
+}
+
+void TComboPanel::SetText(const QString& aText) {
+  SetEditText(aText);
+}
+
+void TComboPanel::SetEditText(const QString& Text) {
+  if (EditEx) SetEditTextWithoutChange(EditEx, Text, EditEx->isEnabled());
+}
+
+TInfoItem* TComboPanel::Selected() const {
+  return ListPanel->Selected();
+}
+
+void TComboPanel::SetSelected(TInfoItem* Value) {
+  if (!Value) return;
+  ListPanel->SetSelected(Value);
+  SetEditText(Value->Caption);
+}
+
+void TComboPanel::SetExpanded(bool Value) {
+  if (Value == FExpanded) return;
+  if (OnExpand) OnExpand(this);
+  if (IntAnimation) IntAnimation->Stop();
+  if (!frmFlying || !IntAnimation) return;
+  if (Value) {
+    UnvisibleFleyingControls(this);
+    SetFlyingPosition();
+    IntAnimation->StartValue = 0;
+    if (AutoHeight) Height = autoListHeight(ListPanel, Height);
+    IntAnimation->StopValue = qRound(Height);
+    ActiveComboPanel.Set(this);
+  } else {
+    IntAnimation->StartValue = qRound(Height);
+    IntAnimation->StopValue = 0;
+    if (ActiveComboPanel.Object() == this) ActiveComboPanel.Clear();
+  }
+  ListPanel->ArangeItems();
+  FExpanded = Value;
+  IntAnimation->Start();
+  if (DartControlEx) DartControlEx->SetCollapsed(!Value);
+}
+
+void TComboPanel::ClosePopup() {
+  if (FExpanded) SetExpanded(false);
+}
+
+bool TComboPanel::Enabled() const {
+  return RectangleEdit && RectangleEdit->Enabled();
+}
+
+void TComboPanel::SetEnabled(bool Value) {
+  if (RectangleEdit) RectangleEdit->SetEnabled(Value);
+}
+
+bool TComboPanel::Visible_() const {
+  return RectangleEdit && RectangleEdit->Visible();
+}
+
+void TComboPanel::SetVisible_(bool Value) {
+  if (Value) {
+    UnvisibleFleyingControls(this);
+    if (RectangleEdit) RectangleEdit->SetVisible(true);
+    ActiveComboPanel.Set(this);
+  } else {
+    // A list left open under a hidden frame could no longer be closed by anything.
+    if (FExpanded) SetExpanded(false);
+    if (RectangleEdit) RectangleEdit->SetVisible(false);
+    // Only this combo's own registration: another combo may be open meanwhile.
+    if (ActiveComboPanel.Object() == this) ActiveComboPanel.Clear();
+  }
+}
+
+void TComboPanel::SelectedItemInView() {
+  selectedItemInView(ListPanel);
+}
+
+void TComboPanel::OwnOnClick(TSender Sender) {
+  if (!OnClickInfoItem) return;
+  TInfoItem* item = Sender;
+  if (!NoSVNEBeiClick && item) SetEditText(item->Caption);
+  OnClickInfoItem(this, item);
+}
+
+void TComboPanel::EditKeyDown(quint16& Key, QChar& KeyChar, TShiftState Shift) {
+  if (Key == kKeyEnter) {
+    Key = 0;
+    KeyChar = QChar();
+    if (OnEnter) OnEnter(this);
+    if (!FExpanded || !OnClickInfoItem) return;
+    if (ListPanel->InfoItems->Count() == 1) rowAt(ListPanel, 0)->SetSelected(true);
+    TInfoItem* selected = ListPanel->Selected();
+    if (selected) SetEditText(selected->Caption);
+    OnClickInfoItem(this, selected);
+    return;
+  }
+  if (!FExpanded) return;
+  if (Key == kKeyUp) stepSelection(ListPanel, -1, Shift);
+  if (Key == kKeyDown) stepSelection(ListPanel, 1, Shift);
+}
+
+// --- TComboRectangle
+
+TComboRectangle::TComboRectangle(QObject* aOwner, FmxControl* aParent, float aX, float aY,
+                                 float aRectangleWidth, float aRectangleHeight, float aExpandedHeight,
+                                 const QString& aFamily, float aSize, TAlphaColor aColor,
+                                 const TOnClickRectangleItem& aOnClickRectangleItem,
+                                 const TNotifyEvent& aOnChangeEdit, bool aOhneRahmen, bool aRoundBorder,
+                                 bool aReadOnly)
+    : TRectangleExWidget(Fmx::childHost(aParent) ? Fmx::childHost(aParent)->Widget() : nullptr),
+      Owner(aOwner),
+      Parent(aParent),
+      Family(familyOrCalibri(aFamily)),
+      Size(aSize == 0 ? 14 : aSize),
+      Color(aColor == 0 ? kBlack : aColor),
+      X(aX),
+      Y(aY),
+      RectangleWidth(aRectangleWidth),
+      RectangleHeight(aRectangleHeight),
+      ExpandedHeight(aExpandedHeight),
+      OhneRahmen(aOhneRahmen),
+      Rounded(aRoundBorder),
+      ReadOnly(aReadOnly),
+      OnClickRectangleItem(aOnClickRectangleItem),
+      OnChangeEdit(aOnChangeEdit) {
+  SetBounds(aX, aY, aRectangleWidth, aRectangleHeight);
+  OnResize = [this](TSender) {
+    if (DartControlEx && DartControlEx->DartRectangle) DartControlEx->DartRectangle->SetX(Width() - 19);
+  };
+  styleFrame(this, OhneRahmen, Rounded);
+
+  TEditEx* edit = comboEdit(this, TBounds{4, 1, 4, 1}, ReadOnly, Family, Size, Color, {});
+  EditEx = edit;
+  edit->TagObject = this;
+  edit->TagControl2 = TagControl2;
+  edit->OnChange = [this](TSender) {
+    if (OnChangeEdit) OnChangeEdit(this);
+  };
+  edit->OnChangeTracking = edit->OnChange;
+  edit->OnDblClick = [this](TSender) { SetExpanded(!FExpanded); };
+  edit->OnKeyDown = [this](TSender, quint16& Key, QChar& KeyChar, TShiftState Shift) {
+    EditKeyDown(Key, KeyChar, Shift);
+  };
+
+  DartControlEx = new TDartControlEx(aOwner, this, RectangleWidth - 19, (RectangleHeight - 18) / 2 + 1, 16,
+                                     16, GlyphFile(QStringLiteral("BlueDart.png")), DartDirectionRight, 0, 0,
+                                     [this](TSender) { SetExpanded(!DartControlEx->Collapsed()); });
+
+  // The list waits without parent until the flying form takes it.
+  ListPanel =
+      new TListPanel(aOwner, nullptr, 0, 0, Width(), ExpandedHeight, StartColor, StopColor, SelectedColor);
+  CreateFrmFlying();
+}
+
+TComboRectangle::~TComboRectangle() {
+  if (ActiveComboRectangle.Object() == this) ActiveComboRectangle.Clear();
+  OnResize = nullptr;
+  if (EditEx) {
+    EditEx->OnChange = nullptr;
+    EditEx->OnChangeTracking = nullptr;
+    EditEx->OnDblClick = nullptr;
+    EditEx->OnKeyDown = nullptr;
+  }
+  if (IntAnimation) IntAnimation->OnFinish = nullptr;
+  // A list that never reached a flying form has no parent to free its box.
+  if (ListPanel->Rectangle && !ListPanel->Rectangle->parent()) delete ListPanel->Rectangle.data();
+  delete ListPanel;
+  delete DartControlEx;
+  delete frmFlying.data();
+}
+
+void TComboRectangle::CreateFrmFlying() {
+  TfrmFlying* flying = nullptr;
+  try {
+    QWidget* ownerWidget = qobject_cast<QWidget*>(Owner);
+    if (!ownerWidget) ownerWidget = window();
+    flying = new TfrmFlying(ownerWidget);
+    IntAnimation = heightAnimation(flying, 0.3f);
+    IntAnimation->OnFinish = [this](FmxAnimation*) {
+      if (OnAnimationFinish) OnAnimationFinish(this);
+    };
+    flying->setWindowTitle(QStringLiteral("TComboRectangle"));
+    frmFlying = flying;
+    SetFlyingPosition();
+    flying->SetFormHeight(0);
+    if (TRectangleExWidget* box = ListPanel->Rectangle) {
+      box->setParent(flying->BaseRectangle()->Widget());
+      box->SetAlign(TAlignLayout::Client);
+      box->SetVisible(true);
+    }
+  } catch (const std::exception& E) {
+    reportException("TComboRectangle.CreateFrmFlying", E);
+    if (ListPanel->Rectangle && flying && flying->isAncestorOf(ListPanel->Rectangle))
+      ListPanel->Rectangle->setParent(nullptr);
+    delete flying;
+    frmFlying = nullptr;
+  }
+}
+
+void TComboRectangle::SetFlyingPosition() {
+  if (!frmFlying) return;
+  try {
+    if (!GetParentForm(this)) return;
+    frmFlying->PlaceBelow(this);
+  } catch (const std::exception& E) {
+    reportException("TComboRectangle.SetFlyingPosition", E);
+  }
+}
+
+TInfoItem* TComboRectangle::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
+  TInfoItem* item = ListPanel->AddItem(aHeight, TopLine, BottomLine, aID);
+  item->SetEnabled(true);
+  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
+  return item;
+}
+
+TInfoItem* TComboRectangle::AddItemEx(float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
+                                      bool aSelected, const QString& aCaption, const QString& aSelectedValue,
+                                      const QByteArray& aID, int aTag) {
+  TInfoItem* item = ListPanel->AddItem(aHeight, false, false, aID);
+  item->SetEnabled(true);
+  item->SetSelected(aSelected);
+  if (aSelected) SetEditText(aSelectedValue);
+  item->Caption = aCaption;
+  item->AddLabel(aLabelX, aLabelY, aLabelWidth, aSelectedValue, QStringLiteral("Verdana"), 14, kBlack, {},
+                 TTextAlign::Leading, QString(), nullptr, nullptr, QString());
+  item->Tag = aTag;
+  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
+  return item;
+}
+
+QByteArray TComboRectangle::GetID() const {
+  return ListPanel->ID();
+}
+
+void TComboRectangle::SetID(const QByteArray& aID, bool aEnabled) {
+  Q_UNUSED(aEnabled);
+  ListPanel->SetID(aID);
+  TInfoItem* item = ListPanel->Selected();
+  if (item && item->ID() == aID) SetEditText(item->Caption);
+}
+
+void TComboRectangle::SetText(const QString& aText) {
+  SetEditText(aText);
+}
+
+void TComboRectangle::SetEditText(const QString& Text) {
+  if (EditEx) SetEditTextWithoutChange(EditEx, Text, EditEx->isEnabled());
+}
+
+TInfoItem* TComboRectangle::Selected() const {
+  return ListPanel->Selected();
+}
+
+void TComboRectangle::SetSelected(TInfoItem* Value) {
+  if (!Value) return;
+  ListPanel->SetSelected(Value);
+  SetEditText(Value->Caption);
+}
+
+void TComboRectangle::SetExpanded(bool Value) {
+  if (Value == FExpanded) return;
+  if (OnExpand) OnExpand(this);
+  if (!frmFlying) CreateFrmFlying();
+  if (IntAnimation) IntAnimation->Stop();
+  if (!frmFlying || !IntAnimation) return;
+  if (Value) {
+    UnvisibleFleyingControls(this);
+    SetFlyingPosition();
+    IntAnimation->StartValue = 0;
+    if (AutoHeight) ExpandedHeight = autoListHeight(ListPanel, ExpandedHeight);
+    IntAnimation->StopValue = qRound(ExpandedHeight);
+    ActiveComboRectangle.Set(this);
+  } else {
+    IntAnimation->StartValue = qRound(ExpandedHeight);
+    IntAnimation->StopValue = 0;
+    if (ActiveComboRectangle.Object() == this) ActiveComboRectangle.Clear();
+  }
+  ListPanel->ArangeItems();
+  FExpanded = Value;
+  IntAnimation->Start();
+  if (DartControlEx) DartControlEx->SetCollapsed(!Value);
+}
+
+void TComboRectangle::ClosePopup() {
+  if (FExpanded) SetExpanded(false);
+}
+
+void TComboRectangle::SelectedItemInView() {
+  selectedItemInView(ListPanel);
+}
+
+void TComboRectangle::OwnOnClick(TSender Sender) {
+  if (!OnClickRectangleItem) return;
+  TInfoItem* item = Sender;
+  if (!NoSVNEBeiClick && item) SetEditText(item->Caption);
+  OnClickRectangleItem(this, item);
+}
+
+void TComboRectangle::EditKeyDown(quint16& Key, QChar& KeyChar, TShiftState Shift) {
+  if (Key == kKeyEnter) {
+    Key = 0;
+    KeyChar = QChar();
+    if (OnEnter) OnEnter(this);
+    if (!FExpanded || !OnClickRectangleItem) return;
+    if (ListPanel->InfoItems->Count() == 1) rowAt(ListPanel, 0)->SetSelected(true);
+    TInfoItem* selected = ListPanel->Selected();
+    if (selected) SetEditText(selected->Caption);
+    OnClickRectangleItem(this, selected);
+    return;
+  }
+  if (!FExpanded) return;
+  if (Key == kKeyUp) stepSelection(ListPanel, -1, Shift);
+  if (Key == kKeyDown) stepSelection(ListPanel, 1, Shift);
+}
