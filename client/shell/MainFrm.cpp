@@ -1,0 +1,295 @@
+#include "MainFrm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "ApplicationUtils.h"
+#include "DataRoot.h"
+#include "DateUtils.h"
+#include "FMXForm.h"
+#include "FileHandlerUtils.h"
+#include "FileUtils.h"
+#include "FormManagerUtils.h"
+#include "IniFile.h"
+#include "LangUtils.h"
+#include "LoggerUtils.h"
+#include "MailKontenTblUtils.h"
+#include "MailManagerUtils.h"
+#include "MailServerSocketUtils.h"
+#include "OptionsUtils.h"
+#include "ProtocolUtils.h"
+#include "RegistryUtils.h"
+#include "ServiceConnectorUtils.h"
+#include "ShellUtils.h"
+#include "WSAUtils.h"
+#include "WatchManagerUtils.h"
+#include "WindowsUtils.h"
+
+namespace {
+
+// Files in "Temp" older than this many days go at start.
+constexpr int kTempFileDays = 90;
+
+QString withoutTrailingDelimiter(QString Folder) {
+  while (Folder.size() > 1 && Folder.endsWith(u'/')) Folder.chop(1);
+  return Folder;
+}
+
+bool isMailIdFolderName(const QString& Name) {
+  static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+  return re.match(Name).hasMatch();
+}
+
+// Deletes the files directly in Folder dated before Limit; false at the first failure.
+bool deleteOldFiles(const QString& Folder, double Limit) {
+  const QFileInfoList files = QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo& info : files) {
+    const QString name = info.absoluteFilePath();
+    if (FileDate(name) >= Limit) continue;
+    ProtocolManager->SendToMainThread(ptInfo,
+                                      QStringLiteral("TfrmMain.DeleteTempDirectory... lösche Datei ") + name);
+    if (!TryDeleteFile(name)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TfrmMain::TStartSteps TfrmMain::StartSteps;
+
+TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QLatin1String(Caption));
+  setMinimumSize(870, 535);
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(13);
+  setFont(font);
+
+  struct TimerSetup {
+    QTimer** Timer;
+    int Interval;
+  };
+  const TimerSetup timers[] = {
+      {&TimerInitialisize, 1000}, {&TimerSetActions, 10000},
+      {&TimerSave, 30000},        {&TimerOnlineUpdates, 5000},
+      {&TimerWantRestart, 5000},  {&TimerUpdateCaption, 5000},
+      {&TimerRestart, 1000},      {&TimerFreeAndNilHTTPSManager, 5000},
+  };
+  for (const TimerSetup& t : timers) {
+    *t.Timer = new QTimer(this);
+    (*t.Timer)->setInterval(t.Interval);
+  }
+  connect(TimerInitialisize, &QTimer::timeout, this, &TfrmMain::TimerInitialisizeTimer);
+
+  setCentralWidget(FireMonkeyContainer1CreateFMXForm(nullptr));
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+TFireMonkeyForm* TfrmMain::FireMonkeyContainer1CreateFMXForm(TFireMonkeyForm* Form) {
+  if (!Form) Form = new TFireMonkeyForm(this);
+  FContainerForm = Form;
+  // The window reaches the form only once it has been shown.
+  Form->OnFirstShow = [this](TFireMonkeyForm* Sender) { FFireMonkeyForm = Sender; };
+  return Form;
+}
+
+void TfrmMain::FormCreate() {
+  ApplicationManager->SetApplicationStates({asLoading, asFormCreate});
+  ApplicationStart = Now();
+
+  const QString exe = QCoreApplication::applicationFilePath();
+  ApplicationVersion = GetFileVersionString(exe, 0, true);
+  GetFileVersionComplete(exe, 0, ApplicationVersionH, ApplicationVersionC, ApplicationVersionA,
+                         ApplicationVersionN);
+  // main() gave the application object the same name.
+  ApplicationTitle = QStringLiteral("VelmoraMail");
+  if (QFileInfo::exists(exe)) ApplicationExeFileDate = FileDate(exe);
+
+  MyApplicationManager->CheckFolder();
+  LangManager->LoadFromFile(ApplicationPath() + QStringLiteral("/Lang.txt"));
+
+  Logger->SetApplicationName(ApplicationTitle);
+  Logger->SetLogFileMode(LogFileModeFile);
+  Logger->CheckActive(ApplicationPath() + QStringLiteral("/VelmoraMail.exe.log"),
+                      withoutTrailingDelimiter(ProtocolFolder) + QStringLiteral("/VelmoraMail.exe.log.txt"));
+  Logger->WriteEmptyRow();
+  Logger->Write(QString(75, u'-'));
+  // The entry also goes into the log.
+  ProtocolManager->SendToMainThread(ptInfo, QStringLiteral("Start Velmora Mail..."));
+  // A damaged Settings.ini is met before the log takes lines; its report follows from here on.
+  platform::setDeploymentReport(
+      [](const QString& Text) { ProtocolManager->SendToMainThread(ptError, Text); });
+
+  if (StartSteps.BindApplicationEvents) StartSteps.BindApplicationEvents(this);
+  // The service's table of link connections replaces the client's copy.
+  ServiceConnector->OnLoadMailServerSockets = [](const QByteArray& Data) {
+    const bool loaded = MailServerSockets->LoadFromString(Data);
+    MailServerSockets->UpdateMailServerPointer();
+    return loaded;
+  };
+  if (StartSteps.BindEvents) StartSteps.BindEvents(this);
+}
+
+void TfrmMain::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  FormShow();
+}
+
+void TfrmMain::FormShow() {
+  // Only the first show places the window; showing it again from the tray keeps it where it is.
+  if (++FFormShowCounter > 1) return;
+  ApplicationManager->IncludeApplicationState(asFormShow);
+  try {
+    if (StartSteps.CreateTray) StartSteps.CreateTray(this);
+    FFileRegistry = new TFileRegistry(this, true, true, QString(), 4, false, true);
+  } catch (const std::exception& E) {
+    ProtocolManager->SendToMainThread(ptException,
+                                      QStringLiteral("TfrmMain.FormShow... ") + QString::fromUtf8(E.what()));
+  }
+  ApplicationManager->ExcludeApplicationState(asFormShow);
+
+  if (!FFileRegistry || !FFileRegistry->WindowPosExist()) {
+    resize(1700, 1000);
+    FormManager->CenterFormFromScreen(this, 0, 0);
+  }
+  if (ApplicationManager->IsDemoModus()) {
+    resize(1800, 1100);
+    FormManager->CenterFormFromScreen(this, 0, 0);
+  }
+  if (StartSteps.UpdateTrayActions) StartSteps.UpdateTrayActions(this);
+  UpdateCaption();
+  TimerInitialisize->start();
+}
+
+void TfrmMain::UpdateCaption() {
+  setWindowTitle(QLatin1String(Caption));
+}
+
+void TfrmMain::ReadIniFile() {
+  WSAManager->InitialisizeWSA();
+  const QByteArray localIp = WSAManager->GetLocalIp();
+  Options->SetLocalIP(localIp);
+  Options->SetServiceIP(QByteArrayLiteral("127.0.0.1"));
+  const QString iniName = withoutTrailingDelimiter(RegistryFolder) + QStringLiteral("/VelmoraMail.ini");
+  if (QFileInfo::exists(iniName)) {
+    const platform::IniFile ini(iniName);
+    const QString section = QStringLiteral("Socket");
+    Options->SetLocalIP(ini.readString(section, QStringLiteral("LocalIP"), QString::fromLatin1(localIp))
+                            .trimmed()
+                            .toLatin1());
+    Options->SetServiceIP(ini.readString(section, QStringLiteral("ServiceIP"), QStringLiteral("127.0.0.1"))
+                              .trimmed()
+                              .toLatin1());
+  }
+  WSAManager->UnInitialisizeWSA();
+}
+
+void TfrmMain::TimerInitialisizeTimer() {
+  TimerInitialisize->stop();
+  const int frame = Logger->EnterMethode(QStringLiteral("TfrmMain.TimerInitialisizeTimer"));
+  FileHandler->LoadClasses();
+
+  // The public address is asked for at most once a calendar day; without a configured page
+  // the look-up is off and the address stays empty.
+  const double today = Today();
+  if (today > Options->LastInternetIPReaded()) {
+    Options->SetLastInternetIPReaded(today);
+    GetInternetIPAsync(QByteArray(), [](bool, const QString& Ip) {
+      if (Options) Options->SetInternetIP(Ip.toLatin1());
+    });
+  }
+
+  ReadIniFile();
+  if (Options->IdentityID().isEmpty()) Options->SetIdentityID(TOptions::CreateIdentityID());
+
+  if (TFireMonkeyForm* form = FFireMonkeyForm) {
+    form->OnMainformPositionFMX = [this](TPersistent*) { return MainformPositionFMX(); };
+    form->OnMainformRectFMX = [this](TPersistent*) { return MainformRectFMX(); };
+    form->Initialisize();
+    form->IsInitialisize = true;
+    form->UpdateMainBar();
+    form->UpdateTreeView();
+  }
+
+  MailKonten->CheckPop3Folder();
+  if (MailKonten->KeinOderEinUnvollständigesKonto()) {
+    if (MailKonten->Count() == 0) MailKonten->AddFirstIMAPKonto()->SetActive(false);
+    if (FFireMonkeyForm) FFireMonkeyForm->SwitchToViewEx(LangText(QStringLiteral("Einstellungen")));
+  } else if (FFireMonkeyForm) {
+    FFireMonkeyForm->SwitchToFirstView();
+  }
+  activateWindow();
+
+  TimerSetActions->start();
+  TimerSave->start();
+  TimerOnlineUpdates->start();
+  TimerUpdateCaption->start();
+  TimerFreeAndNilHTTPSManager->stop();
+
+  WatchManager->InitialisizeTimer(this);
+  MailManager->Initialisize();
+  ServiceConnector->InitialisizeSocket();
+  ServiceConnector->StartConnectTimer(2000, 10000);
+
+  Logger->LeaveMethode(frame);
+  ProtocolManager->SendToMainThread(ptInfo, QStringLiteral("Initialisierung beendet..."));
+  if (Logger->Active()) Logger->SaveToFile();
+
+  if (StartSteps.CheckDailyBackup) StartSteps.CheckDailyBackup(this);
+  DeleteTempDirectory();
+  ApplicationManager->IncludeApplicationState(asInitialisize);
+}
+
+QPoint TfrmMain::MainformPositionFMX() const {
+  const QWidget* form = centralWidget();
+  return form ? form->mapToGlobal(QPoint(0, 0)) : pos();
+}
+
+QRect TfrmMain::MainformRectFMX() const {
+  const QWidget* form = centralWidget();
+  return form ? QRect(form->mapToGlobal(QPoint(0, 0)), form->size()) : geometry();
+}
+
+bool TfrmMain::ActivateFromOtherInstance(const QString& WindowName) {
+  if (WindowName.compare(QLatin1String(WindowClassName), Qt::CaseInsensitive) != 0) return false;
+  showNormal();
+  raise();
+  activateWindow();
+  Logger->Write(QStringLiteral("TfrmMain... von einem weiteren Start nach vorn geholt"));
+  // The line must be readable at once: the flush timer may be minutes away.
+  if (Logger->Active()) Logger->SaveToFile();
+  return true;
+}
+
+void TfrmMain::DeleteOldTempFiles(const QString& Folder, double Today) {
+  const double limit = Today - kTempFileDays;
+  try {
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
+    if (!deleteOldFiles(Folder, limit)) return;
+    // Per-mail folders of opened attachments; a link is never followed out of "Temp".
+    const QFileInfoList folders =
+        QDir(Folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& info : folders) {
+      if (!isMailIdFolderName(info.fileName())) continue;
+      const QString path = info.absoluteFilePath();
+      if (!deleteOldFiles(path, limit)) return;
+      QDir dir(path);
+      if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        QDir(Folder).rmdir(info.fileName());
+    }
+  } catch (...) {
+    // A failing clean-up is tried again at the next start.
+  }
+}
+
+void TfrmMain::DeleteTempDirectory() {
+  DeleteOldTempFiles(TempFolder, Today());
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The client's main window: it hosts the FMX form as its whole client area, runs the
+// program's start (folders, translation table, debug log), places itself on its first show
+// and, a second later, loads the data, chooses the first view, starts the mail engine and
+// arms the connection to the service.
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "FMXForm.h"
+
+class QTimer;
+class TFileRegistry;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // What other units of the shell add to the window's start. A step that is not set does
+  // nothing.
+  struct TStartSteps {
+    // FormCreate: the application's key hook and its deactivation.
+    std::function<void(TfrmMain*)> BindApplicationEvents;
+    // FormCreate: the events of the event hub and of the mail engine.
+    std::function<void(TfrmMain*)> BindEvents;
+    // FormShow: the tray actions, the tray menu and the tray icon, in that order.
+    std::function<void(TfrmMain*)> CreateTray;
+    // FormShow: the enabled states of the tray actions.
+    std::function<void(TfrmMain*)> UpdateTrayActions;
+    // The end of the initialisation: the daily backup.
+    std::function<void(TfrmMain*)> CheckDailyBackup;
+  };
+  static TStartSteps StartSteps;
+
+  // The window's class name, which a later start of the program hands over.
+  static constexpr const char* WindowClassName = "TfrmMain";
+  static constexpr const char* Caption = "Velmora Mail";
+
+  explicit TfrmMain(QWidget* Parent = nullptr);
+  ~TfrmMain() override;
+
+  // The window's timers, all stopped until a step of the start enables them. The connection
+  // to the service has its own timer in the service connector.
+  QTimer* TimerInitialisize;
+  QTimer* TimerSetActions;
+  QTimer* TimerSave;
+  QTimer* TimerOnlineUpdates;
+  QTimer* TimerWantRestart;
+  QTimer* TimerUpdateCaption;
+  QTimer* TimerRestart;
+  QTimer* TimerFreeAndNilHTTPSManager;
+
+  // The FMX form the window was built with (its central widget).
+  TFireMonkeyForm* FireMonkeyContainer1() const { return FContainerForm; }
+  // The FMX form once it has been shown; null before. Calls into the form go through it.
+  TFireMonkeyForm* FMXForm() const { return FFireMonkeyForm; }
+  TFileRegistry* FileRegistry() const { return FFileRegistry; }
+  int FormShowCounter() const { return FFormShowCounter; }
+
+  void FormShow();
+  void TimerInitialisizeTimer();
+  void UpdateCaption();
+  // Hands the window to the front when a later start asked for it by its class name.
+  // True when the name was this window's.
+  bool ActivateFromOtherInstance(const QString& WindowName);
+
+  // Deletes the files of Folder dated before Today minus 90 days, and those of its per-mail
+  // folders (named by a mail's ID: 32 hexadecimal digits), removing a per-mail folder left
+  // empty. Other sub-folders stay as they are. Each deleted file is reported; the first
+  // failure ends the pass.
+  static void DeleteOldTempFiles(const QString& Folder, double Today);
+  void DeleteTempDirectory();
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  void FormCreate();
+  // Creates the FMX form when none is given; the window keeps it as its client area.
+  TFireMonkeyForm* FireMonkeyContainer1CreateFMXForm(TFireMonkeyForm* Form);
+  void ReadIniFile();
+  // The FMX side's questions about the window: the screen point of the FMX form's origin and
+  // the client area's rectangle in screen coordinates.
+  QPoint MainformPositionFMX() const;
+  QRect MainformRectFMX() const;
+
+  TFireMonkeyForm* FContainerForm = nullptr;
+  QPointer<TFireMonkeyForm> FFireMonkeyForm;
+  TFileRegistry* FFileRegistry = nullptr;
+  int FFormShowCounter = 0;
+};

@@ -1,0 +1,40 @@
+// The desktop client: mail, contacts and calendar, with the service as its back end.
+#include <QApplication>
+
+#include "ApplicationUtils.h"
+#include "ClientGlobals.h"
+#include "ClientProgram.h"
+#include "GlyphPainter.h"
+#include "MainFrm.h"
+#include "ShellUtils.h"
+
+VELMORA_FILE_VERSION("0.1.0.0")
+
+int main(int argc, char** argv) {
+  ChooseDisplayPlatform();
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("VelmoraMail"));
+  // The engine starts with the program's objects, before any window or image list.
+  TProgramGlobalsScope globals(ClientGlobals);
+
+  TfrmMain* mainForm = nullptr;
+  InstallClientGuiHooks([&mainForm] { return mainForm; });
+  // A second start shows its message, hands the window class name over and ends here.
+  TMutexHandle mutex = ShellManager->DoCreateMutex(QStringLiteral("VelmoraMailMutex"),
+                                                   QLatin1String(TfrmMain::WindowClassName), true);
+
+  // The painted glyphs join the copied ones before any image list loads them.
+  glyphs::writeMissingDrawnGlyphs(glyphs::glyphFolder16(ApplicationPath()));
+  SetProgramIcon();
+
+  int result = 0;
+  {
+    TfrmMain form;
+    mainForm = &form;
+    form.show();
+    result = app.exec();
+    mainForm = nullptr;
+  }
+  DoReleaseMutex(mutex);
+  return result;
+}
