@@ -4,15 +4,19 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 
 #include "ApplicationUtils.h"
 #include "ClientProgram.h"
+#include "DataRoot.h"
 #include "DateUtils.h"
 #include "FMXForm.h"
 #include "FileHandlerUtils.h"
 #include "FileUtils.h"
+#include "IniFile.h"
 #include "MailKontenTblUtils.h"
 #include "MailServerSocketUtils.h"
 #include "MainFrm.h"
@@ -248,6 +252,33 @@ TEST_F(MainWindow, TheInitialisationCreatesTheIdentityAndAsksForThePublicAddress
   form->TimerInitialisizeTimer();
   EXPECT_EQ(Options->InternetIP(), QByteArray("203.0.113.9"));
   EXPECT_EQ(Options->IdentityID(), identity);
+  ServiceConnector->StopConnectTimer();
+}
+
+// A page on 127.0.0.1 in place of the configured what-is-my-address page.
+TEST_F(MainWindow, ThePublicAddressComesFromTheConfiguredPage) {
+  QTcpServer page;
+  ASSERT_TRUE(page.listen(QHostAddress::LocalHost));
+  QObject::connect(&page, &QTcpServer::newConnection, &page, [&page] {
+    QTcpSocket* socket = page.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+      if (!socket->readAll().contains("\r\n\r\n")) return;
+      const QByteArray body = "<html><body>Ihre IP-Adresse: 203.0.113.5</body></html>";
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
+      socket->disconnectFromHost();
+    });
+  });
+  platform::IniFile settings(testsupport::dataRoot() + QStringLiteral("/Velmora/Mail/Settings.ini"));
+  settings.writeString(QStringLiteral("Deployment"), QStringLiteral("InternetIPURL"),
+                       QStringLiteral("http://127.0.0.1:%1/ip").arg(page.serverPort()));
+  ASSERT_TRUE(settings.save());
+  platform::resetDeploymentSettings();
+
+  auto form = StartedWindow();
+  EXPECT_TRUE(testsupport::waitFor([] { return Options->InternetIP() == "203.0.113.5"; }, 20000))
+      << Options->InternetIP().toStdString();
+  EXPECT_EQ(Options->LastInternetIPReaded(), Today());
   ServiceConnector->StopConnectTimer();
 }
 

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalSocket>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -21,6 +24,12 @@
 namespace {
 
 const QString kActivated = QStringLiteral("TfrmMain... von einem weiteren Start nach vorn geholt");
+
+// The whole Xvfb screen as a PNG in the build folder, for a person to look at.
+void SaveScreen(const QString& Name) {
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    screen->grabWindow(0).save(QDir::current().absoluteFilePath(Name));
+}
 
 // Runs xdotool; its standard output, or a null array when it failed or took too long.
 QByteArray Xdotool(const QStringList& Arguments, int TimeoutMs = 20000) {
@@ -125,6 +134,7 @@ TEST_F(VelmoraMailProgram, RunsOnceWritesItsLogAndBringsItselfForwardForASecondS
   ASSERT_TRUE(first->waitForStarted(10000));
   // No stored placement: 1700 x 1000, centred on the 1920 x 1080 screen.
   EXPECT_EQ(MainWindowGeometry(first), QRect(110, 40, 1700, 1000));
+  SaveScreen(QStringLiteral("client-main-window.png"));
 
   ASSERT_TRUE(testsupport::waitFor([&] { return Log().contains("Initialisierung beendet..."); }, 30000));
   const QStringList files = LogFiles();
@@ -149,6 +159,13 @@ TEST_F(VelmoraMailProgram, RunsOnceWritesItsLogAndBringsItselfForwardForASecondS
   QProcess* second = Start();
   ASSERT_TRUE(second->waitForStarted(10000));
   // The single-instance message is a box with the program's name as caption; Enter closes it.
+  const QString box = QString::fromLatin1(
+      Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+               QStringLiteral("--pid"), QString::number(second->processId()), QStringLiteral("--name"),
+               QStringLiteral("^VelmoraMail$")})
+          .trimmed());
+  EXPECT_FALSE(box.isEmpty());
+  SaveScreen(QStringLiteral("client-second-start.png"));
   const QByteArray answered =
       Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                QStringLiteral("--pid"), QString::number(second->processId()), QStringLiteral("--name"),
