@@ -378,4 +378,50 @@ TEST(DeleteTempDirectory, NeverFollowsALinkedFolderOutOfTemp) {
   QDir(root).removeRecursively();
 }
 
+struct DisplayCase {
+  const char* name;
+  // Null: the variable is unset.
+  const char* platform;
+  const char* wayland;
+  const char* x11;
+  const char* expected;
+};
+
+// Wayland lets no program place its windows: with both displays the client takes X11.
+TEST(ChooseDisplayPlatform, TakesX11OnlyWhenNoneIsChosenAndBothDisplaysExist) {
+  const DisplayCase cases[] = {
+      {"both displays", nullptr, "wayland-0", ":0", "xcb"},
+      {"chosen by the user", "wayland", "wayland-0", ":0", "wayland"},
+      {"Wayland only", nullptr, "wayland-0", nullptr, nullptr},
+      {"X11 only", nullptr, nullptr, ":0", nullptr},
+  };
+  const char* const names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"};
+  QList<QByteArray> saved;
+  QList<bool> wasSet;
+  for (const char* n : names) {
+    wasSet << qEnvironmentVariableIsSet(n);
+    saved << qgetenv(n);
+  }
+  for (const DisplayCase& c : cases) {
+    const char* values[] = {c.platform, c.wayland, c.x11};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i])
+        qputenv(names[i], values[i]);
+      else
+        qunsetenv(names[i]);
+    }
+    ChooseDisplayPlatform();
+    if (c.expected)
+      EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray(c.expected)) << c.name;
+    else
+      EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) << c.name;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (wasSet[i])
+      qputenv(names[i], saved[i]);
+    else
+      qunsetenv(names[i]);
+  }
+}
+
 }  // namespace
