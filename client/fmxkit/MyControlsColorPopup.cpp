@@ -232,6 +232,9 @@ void TColorPopup::BuildPopup() {
   const TBounds margins = ScrollBox->Margins();
   ScrollBox->SetMargins(margins.Left, 0, 0, margins.Bottom);
   ScrollBox->SetAlign(TAlignLayout::Client);
+  // The swatches lie on the white frame.
+  ScrollBox->viewport()->setAutoFillBackground(false);
+  ScrollBox->Content()->setAutoFillBackground(false);
   FillSwatches();
 
   FloatAnimation = new FmxFloatAnimation(RectanglePopup);

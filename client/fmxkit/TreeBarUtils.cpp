@@ -403,7 +403,8 @@ TFloatBar::TFloatBar(QObject* aOwner, FmxControl* aParent, float aX, float aY, f
   const TBounds margins = ScrollBox->Margins();
   ScrollBox->SetMargins(margins.Left, 0, margins.Right, 0);
   ScrollBox->SetAlign(TAlignLayout::Client);
-  // The rows show the bar's background; so does the area below the last row.
+  // The area below the last row is filled with the bar's background (the rows hide the bar's
+  // frame, so must the empty area).
   ScrollBox->Content()->setAutoFillBackground(false);
   QPalette palette = ScrollBox->viewport()->palette();
   palette.setColor(QPalette::Window, Fmx::alphaColor(aBackgroundColor));

@@ -84,6 +84,8 @@ TEST_F(FloatBarTest, TheBarHasAHeaderADistanceTheScrollingAreaAndAFooter) {
   EXPECT_EQ(bar->FooterLine->Align(), TAlignLayout::Top);
   EXPECT_DOUBLE_EQ(bar->StartX, 36.0);
   EXPECT_TRUE(bar->FloatButtons->Count() == 0 && bar->FooterButtons->Count() == 0);
+  // The empty scrolling area shows the bar's background.
+  EXPECT_EQ(form->grab().toImage().pixel(130, 300), kBackground);
   EXPECT_EQ(bar->FloatButtons->Parent, static_cast<TObject*>(bar));
   EXPECT_EQ(bar->FloatButtons->Owner, form.get());
   // A new bar starts with the documented indentation.
@@ -186,7 +188,7 @@ TEST_F(FloatBarTest, ButtonsTakeTheBarsLookAndStackTheirRowsOnEachLevel) {
   // The footer's buttons lie in the footer, below its line.
   ASSERT_TRUE(settings->Rectangle);
   EXPECT_EQ(settings->Rectangle->Widget()->parentWidget(), bar->FooterRectangle.data());
-  EXPECT_GE(settings->Rectangle->Y(), 0);
+  EXPECT_FLOAT_EQ(settings->Rectangle->Y(), 1);
 }
 
 TEST_F(FloatBarTest, ExpandingAButtonWithoutChildrenLeavesItCollapsed) {

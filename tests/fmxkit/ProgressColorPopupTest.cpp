@@ -262,6 +262,12 @@ TEST_F(ColorPopupTest, ATableOfEightRowsGivesAPopupOneHundredAndTwentySixHigh) {
   EXPECT_EQ(popup->FloatAnimation->PropertyName(), QStringLiteral("Height"));
   EXPECT_FLOAT_EQ(popup->FloatAnimation->Duration(), 0.3f);
   EXPECT_FLOAT_EQ(popup->FloatAnimation->StopValue, 126);
+  // The swatches lie on white, beside them and below the last row; the scroll bars that the
+  // growing pop-up showed are gone once the queued events ran.
+  QCoreApplication::processEvents();
+  const QImage picture = form2->grab().toImage();
+  EXPECT_EQ(picture.pixel(192, 60), kWhite);
+  EXPECT_EQ(picture.pixel(100, 123), kWhite);
 
   // One swatch per colour, row i and colour j at (5 + 15 j, 4 + 15 i).
   const QList<FmxRectangleWidget*> swatches = Swatches();
