@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <ostream>
 
 #include "ColorUtilsFMX.h"
 #include "FileHandlerUtils.h"
@@ -33,6 +34,10 @@ struct ProgressCase {
   qint64 Writes[4];
   float Filled;
 };
+
+void PrintTo(const ProgressCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
 
 class ProgressPanelTest : public ::testing::TestWithParam<ProgressCase> {};
 
