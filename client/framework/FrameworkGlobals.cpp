@@ -1,13 +1,16 @@
 #include "FrameworkGlobals.h"
 
 #include "ApplicationFontsUtils.h"
+#include "BackgroundImagesUtils.h"
 #include "ClipboardUtils.h"
 #include "DialogUtils.h"
 #include "FormManagerUtils.h"
 #include "ImageManagerUtils.h"
+#include "LanguageManagerClass.h"
 #include "PropMannagerUtils.h"
 #include "RegistryUtils.h"
 #include "RoundedControlsUtils.h"
+#include "TVJobs.h"
 #include "ThemeUtils.h"
 #include "VclUtils.h"
 
@@ -25,10 +28,13 @@ constexpr TProgramValue Values[] = {
 };
 
 constexpr TProgramObject Objects[] = {
-    VELMORA_OBJECT(ApplicationFonts), VELMORA_OBJECT(vcl::PropManager), VELMORA_OBJECT(ImageManager),
-    VELMORA_OBJECT(ClipboardManager), VELMORA_OBJECT(VCLManager),       VELMORA_OBJECT(RoundControlManager),
-    VELMORA_OBJECT(ThemeHelper),      VELMORA_OBJECT(RegistriesList),   VELMORA_OBJECT(FormManager),
-    VELMORA_OBJECT(DialogManager),
+    VELMORA_OBJECT(ApplicationFonts), VELMORA_OBJECT(vcl::PropManager),
+    VELMORA_OBJECT(ImageManager),     VELMORA_OBJECT(ClipboardManager),
+    VELMORA_OBJECT(VCLManager),       VELMORA_OBJECT(RoundControlManager),
+    VELMORA_OBJECT(ThemeHelper),      VELMORA_OBJECT(RegistriesList),
+    VELMORA_OBJECT(FormManager),      VELMORA_OBJECT(DialogManager),
+    VELMORA_OBJECT(LanguageManager),  VELMORA_OBJECT(CountriesManager),
+    VELMORA_OBJECT(BackgroundImages), VELMORA_OBJECT(TVGlobalEventHandler),
 };
 
 }  // namespace

@@ -1,6 +1,15 @@
 #include "VirtualStringTree.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "FontsUtils.h"
 
@@ -37,6 +46,7 @@ class TVirtualStringTree::Model : public QAbstractItemModel {
     const PVirtualNode node = nodeOf(Index);
     switch (Role) {
       case Qt::DisplayRole:
+      case Qt::EditRole:
         return t->Text(node, Index.column());
       case Qt::SizeHintRole:
         return QSize(-1, node->NodeHeight);
@@ -47,6 +57,16 @@ class TVirtualStringTree::Model : public QAbstractItemModel {
       default:
         return {};
     }
+  }
+  Qt::ItemFlags flags(const QModelIndex& Index) const override {
+    if (!Index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+  }
+  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override {
+    if (!Index.isValid() || Role != Qt::EditRole) return false;
+    if (t->OnNewText) t->OnNewText(t, nodeOf(Index), Index.column(), Value.toString());
+    emit dataChanged(Index, Index);
+    return true;
   }
   QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
     const TVirtualTreeColumn* c = t->FHeader.Columns()->Items(Section);
@@ -67,6 +87,118 @@ class TVirtualStringTree::Model : public QAbstractItemModel {
     emit dataChanged(indexOf(Node, 0), indexOf(Node, last));
   }
   void headerChanged(int Section) { emit headerDataChanged(Qt::Horizontal, Section, Section); }
+  void beginLayout() { emit layoutAboutToBeChanged(); }
+  // Persistent indexes follow their nodes to the rows the nodes now have.
+  void endLayout() {
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) after.append(indexOf(nodeOf(i), i.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+  }
+
+ private:
+  TVirtualStringTree* t;
+};
+
+// ---- the header view: clicks with their modifiers, sort glyphs of the sub-sort columns ----
+
+class TVirtualStringTree::HeaderView : public QHeaderView {
+ public:
+  explicit HeaderView(TVirtualStringTree* Tree) : QHeaderView(Qt::Horizontal, Tree), t(Tree) {
+    setSectionsClickable(true);
+  }
+
+ protected:
+  void paintSection(QPainter* Painter, const QRect& Rect, int Logical) const override {
+    if (!Rect.isValid()) return;
+    QStyleOptionHeader opt;
+    initStyleOptionForIndex(&opt, Logical);
+    opt.rect = Rect;
+    TSortDirection direction = SortDirectionAscending;
+    if (t->FHeader.ShowsSortGlyph(Logical, &direction))
+      // Ascending shows the arrow pointing up, as the program's lists always did.
+      opt.sortIndicator =
+          direction == SortDirectionAscending ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+    else
+      opt.sortIndicator = QStyleOptionHeader::None;
+    Painter->save();
+    style()->drawControl(QStyle::CE_Header, &opt, Painter, this);
+    Painter->restore();
+    if (t->OnAdvancedHeaderDraw) t->OnAdvancedHeaderDraw(&t->FHeader, Painter, Logical, Rect);
+  }
+
+  void mousePressEvent(QMouseEvent* Event) override {
+    const QPoint p = Event->position().toPoint();
+    pressPos = p;
+    pressButton = Event->button();
+    pressSection = logicalIndexAt(p);
+    pressOnHandle = onHandle(p.x());
+    if (t->OnHeaderMouseDown)
+      t->OnHeaderMouseDown(&t->FHeader, Fmx::mouseButton(Event->button()),
+                           Fmx::shiftState(Event->modifiers()), p.x(), p.y());
+    if (Event->button() == Qt::LeftButton)
+      QHeaderView::mousePressEvent(Event);
+    else
+      Event->accept();
+  }
+
+  void mouseReleaseEvent(QMouseEvent* Event) override {
+    if (Event->button() == Qt::LeftButton) QHeaderView::mouseReleaseEvent(Event);
+    const QPoint p = Event->position().toPoint();
+    if (skipRelease) {
+      skipRelease = false;
+      return;
+    }
+    if (Event->button() != pressButton || pressOnHandle || pressSection < 0 ||
+        (p - pressPos).manhattanLength() >= QApplication::startDragDistance() ||
+        logicalIndexAt(p) != pressSection)
+      return;
+    if (t->OnHeaderClick)
+      t->OnHeaderClick(&t->FHeader, TVTHeaderHitInfo{pressSection, Fmx::mouseButton(Event->button()),
+                                                     Fmx::shiftState(Event->modifiers()), p.x(), p.y()});
+  }
+
+  // Qt would size the column itself; the tree's handler decides.
+  void mouseDoubleClickEvent(QMouseEvent* Event) override {
+    const QPoint p = Event->position().toPoint();
+    skipRelease = true;
+    Event->accept();
+    if (t->OnHeaderClick)
+      t->OnHeaderClick(&t->FHeader, TVTHeaderHitInfo{logicalIndexAt(p), Fmx::mouseButton(Event->button()),
+                                                     Fmx::shiftState(Event->modifiers(), Qt::NoButton, true),
+                                                     p.x(), p.y()});
+  }
+
+ private:
+  bool onHandle(int X) const {
+    const int section = logicalIndexAt(X);
+    if (section < 0) return false;
+    const int left = sectionViewportPosition(section);
+    const int right = left + sectionSize(section);
+    return X - left < 3 || right - X <= 3;
+  }
+
+  TVirtualStringTree* t;
+  QPoint pressPos;
+  Qt::MouseButton pressButton = Qt::NoButton;
+  int pressSection = -1;
+  bool pressOnHandle = false;
+  bool skipRelease = false;
+};
+
+// ---- the cell editor ----
+
+class TVirtualStringTree::Delegate : public QStyledItemDelegate {
+ public:
+  explicit Delegate(TVirtualStringTree* Tree) : QStyledItemDelegate(Tree), t(Tree) {}
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                        const QModelIndex& Index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    t->FEditor = qobject_cast<QLineEdit*>(editor);
+    return editor;
+  }
 
  private:
   TVirtualStringTree* t;
@@ -172,6 +304,48 @@ void TVTHeader::showSortGlyph() {
       FSortColumn, FSortDirection == SortDirectionDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
+bool TVTHeader::ShowsSortGlyph(int Column, TSortDirection* Direction) const {
+  bool show = Column >= 0 && Column == FSortColumn && FOptions.testFlag(hoShowSortGlyphs);
+  if (FTree->OnHeaderDrawQueryElements)
+    FTree->OnHeaderDrawQueryElements(const_cast<TVTHeader*>(this), Column, show);
+  TSortDirection direction = FSortDirection;
+  if (Column != FSortColumn)
+    for (const TSubSortColumn& entry : FColumns.SubSortColumns)
+      if (entry.ColumnIndex == Column) {
+        direction = entry.SortDirection;
+        break;
+      }
+  if (Direction) *Direction = direction;
+  return show;
+}
+
+void TVTHeader::FitColumn(int Column) {
+  TVirtualTreeColumn* column = FColumns.Items(Column);
+  if (!column) return;
+  const bool onlyInView = column->Options().testFlag(coSmartResize);
+  const QFontMetrics metrics(FTree->font());
+  int widest = 0;
+  for (PVirtualNode node = FTree->GetFirst(); node; node = FTree->GetNext(node)) {
+    int level = 0;
+    bool inView = true;
+    for (PVirtualNode p = node->Parent; p && p != FTree->RootNode(); p = p->Parent) {
+      ++level;
+      inView = inView && FTree->isExpanded(FTree->IndexOf(p));
+    }
+    if (onlyInView && !inView) continue;
+    int width = metrics.horizontalAdvance(FTree->Text(node, Column));
+    if (FTree->header()->visualIndex(Column) == 0) width += FTree->indentation() * (level + 1);
+    widest = qMax(widest, width);
+  }
+  // The cell's margins on both sides.
+  column->SetWidth(widest + 2 * FTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+}
+
+void TVTHeader::AutoFitColumns() {
+  for (int i = 0; i < FColumns.Count(); ++i)
+    if (FColumns.Items(i)->Visible()) FitColumn(i);
+}
+
 void TVTHeader::ClearSortColumns() {
   SetSortColumn(-1);
   FColumns.SubSortColumns.clear();
@@ -206,7 +380,12 @@ void TVTHeader::SetFont(const QFont& Value) {
 
 TVirtualStringTree::TVirtualStringTree(QWidget* Parent)
     : QTreeView(Parent), FHeader(this), FModel(std::make_unique<Model>(this)) {
+  setHeader(new HeaderView(this));
   setModel(FModel.get());
+  setItemDelegate(new Delegate(this));
+  // Editing starts only through EditNode: a double click is the owner's.
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(true);
   header()->setFixedHeight(FHeader.Height());
@@ -266,14 +445,18 @@ PVirtualNode TVirtualStringTree::Child(PVirtualNode Parent, int Index) const {
   return Index >= 0 && Index < int(p->Children.size()) ? p->Children[size_t(Index)].get() : nullptr;
 }
 
+// The view's current index has a column even while no column is focused (-1); the focused
+// column is kept as set.
 void TVirtualStringTree::SetFocusedNode(PVirtualNode Node) {
+  const int column = FFocusedColumn;
   FFocusedNode = Node;
-  setCurrentIndex(IndexOf(Node, qMax(0, FFocusedColumn)));
+  setCurrentIndex(IndexOf(Node, qMax(0, column)));
+  FFocusedColumn = column;
 }
 
 void TVirtualStringTree::SetFocusedColumn(int Column) {
-  FFocusedColumn = Column;
   if (FFocusedNode) setCurrentIndex(IndexOf(FFocusedNode, qMax(0, Column)));
+  FFocusedColumn = Column;
 }
 
 void TVirtualStringTree::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {
@@ -281,6 +464,7 @@ void TVirtualStringTree::currentChanged(const QModelIndex& Current, const QModel
   if (!Current.isValid()) return;
   FFocusedNode = NodeOf(Current);
   FFocusedColumn = Current.column();
+  if (OnFocusChanged) OnFocusChanged(this, FFocusedNode, FFocusedColumn);
 }
 
 void TVirtualStringTree::SetNodeHeight(PVirtualNode Node, int Height) {
@@ -321,4 +505,256 @@ void TVirtualStringTree::headerSectionResized(int Logical, int NewSize) {
   // A hidden section reports 0; its column keeps the width it had.
   if (FSyncing || !c || !c->Visible() || NewSize <= 0) return;
   c->FWidth = NewSize;
+}
+
+// ---- sorting ----
+
+int TVirtualStringTree::CompareNodes(PVirtualNode Node1, PVirtualNode Node2, int Column) {
+  int result = 0;
+  if (OnCompareNodes)
+    OnCompareNodes(this, Node1, Node2, Column, result);
+  else
+    result = Text(Node1, Column).compare(Text(Node2, Column));
+  return result;
+}
+
+void TVirtualStringTree::SortTree(int Column, TSortDirection Direction) {
+  if (Column < 0) return;
+  const TSubSortColumns subSort = FHeader.Columns()->SubSortColumns;
+  const auto compare = [&](PVirtualNode A, PVirtualNode B) {
+    int r = CompareNodes(A, B, Column);
+    if (Direction == SortDirectionDescending) r = -r;
+    for (int i = 0; r == 0 && i < subSort.size(); ++i) {
+      r = CompareNodes(A, B, subSort[i].ColumnIndex);
+      if (subSort[i].SortDirection == SortDirectionDescending) r = -r;
+    }
+    return r < 0;
+  };
+  FModel->beginLayout();
+  std::vector<PVirtualNode> parents{&FRoot};
+  while (!parents.empty()) {
+    PVirtualNode parent = parents.back();
+    parents.pop_back();
+    // std::stable_sort is a merge sort: equal nodes keep their order.
+    std::stable_sort(parent->Children.begin(), parent->Children.end(),
+                     [&](const std::unique_ptr<TVirtualNode>& A, const std::unique_ptr<TVirtualNode>& B) {
+                       return compare(A.get(), B.get());
+                     });
+    for (size_t i = 0; i < parent->Children.size(); ++i) {
+      parent->Children[i]->Index = int(i);
+      if (!parent->Children[i]->Children.empty()) parents.push_back(parent->Children[i].get());
+    }
+  }
+  FModel->endLayout();
+}
+
+// ---- editing ----
+
+bool TVirtualStringTree::EditNode(PVirtualNode Node, int Column, QChar FirstChar) {
+  if (!Node || Node == &FRoot || !FHeader.Columns()->Items(Column)) return false;
+  if (IsEditing()) EndEditNode();
+  FFocusedColumn = Column;
+  SetFocusedNode(Node);
+  FEditor = nullptr;
+  if (!edit(IndexOf(Node, Column), QAbstractItemView::AllEditTriggers, nullptr) || !FEditor) return false;
+  if (FirstChar == QChar(u'\b'))
+    FEditor->clear();
+  else if (!FirstChar.isNull())
+    FEditor->setText(QString(FirstChar));
+  else
+    FEditor->selectAll();
+  return true;
+}
+
+bool TVirtualStringTree::IsEditing() const {
+  return state() == QAbstractItemView::EditingState && FEditor;
+}
+
+QLineEdit* TVirtualStringTree::EditorWidget() const {
+  return IsEditing() ? FEditor.data() : nullptr;
+}
+
+bool TVirtualStringTree::EndEditNode() {
+  if (!IsEditing()) return false;
+  QLineEdit* editor = FEditor;
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+  FEditor = nullptr;
+  return true;
+}
+
+bool TVirtualStringTree::CancelEditNode() {
+  if (!IsEditing()) return false;
+  QLineEdit* editor = FEditor;
+  closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+  FEditor = nullptr;
+  return true;
+}
+
+// ---- nodes in tree order and the selection ----
+
+PVirtualNode TVirtualStringTree::GetFirst() const {
+  return Child(nullptr, 0);
+}
+
+PVirtualNode TVirtualStringTree::GetNextSibling(PVirtualNode Node) const {
+  if (!Node || !Node->Parent) return nullptr;
+  return Child(Node->Parent, Node->Index + 1);
+}
+
+PVirtualNode TVirtualStringTree::GetNext(PVirtualNode Node) const {
+  if (!Node) return nullptr;
+  if (!Node->Children.empty()) return Node->Children.front().get();
+  for (PVirtualNode n = Node; n && n != &FRoot; n = n->Parent)
+    if (PVirtualNode next = GetNextSibling(n)) return next;
+  return nullptr;
+}
+
+namespace {
+int subtreeSize(const TVirtualNode* Node) {
+  int n = 1;
+  for (const auto& c : Node->Children) n += subtreeSize(c.get());
+  return n;
+}
+}  // namespace
+
+int TVirtualStringTree::AbsoluteIndex(PVirtualNode Node) const {
+  if (!Node || Node == &FRoot) return -1;
+  int index = Node->Index;
+  for (int i = 0; i < Node->Index; ++i)
+    if (!Node->Parent->Children[size_t(i)]->Children.empty())
+      index += subtreeSize(Node->Parent->Children[size_t(i)].get()) - 1;
+  return Node->Parent == &FRoot ? index : AbsoluteIndex(Node->Parent) + 1 + index;
+}
+
+int TVirtualStringTree::TotalCount() const {
+  return subtreeSize(&FRoot) - 1;
+}
+
+void TVirtualStringTree::FullExpand() {
+  expandAll();
+}
+
+void TVirtualStringTree::FullCollapse() {
+  collapseAll();
+}
+
+QList<PVirtualNode> TVirtualStringTree::SelectedNodes() const {
+  QList<PVirtualNode> nodes;
+  if (!selectionModel()) return nodes;
+  for (const QModelIndex& i : selectionModel()->selectedRows()) nodes.append(NodeOf(i));
+  return nodes;
+}
+
+void TVirtualStringTree::ClearSelection() {
+  if (selectionModel()) selectionModel()->clearSelection();
+}
+
+void TVirtualStringTree::SetSelected(PVirtualNode Node, bool Value) {
+  if (!Node || Node == &FRoot || !selectionModel()) return;
+  selectionModel()->select(
+      IndexOf(Node),
+      (Value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+}
+
+// ---- keys, mouse, search and row backgrounds ----
+
+void TVirtualStringTree::keyPressEvent(QKeyEvent* Event) {
+  const TShiftState shift = Fmx::shiftState(Event->modifiers());
+  quint16 key = Fmx::virtualKey(Event->key(), Event->modifiers());
+  if (OnKeyDown && key) {
+    OnKeyDown(this, key, shift);
+    if (key == 0) {
+      Event->accept();
+      return;
+    }
+  }
+  if (OnKeyPress && !Event->text().isEmpty()) {
+    QChar c = Event->text().at(0);
+    OnKeyPress(this, c);
+    if (c.isNull()) {
+      Event->accept();
+      return;
+    }
+  }
+  if (OnKeyAction && key) {
+    bool doDefault = true;
+    TShiftState s = shift;
+    OnKeyAction(this, key, s, doDefault);
+    if (!doDefault) {
+      Event->accept();
+      return;
+    }
+  }
+  QTreeView::keyPressEvent(Event);
+}
+
+void TVirtualStringTree::keyReleaseEvent(QKeyEvent* Event) {
+  quint16 key = Fmx::virtualKey(Event->key(), Event->modifiers());
+  if (OnKeyUp && key) OnKeyUp(this, key, Fmx::shiftState(Event->modifiers()));
+  QTreeView::keyReleaseEvent(Event);
+}
+
+void TVirtualStringTree::mouseReleaseEvent(QMouseEvent* Event) {
+  QTreeView::mouseReleaseEvent(Event);
+  const QPoint p = Event->position().toPoint();
+  if (OnMouseUp)
+    OnMouseUp(this, Fmx::mouseButton(Event->button()), Fmx::shiftState(Event->modifiers(), Event->buttons()),
+              p.x(), p.y());
+}
+
+void TVirtualStringTree::mouseDoubleClickEvent(QMouseEvent* Event) {
+  QTreeView::mouseDoubleClickEvent(Event);
+  if (OnDblClick) OnDblClick(this);
+}
+
+void TVirtualStringTree::keyboardSearch(const QString& Search) {
+  if (IncrementalSearch == isNone || Search.isEmpty()) return;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (now - FLastSearchKey > qMax(QApplication::keyboardInputInterval(), 1000)) FSearchBuffer.clear();
+  FLastSearchKey = now;
+  FSearchBuffer += Search;
+
+  const auto matches = [this](PVirtualNode Node) {
+    int result = 0;
+    if (OnIncrementalSearch) {
+      OnIncrementalSearch(this, Node, FSearchBuffer, result);
+    } else {
+      const QString text = Text(Node, qMax(0, FFocusedColumn));
+      result = text.left(FSearchBuffer.size()).compare(FSearchBuffer, Qt::CaseInsensitive);
+    }
+    return result == 0;
+  };
+  const auto searchable = [this](PVirtualNode Node) {
+    if (IncrementalSearch != isVisibleOnly) return true;
+    for (PVirtualNode p = Node->Parent; p && p != &FRoot; p = p->Parent)
+      if (!isExpanded(IndexOf(p))) return false;
+    return true;
+  };
+  // A first letter looks beyond the focused node, a longer text from it on; then from the top.
+  PVirtualNode start = FFocusedNode ? FFocusedNode : GetFirst();
+  if (FFocusedNode && FSearchBuffer.size() == 1) start = GetNext(FFocusedNode);
+  PVirtualNode found = nullptr;
+  for (PVirtualNode n = start; n && !found; n = GetNext(n))
+    if (searchable(n) && matches(n)) found = n;
+  for (PVirtualNode n = GetFirst(); n && n != start && !found; n = GetNext(n))
+    if (searchable(n) && matches(n)) found = n;
+  if (!found) return;
+  ClearSelection();
+  SetFocusedNode(found);
+  SetSelected(found, true);
+  scrollTo(IndexOf(found));
+}
+
+void TVirtualStringTree::drawRow(QPainter* Painter, const QStyleOptionViewItem& Option,
+                                 const QModelIndex& Index) const {
+  if (OnBeforeItemErase) {
+    auto* self = const_cast<TVirtualStringTree*>(this);
+    QColor color = palette().color(QPalette::Base);
+    TItemEraseAction action = TItemEraseAction::eaDefault;
+    const QRect row(0, Option.rect.y(), viewport()->width(), Option.rect.height());
+    OnBeforeItemErase(self, Painter, NodeOf(Index), row, color, action);
+    if (action == TItemEraseAction::eaColor) Painter->fillRect(row, color);
+  }
+  QTreeView::drawRow(Painter, Option, Index);
 }

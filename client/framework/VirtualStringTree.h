@@ -8,16 +8,20 @@
 #include <QAbstractItemModel>
 #include <QFlags>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTreeView>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "FmxTypes.h"              // TShiftState, TMouseButton
 #include "SpeicherManagerUtils.h"  // TSortDirection
 
 class TVirtualStringTree;
 class QHeaderView;
+class QLineEdit;
+class QPainter;
 
 // A tie-breaking column of the sort: compared when the main column's keys are equal.
 struct TSubSortColumn {
@@ -63,6 +67,19 @@ Q_DECLARE_FLAGS(TVTPaintOptions, TVTPaintOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TVTPaintOptions)
 
 enum TVTIncrementalSearch : qint32 { isNone = 0, isAll = 1, isVisibleOnly = 2, isInitializedOnly = 3 };
+
+// What the tree does with a row's background before it paints the row.
+enum class TItemEraseAction { eaColor, eaDefault, eaNone };
+
+// A click on the header: the column under it (-1 none), the button, the shift state (with
+// ssDouble for a double click) and the point in header coordinates.
+struct TVTHeaderHitInfo {
+  int Column = -1;
+  TMouseButton Button = TMouseButton::mbLeft;
+  TShiftState Shift;
+  int X = 0;
+  int Y = 0;
+};
 
 // A node: its place among its siblings and its own height; what it shows comes from the
 // owner's events, the data pointer is the owner's.
@@ -151,6 +168,14 @@ class TVTHeader {
   void SetFont(const QFont& Value);
   TVTHeaderOptions Options() const { return FOptions; }
   void SetOptions(TVTHeaderOptions Value);
+  TVirtualStringTree* Treeview() const { return FTree; }
+  // Whether the column is painted with a sort glyph, and in which direction: the sort
+  // column, and every column the header-draw query adds.
+  bool ShowsSortGlyph(int Column, TSortDirection* Direction = nullptr) const;
+  // Fits the column to the widest text it shows (every node, or with coSmartResize only
+  // the nodes in view); nothing for a column outside the collection.
+  void FitColumn(int Column);
+  void AutoFitColumns();
 
  private:
   friend class TVirtualStringTree;
@@ -219,6 +244,71 @@ class TVirtualStringTree : public QTreeView {
   std::function<void()> OnSetActions;
   std::function<void(QObject* Sender)> OnactEdit;
   std::function<void(TVirtualStringTree* Sender, PVirtualNode Node, bool Up)> OnDragUpDownNode;
+  // The comparison of two nodes by a column (negative, 0, positive); without a handler the
+  // cell texts compare by their characters' codes.
+  std::function<void(TVirtualStringTree* Sender, PVirtualNode Node1, PVirtualNode Node2, int Column,
+                     int& Result)>
+      OnCompareNodes;
+  // The text the cell editor hands back.
+  std::function<void(TVirtualStringTree* Sender, PVirtualNode Node, int Column, const QString& NewText)>
+      OnNewText;
+
+  // Events that window code or the shared tree handlers install.
+  std::function<void(TVTHeader* Sender, const TVTHeaderHitInfo& HitInfo)> OnHeaderClick;
+  std::function<void(TVTHeader* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>
+      OnHeaderMouseDown;
+  // Asked per column being painted; ShowSortGlyph comes in true for the sort column.
+  std::function<void(TVTHeader* Sender, int Column, bool& ShowSortGlyph)> OnHeaderDrawQueryElements;
+  // Draws over a painted column.
+  std::function<void(TVTHeader* Sender, QPainter* Canvas, int Column, const QRect& Rect)>
+      OnAdvancedHeaderDraw;
+  std::function<void(TVirtualStringTree* Sender, QPainter* Canvas, PVirtualNode Node, const QRect& ItemRect,
+                     QColor& ItemColor, TItemEraseAction& EraseAction)>
+      OnBeforeItemErase;
+  std::function<void(TVirtualStringTree* Sender, PVirtualNode Node, int Column)> OnFocusChanged;
+  std::function<void(QObject* Sender)> OnDblClick;
+  // Key codes are Windows virtual keys; a handler that sets Key to 0 has handled it.
+  std::function<void(QObject* Sender, quint16& Key, TShiftState Shift)> OnKeyDown;
+  std::function<void(QObject* Sender, quint16& Key, TShiftState Shift)> OnKeyUp;
+  // The typed character; a handler that sets it to 0 swallows it.
+  std::function<void(QObject* Sender, QChar& Key)> OnKeyPress;
+  // Before the tree's own key handling; DoDefault false skips it.
+  std::function<void(TVirtualStringTree* Sender, quint16& CharCode, TShiftState& Shift, bool& DoDefault)>
+      OnKeyAction;
+  std::function<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)> OnMouseUp;
+  // Result 0 is a match.
+  std::function<void(TVirtualStringTree* Sender, PVirtualNode Node, const QString& SearchText, int& Result)>
+      OnIncrementalSearch;
+
+  // Sorting: the siblings of every level by the column in the direction, ties broken by the
+  // sub-sort list; stable. Nothing for column -1.
+  void SortTree(int Column, TSortDirection Direction);
+  int CompareNodes(PVirtualNode Node1, PVirtualNode Node2, int Column);
+
+  // Editing: the cell editor on the cell, FirstChar (when not null) its first input;
+  // Backspace starts it empty.
+  bool EditNode(PVirtualNode Node, int Column, QChar FirstChar = QChar());
+  bool IsEditing() const;
+  // The open cell editor, or nullptr.
+  QLineEdit* EditorWidget() const;
+  // Closes the editor, handing its text to OnNewText / dropping it.
+  bool EndEditNode();
+  bool CancelEditNode();
+
+  // Nodes in tree order; the absolute index counts every node before it, collapsed or not.
+  int AbsoluteIndex(PVirtualNode Node) const;
+  PVirtualNode GetFirst() const;
+  PVirtualNode GetNext(PVirtualNode Node) const;
+  PVirtualNode GetNextSibling(PVirtualNode Node) const;
+  int TotalCount() const;
+  void FullExpand();
+  void FullCollapse();
+  QList<PVirtualNode> SelectedNodes() const;
+  int SelectedCount() const { return int(SelectedNodes().size()); }
+  void ClearSelection();
+  void SetSelected(PVirtualNode Node, bool Value);
+  // The search text typed so far (it starts afresh after a pause).
+  QString SearchBuffer() const { return FSearchBuffer; }
 
   // The header view's state from the column collection (called when a column changes).
   void SyncColumn(int Index);
@@ -226,9 +316,18 @@ class TVirtualStringTree : public QTreeView {
 
  protected:
   void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void keyboardSearch(const QString& Search) override;
+  void drawRow(QPainter* Painter, const QStyleOptionViewItem& Option,
+               const QModelIndex& Index) const override;
 
  private:
   class Model;
+  class HeaderView;
+  class Delegate;
   friend class TVirtualTreeColumn;
   friend class TVirtualTreeColumns;
   friend class TVTHeader;
@@ -243,4 +342,7 @@ class TVirtualStringTree : public QTreeView {
   int FIndent = 18;
   qint32 FFontColor = 0;
   bool FSyncing = false;
+  QString FSearchBuffer;
+  qint64 FLastSearchKey = 0;
+  QPointer<QLineEdit> FEditor;
 };
