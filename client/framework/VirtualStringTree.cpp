@@ -111,21 +111,28 @@ class TVirtualStringTree::HeaderView : public QHeaderView {
   }
 
  protected:
+  // Qt paints the section with the sort column's glyph; the glyphs the header-draw query adds
+  // (the sub-sort columns) are painted over it in the same place.
   void paintSection(QPainter* Painter, const QRect& Rect, int Logical) const override {
     if (!Rect.isValid()) return;
-    QStyleOptionHeader opt;
-    initStyleOptionForIndex(&opt, Logical);
-    opt.rect = Rect;
+    Painter->save();
+    QHeaderView::paintSection(Painter, Rect, Logical);
+    Painter->restore();
     TSortDirection direction = SortDirectionAscending;
-    if (t->FHeader.ShowsSortGlyph(Logical, &direction))
+    const bool qtGlyph = isSortIndicatorShown() && sortIndicatorSection() == Logical;
+    if (t->FHeader.ShowsSortGlyph(Logical, &direction) && !qtGlyph) {
+      QStyleOptionHeader opt;
+      initStyleOptionForIndex(&opt, Logical);
+      opt.state |= QStyle::State_Horizontal;
+      opt.rect = Rect;
       // Ascending shows the arrow pointing up, as the program's lists always did.
       opt.sortIndicator =
           direction == SortDirectionAscending ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
-    else
-      opt.sortIndicator = QStyleOptionHeader::None;
-    Painter->save();
-    style()->drawControl(QStyle::CE_Header, &opt, Painter, this);
-    Painter->restore();
+      opt.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &opt, this);
+      Painter->save();
+      style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &opt, Painter, this);
+      Painter->restore();
+    }
     if (t->OnAdvancedHeaderDraw) t->OnAdvancedHeaderDraw(&t->FHeader, Painter, Logical, Rect);
   }
 
