@@ -1,7 +1,5 @@
 #include "MyControlsColorPopup.h"
 
-#include <QCursor>
-
 #include "ColorUtilsFMX.h"
 #include "FmxForms.h"
 #include "GlyphFolder.h"
@@ -297,10 +295,6 @@ void TColorPopup::FillSwatches() {
 }
 
 void TColorPopup::PopupClosed() {
-  // A press on the field itself only closes the pop-up: replayed to the field, it would open
-  // the pop-up again at once.
-  if (PopupForm && Rectangle && Rectangle->rect().contains(Rectangle->mapFromGlobal(QCursor::pos())))
-    PopupForm->setAttribute(Qt::WA_NoMouseReplay);
   TimerFloatAnimation->SetEnabled(false);
   if (DartControlEx) DartControlEx->SetCollapsed(true);
   SetExpanded(false);
