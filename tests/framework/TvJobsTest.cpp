@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ApplicationUtils.h"
+#include "DialogAnswers.h"
 #include "LangUtils.h"
 #include "MenuManager.h"
 #include "RegistryUtils.h"
@@ -481,6 +482,50 @@ TEST_F(TreeJobs, KeyCommands) {
   EXPECT_FALSE(handled('V', ssCtrl));
   EXPECT_FALSE(tv.IsEditing());
   EXPECT_EQ(texts, (QList<QString>{QStringLiteral("2:Eingefügt")}));
+}
+
+TEST_F(TreeJobs, OwnerEventsAndTheFontDialogs) {
+  Tree t;
+  TVirtualStringTree& tv = t.tv;
+  int refreshed = 0;
+  QList<std::pair<PVirtualNode, bool>> moved;
+  TVGlobalEventHandler->SetDefaultEvents(
+      &tv, [&refreshed] { ++refreshed; }, nullptr, false, false, false, true, false, false, false, true, true,
+      true, false, true, true,
+      [&moved](TVirtualStringTree*, PVirtualNode N, bool Up) {
+        moved.append({N, Up});
+      });
+  // Focus changes, key releases, key actions and mouse releases refresh the owner's commands.
+  tv.SetFocusedNode(tv.Child(nullptr, 3));
+  EXPECT_GE(refreshed, 1);
+  refreshed = 0;
+  QTest::keyRelease(&tv, Qt::Key_Shift);
+  EXPECT_EQ(refreshed, 1);
+  QTest::mouseClick(tv.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    tv.visualRect(tv.IndexOf(tv.Child(nullptr, 5), 1)).center());
+  EXPECT_GE(refreshed, 3);  // the focus change and the release
+  TVGlobalEventHandler->DoDragUpDownNode(&tv, tv.Child(nullptr, 1), false);
+  EXPECT_EQ(moved, (QList<std::pair<PVirtualNode, bool>>{{tv.Child(nullptr, 1), false}}));
+  // An owner event that is not set does nothing.
+  TVGlobalEventHandler->DoactEdit(&tv);
+  TVGlobalEventHandler->DoSetActions(nullptr);
+
+  // The font dialogs: the tree's font, the header's font, taken over only on OK.
+  DialogAnswers answers;
+  QFont chosen(QStringLiteral("DejaVu Serif"));
+  chosen.setPointSize(14);
+  const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+  answers.AnswerFont(chosen, true);
+  QTest::keyClick(&tv, Qt::Key_S, all);
+  EXPECT_EQ(tv.font().family(), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(tv.font().pointSize(), 14);
+  answers.AnswerFont(QFont(QStringLiteral("DejaVu Sans Mono")), false);
+  QTest::keyClick(&tv, Qt::Key_H, all);
+  EXPECT_NE(tv.Header()->Font().family(), QStringLiteral("DejaVu Sans Mono"));
+  answers.AnswerFont(chosen, true);
+  QTest::keyClick(&tv, Qt::Key_H, all);
+  EXPECT_EQ(tv.Header()->Font().pointSize(), 14);
+  EXPECT_EQ(answers.Asked(), (QStringList{"Font", "Font", "Font"}));
 }
 
 TEST_F(TreeJobs, EnterEditsAndDirectInputStartsTheEditorOnAFocusedColumnOnly) {
