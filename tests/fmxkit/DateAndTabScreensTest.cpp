@@ -86,11 +86,15 @@ TEST(DateAndTabScreens, WritesATabControlWithTheSecondSheetSelected) {
   sheets.WithScrollBox = true;
   for (const char* caption : {"Termin", "Wiederholung", "Erinnerung", "Teilnehmer"})
     sheets.Add()->Caption = caption;
-  sheets.InitialisizeTabButtons();
-  for (int i = 0; i < sheets.Count(); ++i)
-    CreateLabel(&form, sheets.GetItem(i)->ScrollBox,
-                QStringLiteral("Seite „%1“").arg(sheets.GetItem(i)->Caption), 10, 10, 0, QString(), 15,
-                0xFF303030, {}, TTextAlign::Leading, false, 0, 0);
+  // A rebuild makes new pages: each gets its caption again.
+  const auto fill = [&] {
+    sheets.InitialisizeTabButtons();
+    for (int i = 0; i < sheets.Count(); ++i)
+      CreateLabel(&form, sheets.GetItem(i)->ScrollBox,
+                  QStringLiteral("Seite „%1“").arg(sheets.GetItem(i)->Caption), 10, 10, 0, QString(), 15,
+                  0xFF303030, {}, TTextAlign::Leading, false, 0, 0);
+  };
+  fill();
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QTest::mouseClick(sheets.GetItem(1)->TabButton->Rectangle, Qt::LeftButton, {}, QPoint(30, 10));
