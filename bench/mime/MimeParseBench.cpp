@@ -83,40 +83,115 @@ QByteArray header(std::mt19937& rng, int n, const char* contentType) {
   return h;
 }
 
+QByteArray randomBytes(std::mt19937& rng, qsizetype size) {
+  QByteArray out(size, '\0');
+  for (char& c : out) c = char(rng());
+  return out;
+}
+
+// A small PNG-like picture: a real signature and header, then noise.
+QByteArray picture(std::mt19937& rng, int n) {
+  return QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + randomBytes(rng, 3000 + (n % 17) * 400);
+}
+
+QByteArray alternative(std::mt19937& rng, const QByteArray& boundary, const QByteArray& text,
+                       bool withImage) {
+  return "--" + boundary +
+         "\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+         qp(text) + "\r\n--" + boundary +
+         "\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+         qp("<html><body>" + QByteArray(withImage ? "<img src=\"cid:logo@bench\">" : "") + "<p>" + text +
+            "</p></body></html>") +
+         "\r\n--" + boundary + "--\r\n" + (rng() % 2 ? "" : "\r\n");
+}
+
+// The mails as clients send them: plain, alternative, with a PDF, nested multiparts with an
+// inline picture, a forwarded message, LF line ends, and now and then a large attachment
+// (up to 5 MB).
 QList<QByteArray> makeCorpus(int count) {
   std::mt19937 rng(4711);
   QList<QByteArray> corpus;
   for (int n = 0; n < count; ++n) {
     const QByteArray text = words(rng, 80 + n % 200);
+    const QByteArray num = QByteArray::number(n);
     QByteArray mail;
-    switch (n % 4) {
+    if (n % 100 == 99) {
+      // One mail in a hundred carries a large document: 256 KB to 5 MB.
+      const qsizetype size = qsizetype(256 * 1024) * (1 + (n / 100) % 20);
+      mail = header(rng, n, "multipart/mixed; boundary=\"=_big_" + num + "\"") + "\r\n--=_big_" + num +
+             "\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + text +
+             "\r\n--=_big_" + num +
+             "\r\nContent-Type: application/vnd.openxmlformats-officedocument.wordprocessingml.document;\r\n"
+             " name=\"Vertrag.docx\"\r\nContent-Disposition: attachment; filename=\"Vertrag.docx\"\r\n"
+             "Content-Transfer-Encoding: base64\r\n\r\n" +
+             base64Lines(randomBytes(rng, size)) + "--=_big_" + num + "--\r\n";
+      corpus.append(mail);
+      continue;
+    }
+    switch (n % 8) {
       case 0:
+      case 4:
         mail = header(rng, n, "text/plain; charset=UTF-8") +
                "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + qp(text);
         break;
       case 1:
-        mail = header(rng, n, "multipart/alternative; boundary=\"=_alt_" + QByteArray::number(n) + "\"") +
-               "\r\n" + "--=_alt_" + QByteArray::number(n) +
-               "\r\nContent-Type: text/plain; charset=UTF-8\r\n"
-               "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
-               qp(text) + "\r\n--=_alt_" + QByteArray::number(n) +
-               "\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: "
-               "quoted-printable\r\n\r\n" +
-               qp("<html><body><p>" + text + "</p></body></html>") + "\r\n--=_alt_" + QByteArray::number(n) +
-               "--\r\n";
+        mail = header(rng, n, "multipart/alternative; boundary=\"=_alt_" + num + "\"") + "\r\n" +
+               alternative(rng, "=_alt_" + num, text, false);
         break;
-      default: {
-        QByteArray pdf(8000 + (n % 40) * 1000, '\0');
-        for (char& c : pdf) c = char(rng());
-        mail = header(rng, n, "multipart/mixed; boundary=\"=_mix_" + QByteArray::number(n) + "\"") + "\r\n" +
-               "--=_mix_" + QByteArray::number(n) +
+      case 2:
+      case 3: {
+        const QByteArray pdf = randomBytes(rng, 8000 + (n % 40) * 1000);
+        mail = header(rng, n, "multipart/mixed; boundary=\"=_mix_" + num + "\"") + "\r\n" + "--=_mix_" + num +
                "\r\nContent-Type: text/plain; charset=ISO-8859-15\r\n"
                "Content-Transfer-Encoding: 8bit\r\n\r\n" +
-               QString::fromUtf8(text).toLatin1() + "\r\n--=_mix_" + QByteArray::number(n) +
+               QString::fromUtf8(text).toLatin1() + "\r\n--=_mix_" + num +
                "\r\nContent-Type: application/pdf; name=\"Rechnung.pdf\"\r\n"
                "Content-Disposition: attachment;\r\n filename*=UTF-8''Rechnung%20M%C3%A4rz.pdf\r\n"
                "Content-Transfer-Encoding: base64\r\n\r\n" +
-               base64Lines(pdf) + "--=_mix_" + QByteArray::number(n) + "--\r\n";
+               base64Lines(pdf) + "--=_mix_" + num + "--\r\n";
+        break;
+      }
+      case 5: {
+        // Nested: mixed { related { alternative { plain, html }, inline picture }, PDF }.
+        mail = header(rng, n, "multipart/mixed; boundary=\"=_out_" + num + "\"") + "\r\n--=_out_" + num +
+               "\r\nContent-Type: multipart/related; type=\"multipart/alternative\";\r\n"
+               " boundary=\"=_rel_" +
+               num + "\"\r\n\r\n--=_rel_" + num +
+               "\r\nContent-Type: multipart/alternative; boundary=\"=_alt_" + num + "\"\r\n\r\n" +
+               alternative(rng, "=_alt_" + num, text, true) + "--=_rel_" + num +
+               "\r\nContent-Type: image/png; name=\"logo.png\"\r\nContent-ID: <logo@bench>\r\n"
+               "Content-Disposition: inline; filename=\"logo.png\"\r\nContent-Transfer-Encoding: "
+               "base64\r\n\r\n" +
+               base64Lines(picture(rng, n)) + "--=_rel_" + num + "--\r\n\r\n--=_out_" + num +
+               "\r\nContent-Type: application/pdf; name=\"Angebot.pdf\"\r\n"
+               "Content-Disposition: attachment; filename=\"Angebot.pdf\"\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\n" +
+               base64Lines(randomBytes(rng, 12000 + (n % 30) * 700)) + "--=_out_" + num + "--\r\n";
+        break;
+      }
+      case 6: {
+        // A forwarded mail: the note, then the original with its own parts as message/rfc822.
+        const QByteArray inner =
+            header(rng, n + 1000000, "multipart/alternative; boundary=\"=_fwd_alt_" + num + "\"") + "\r\n" +
+            alternative(rng, "=_fwd_alt_" + num, words(rng, 60 + n % 90), false);
+        mail = header(rng, n, "multipart/mixed; boundary=\"=_fwd_" + num + "\"") + "\r\n--=_fwd_" + num +
+               "\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: "
+               "quoted-printable\r\n\r\n" +
+               qp(words(rng, 30)) + "\r\n--=_fwd_" + num +
+               "\r\nContent-Type: message/rfc822\r\nContent-Disposition: inline\r\n\r\n" + inner +
+               "\r\n--=_fwd_" + num + "--\r\n";
+        break;
+      }
+      default: {
+        // LF line ends throughout (as Unix programs store mails): alternative with a picture.
+        mail = header(rng, n, "multipart/related; boundary=\"=_lf_" + num + "\"") + "\r\n--=_lf_" + num +
+               "\r\nContent-Type: multipart/alternative; boundary=\"=_alt_" + num + "\"\r\n\r\n" +
+               alternative(rng, "=_alt_" + num, text, true) + "--=_lf_" + num +
+               "\r\nContent-Type: image/png\r\nContent-ID: <logo@bench>\r\nContent-Transfer-Encoding: "
+               "base64\r\n\r\n" +
+               base64Lines(picture(rng, n)) + "--=_lf_" + num + "--\r\n";
+        mail.replace("\r\n", "\n");
         break;
       }
     }
@@ -158,6 +233,12 @@ void BM_OurParse(benchmark::State& state) {
 void gmimePart(GMimeObject* parent, GMimeObject* part, gpointer data) {
   (void)parent;
   auto* sink = static_cast<qint64*>(data);
+  // Ours reads the parts of an enclosed message too.
+  if (GMIME_IS_MESSAGE_PART(part)) {
+    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+    if (inner) g_mime_message_foreach(inner, gmimePart, data);
+    return;
+  }
   if (!GMIME_IS_PART(part)) return;
   if (GMIME_IS_TEXT_PART(part)) {
     char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
@@ -214,6 +295,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> perIteration;
 };
 
+void countGMimeLeaf(GMimeObject* parent, GMimeObject* part, gpointer data) {
+  (void)parent;
+  if (GMIME_IS_MESSAGE_PART(part)) {
+    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+    if (inner) g_mime_message_foreach(inner, countGMimeLeaf, data);
+  } else if (GMIME_IS_PART(part)) {
+    ++*static_cast<qint64*>(data);
+  }
+}
+
+// Both parsers must see the same leaf parts, or the comparison compares different work.
+void compareLeafCounts() {
+  qint64 ours = 0, gmime = 0;
+  for (const QByteArray& raw : corpus()) {
+    const platform::mime::MimeMessage m = platform::mime::MimeMessage::parse(raw);
+    for (const platform::mime::MimeEntity& e : m.entities()) ours += e.isContainer() ? 0 : 1;
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    if (GMimeMessage* msg = g_mime_parser_construct_message(parser, nullptr)) {
+      g_mime_message_foreach(msg, countGMimeLeaf, &gmime);
+      g_object_unref(msg);
+    }
+    g_object_unref(parser);
+    g_object_unref(stream);
+  }
+  std::printf("leaf parts: ours %lld, GMime %lld%s\n", static_cast<long long>(ours),
+              static_cast<long long>(gmime), ours == gmime ? "" : " (DIFFERENT)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +331,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::printf("corpus: %lld mails, %.1f MB\n", static_cast<long long>(corpus().size()),
               double(corpusBytes()) / 1e6);
+  compareLeafCounts();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ours = reporter.perIteration.find("BM_OurParse");
