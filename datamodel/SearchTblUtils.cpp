@@ -353,6 +353,10 @@ class TMailIDPool {
   TMailIDPool() { FEnds.push_back(0); }
 
   quint32 Count() const { return quint32(FEnds.size() - 1); }
+  // The length every ID of the pool has (IDs are mostly GUIDs of one form); -1 when they
+  // differ or there is none.
+  qsizetype UniformLength() const { return FUniform; }
+  qsizetype MaxLength() const { return FMax; }
   QByteArrayView ID(quint32 N) const {
     return QByteArrayView(FBytes.data() + FEnds[N], qsizetype(FEnds[N + 1] - FEnds[N]));
   }
@@ -368,6 +372,8 @@ class TMailIDPool {
     for (size_t k = h & mask;; k = (k + 1) & mask) {
       const quint64 slot = FSlots[k];
       if (slot == 0) {
+        FUniform = Count() == 0 || FUniform == ID.size() ? ID.size() : -1;
+        FMax = std::max(FMax, ID.size());
         FBytes.insert(FBytes.end(), ID.data(), ID.data() + ID.size());
         FEnds.push_back(FBytes.size());
         FHashes.push_back(h);
@@ -420,6 +426,8 @@ class TMailIDPool {
   std::vector<size_t> FHashes;
   // Open addressing by the folded hash: its high half above the number + 1; 0 is free.
   std::vector<quint64> FSlots;
+  qsizetype FUniform = -1;
+  qsizetype FMax = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -427,9 +435,7 @@ class TMailIDPool {
 
 VELMORA_PROPERTIES(TWortItem, published<&Self::FWort>("Wort"), published<&Self::MailItems>("MailItems"))
 
-TWortItem::TWortItem(TCollection* Collection)
-    : TStreamableCollectionItem(Collection), FMailItems(std::make_unique<TMailItems>()) {
-  FMailItems->OnChange = [this](TPersistent*) { Change(); };
+TWortItem::TWortItem(TCollection* Collection) : TStreamableCollectionItem(Collection) {
   if (const auto* words = dynamic_cast<const TWortItems*>(Collection)) FPool = words->Pool();
 }
 
@@ -443,6 +449,9 @@ TMailIDPool& TWortItem::pool() const {
 TMailItems* TWortItem::MailItems() const {
   if (!FAsItems) {
     FAsItems = true;
+    // Made only here: a loaded index has a hundred thousand words that never need it.
+    FMailItems = std::make_unique<TMailItems>();
+    FMailItems->OnChange = [this](TPersistent*) { const_cast<TWortItem*>(this)->Change(); };
     if (!FRefs.empty()) {
       // Making the items changes nothing stored.
       FMailItems->BeginUpdate();
@@ -601,12 +610,29 @@ bool TWortItems::readItemDirectly(TMemoryStream& F) {
   return true;
 }
 
+bool TWortItems::SaveToStream(TMemoryStream& F, const QByteArray& IgnoreProperty) {
+  // An upper bound: room reserved and not written costs no memory.
+  qint64 room = 4;
+  const qint64 perRef = 12 + qint64(FPool->MaxLength());
+  for (int i = 0; i < Count(); ++i) {
+    const TWortItem* word = GetItem(i);
+    room += 16 + word->Wort().size();
+    room += word->asItems() ? 64 * qint64(word->MailCount()) : perRef * qint64(word->FRefs.size());
+  }
+  // Past the 32-bit end positions the writer refuses anyway.
+  if (F.Position() + room < std::numeric_limits<qint32>::max()) F.Reserve(F.Position() + room);
+  return TStreamableCollection::SaveToStream(F, IgnoreProperty);
+}
+
 bool TWortItems::writeItemDirectly(TMemoryStream& F, TStreamableCollectionItem* Item) {
   auto* word = static_cast<TWortItem*>(Item);
   if (word->asItems()) return false;
   const QByteArray& wort = word->Wort();
   qint64 length = 16 + wort.size();
-  for (const quint32 n : word->FRefs) length += 12 + word->FPool->ID(n).size();
+  if (const qsizetype uniform = word->FPool->UniformLength(); uniform >= 0)
+    length += qint64(word->FRefs.size()) * (12 + uniform);
+  else
+    for (const quint32 n : word->FRefs) length += 12 + word->FPool->ID(n).size();
   const qint64 start = F.Position();
   // End positions are 32-bit, as in every record.
   if (start + length > std::numeric_limits<qint32>::max())

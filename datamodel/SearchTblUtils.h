@@ -75,7 +75,7 @@ class TWortItem : public TStreamableCollectionItem {
   // The references are items (FMailItems) rather than numbers (FRefs).
   bool asItems() const { return FAsItems; }
 
-  std::unique_ptr<TMailItems> FMailItems;
+  mutable std::unique_ptr<TMailItems> FMailItems;
   mutable std::shared_ptr<TMailIDPool> FPool;
   mutable std::vector<quint32> FRefs;
   mutable bool FAsItems = false;
@@ -100,6 +100,9 @@ class TWortItems : public TStreamableCollection {
 
   void Delete(int Index) override;
   void Clear() override;
+  // Reserves the room of the whole list before writing it (hundreds of megabytes at a
+  // hundred thousand mails, which growing step by step would copy over and over).
+  bool SaveToStream(TMemoryStream& F, const QByteArray& IgnoreProperty = QByteArray()) override;
 
   // The mail IDs that the words of this list refer to by number.
   const std::shared_ptr<TMailIDPool>& Pool() const { return FPool; }

@@ -542,3 +542,19 @@ TEST(SearchFile, WordsOfEveryRecordFormAreReadAndWrittenBackUnchanged) {
   check();
   EXPECT_EQ(m.SaveToString().toHex(' '), golden.toHex(' '));
 }
+
+TEST(SearchFile, IdsOfDifferentLengthsWriteWhatTheGenericRecordWalkWrites) {
+  // The direct writer takes a shortcut while every ID of the list has one length; a list
+  // whose IDs differ in length must still give the generic writer's bytes.
+  for (const QList<QByteArray>& ids :
+       {QList<QByteArray>{"A1", "b2", "C3"}, QList<QByteArray>{"A1", "{0F3C-LONGER-ID}", "x", "b2"}}) {
+    TSearchManager direct;
+    for (const QByteArray& id : ids) direct.AddText("Angebot Rechnung " + id, id);
+    const QByteArray bytes = direct.SaveToString();
+    TSearchManager generic;
+    ASSERT_TRUE(generic.LoadFromString(bytes));
+    for (int i = 0; i < generic.WortItems()->Count(); ++i) generic.WortItems()->GetItem(i)->MailItems();
+    EXPECT_EQ(generic.SaveToString().toHex(' '), bytes.toHex(' '));
+    EXPECT_EQ(mailsOf(generic, "angebot"), ids);
+  }
+}
