@@ -156,6 +156,30 @@ TEST_F(MainWindow, AnEmptyAccountTableGetsOneInactiveIMAPAccountAndOpensTheSetti
   ServiceConnector->StopConnectTimer();
 }
 
+// The steps other units hang into the start run once each, at their place: two while the
+// window is made, two on its first show, the backup at the end of the initialisation.
+TEST_F(MainWindow, TheStepsOfOtherUnitsRunOnceEachInTheirPlace) {
+  QStringList steps;
+  auto record = [&steps](const char* Name) {
+    return [&steps, Name](TfrmMain*) { steps << QLatin1String(Name); };
+  };
+  TfrmMain::StartSteps.BindApplicationEvents = record("BindApplicationEvents");
+  TfrmMain::StartSteps.BindEvents = record("BindEvents");
+  TfrmMain::StartSteps.CreateTray = record("CreateTray");
+  TfrmMain::StartSteps.UpdateTrayActions = record("UpdateTrayActions");
+  TfrmMain::StartSteps.CheckDailyBackup = record("CheckDailyBackup");
+  TfrmMain form;
+  EXPECT_EQ(steps, (QStringList{QStringLiteral("BindApplicationEvents"), QStringLiteral("BindEvents")}));
+  form.show();
+  form.TimerInitialisizeTimer();
+  form.hide();
+  form.show();
+  EXPECT_EQ(steps, (QStringList{QStringLiteral("BindApplicationEvents"), QStringLiteral("BindEvents"),
+                                QStringLiteral("CreateTray"), QStringLiteral("UpdateTrayActions"),
+                                QStringLiteral("CheckDailyBackup")}));
+  ServiceConnector->StopConnectTimer();
+}
+
 struct AccountCase {
   const char* name;
   bool complete;
@@ -275,11 +299,19 @@ TEST_F(MainWindow, ThePublicAddressComesFromTheConfiguredPage) {
   ASSERT_TRUE(settings.save());
   platform::resetDeploymentSettings();
 
-  auto form = StartedWindow();
+  // Not asked yet today, whatever an earlier test of this process stored.
+  auto form = StartedWindow([] {
+    Options->SetLastInternetIPReaded(Today() - 1);
+    FileHandler->SaveClasses();
+  });
   EXPECT_TRUE(testsupport::waitFor([] { return Options->InternetIP() == "203.0.113.5"; }, 20000))
       << Options->InternetIP().toStdString();
   EXPECT_EQ(Options->LastInternetIPReaded(), Today());
   ServiceConnector->StopConnectTimer();
+  // The tests after this one in the same process find the look-up off again.
+  settings.writeString(QStringLiteral("Deployment"), QStringLiteral("InternetIPURL"), QString());
+  ASSERT_TRUE(settings.save());
+  platform::resetDeploymentSettings();
 }
 
 TEST_F(MainWindow, TheServiceTableOfLinksFillsTheClientsCopy) {
