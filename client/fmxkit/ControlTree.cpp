@@ -58,6 +58,9 @@ bool isFmxObject(const QObject* Object) {
 // A list's viewport is our own layer between the scroll box's content and its rows.
 bool isLookedThrough(const QObject* Object) {
   if (qobject_cast<const FmxItemView*>(Object)) return true;
+  if (const auto* view = qobject_cast<const FmxItemView*>(Object->parent());
+      view && view->RowParent() == Object)
+    return true;
   const auto* widget = qobject_cast<const QWidget*>(Object);
   return widget && !widget->isWindow() && !fmxControl(const_cast<QObject*>(Object));
 }

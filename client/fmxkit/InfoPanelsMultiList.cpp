@@ -22,7 +22,6 @@ VELMORA_PROPERTIES(TMultiColumns)
 
 namespace {
 
-const QString kFillColor = QStringLiteral("Fill.Color");
 constexpr TAlphaColor kLineColor = 0xFFF0F0F0;
 // A caption moves only after the mouse went this far with the button held.
 constexpr float kDragThreshold = 5;
@@ -63,14 +62,8 @@ void TMultiItem::Initialisize(QObject* aOwner, FmxScrollBox* aParent, float aHei
                               TAlphaColor aStopColor, TAlphaColor aSelectedColor) {
   try {
     Owner = aOwner;
-    auto* body = new TRectangleExItem(FmxItemView::Of(aParent));
+    TRectangleExItem* body = infopanels::CreateRowBody(aParent, this, aHeight, aStartColor);
     Rectangle = body;
-    body->SetClipChildren(true);
-    body->TagItem = this;
-    body->SetBounds(1, 1, (aParent ? aParent->Width() : 0) - 3, aHeight);
-    body->SetFillKind(TBrushKind::Solid);
-    body->SetFillColor(aStartColor);
-    body->SetStrokeKind(TBrushKind::None);
     Height = aHeight;
     StartColor = aStartColor;
     StopColor = aStopColor;
@@ -94,10 +87,7 @@ void TMultiItem::Initialisize(QObject* aOwner, FmxScrollBox* aParent, float aHei
       if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
     };
     body->OnFree = [this](TSender) { Rectangle = nullptr; };
-    body->ColorAnimationEnter =
-        body->AddColorAnimation(kFillColor, aStartColor, aStopColor, QStringLiteral("IsMouseOver=true"));
-    body->ColorAnimationExit =
-        body->AddColorAnimation(kFillColor, aStopColor, aStartColor, QStringLiteral("IsMouseOver=false"));
+    infopanels::AddRowHoverAnimations(body, aStartColor, aStopColor);
   } catch (const std::exception& E) {
     DialogService::Current().ShowMessage(QString::fromUtf8(E.what()));
   }
@@ -572,24 +562,13 @@ TMultiList::TMultiList(FmxForm* aForm, QObject* aOwner, FmxControl* aParent, flo
       FHeight(aHeight) {
   StartColor = aStartColor;
   StopColor = aStopColor;
-  // The callers' silver is too dark for a chosen row.
-  SelectedColor = aSelectedColor == 0xFFC0C0C0 ? 0xFFF0F0F0 : aSelectedColor;
+  SelectedColor = infopanels::RowSelectedColor(aSelectedColor);
 
   MultiItems = new TMultiItems(ItemClassOf<TMultiItem>(), aStartColor, aSelectedColor);
   MultiItems->Owner = aOwner;
   MultiItems->Parent = this;
 
-  FmxControl* host = Fmx::childHost(aParent);
-  auto* box = new TRectangleExWidget(host ? host->Widget() : nullptr);
-  box->SetFillKind(TBrushKind::Solid);
-  box->SetFillColor(0xFFFFFFFF);
-  box->SetStrokeKind(TBrushKind::Solid);
-  box->SetStrokeColor(0xFFC0C0C0);
-  box->SetStrokeThickness(0.5f);
-  box->SetBounds(aLeft, aTop, aWidth, aHeight);
-  box->SetXRadius(5);
-  box->SetYRadius(5);
-  box->TagItem = this;
+  TRectangleExWidget* box = infopanels::CreateListBox(aParent, aLeft, aTop, aWidth, aHeight, this);
   box->OnResize = [this](TSender) {
     if (OnResize) OnResize(this);
   };
@@ -653,19 +632,10 @@ TMultiItem* TMultiList::InsertItem(int aIndex, float aHeight, bool TopLine, bool
       DeleteImageMouseMove(Sender, X, Y);
     };
   if (!item->Rectangle) return item;
-  const float width = item->Rectangle->Width();
-  if (TopLine) {
-    item->TopLine = true;
-    item->TopLineLine =
-        CreateLine(Owner, item->Rectangle.data(), kLineColor, 0, 0, width, 1, TStrokeDash::Solid, 1);
-    item->TopLineLine->SetAlign(TAlignLayout::Top);
-  }
-  if (BottomLine) {
-    item->BottomLine = true;
-    item->BottomLineLine = CreateLine(Owner, item->Rectangle.data(), kLineColor, 0, aHeight - 1, width, 1,
-                                      TStrokeDash::Solid, 1);
-    item->BottomLineLine->SetAlign(TAlignLayout::Bottom);
-  }
+  item->TopLine = TopLine;
+  item->BottomLine = BottomLine;
+  infopanels::AddRowLines(Owner, item->Rectangle.data(), item->Rectangle->Width(), aHeight, TopLine,
+                          BottomLine, item->TopLineLine, item->BottomLineLine);
   return item;
 }
 
@@ -841,6 +811,8 @@ void TMultiList::DeleteImageMouseMove(TMultiItem* Item, float X, float Y) {
   TImageEx* glyph = CreateDeleteButton(Owner, Item->Rectangle.data(), nullptr, width - 20, DeleteY, 16, 16,
                                        OnDelete, QString(), QString::fromLatin1(Item->ID()), 0);
   glyph->TagString = QString::fromLatin1(Item->ID());
+  // A row is no QObject: its body stands for it (MultiItemOfRectangle finds the row).
+  glyph->TagObject = Item->Rectangle.data();
   FDeleteRow = Item;
   DeleteImage = glyph;
 }

@@ -68,15 +68,9 @@ void TInfoItem::Initialisize(QObject* aOwner, FmxScrollBox* aParent, float aHeig
                              TAlphaColor aStopColor, TAlphaColor aSelectedColor) {
   try {
     Owner = aOwner;
-    auto* body = new TRectangleExItem(FmxItemView::Of(aParent));
+    TRectangleExItem* body = infopanels::CreateRowBody(aParent, this, aHeight, aStartColor);
     Rectangle = body;
-    body->SetClipChildren(true);
-    body->TagItem = this;
-    body->SetBounds(1, 1, (aParent ? aParent->Width() : 0) - 3, aHeight);
     body->SetVisible(true);
-    body->SetFillKind(TBrushKind::Solid);
-    body->SetFillColor(aStartColor);
-    body->SetStrokeKind(TBrushKind::None);
     Height = aHeight;
 
     body->OnClick = [this](TSender) { RectangleClick(); };
@@ -98,10 +92,7 @@ void TInfoItem::Initialisize(QObject* aOwner, FmxScrollBox* aParent, float aHeig
     StartColor = aStartColor;
     StopColor = aStopColor;
     SelectedColor = aSelectedColor;
-    body->ColorAnimationEnter =
-        body->AddColorAnimation(kFillColor, aStartColor, aStopColor, QStringLiteral("IsMouseOver=true"));
-    body->ColorAnimationExit =
-        body->AddColorAnimation(kFillColor, aStopColor, aStartColor, QStringLiteral("IsMouseOver=false"));
+    infopanels::AddRowHoverAnimations(body, aStartColor, aStopColor);
   } catch (const std::exception& E) {
     infopanels::ShowException("TInfoItem.Initialisize", E);
   }
@@ -189,6 +180,58 @@ void SetBodyFill(TRectangleExItem* Body, TAlphaColor Fill, TAlphaColor HoverTo) 
   if (Body->ColorAnimationEnter) Body->ColorAnimationEnter->SetColors(Fill, HoverTo);
   if (Body->ColorAnimationExit) Body->ColorAnimationExit->SetColors(HoverTo, Fill);
   Body->Repaint();
+}
+
+TAlphaColor RowSelectedColor(TAlphaColor aSelectedColor) {
+  return aSelectedColor == 0xFFC0C0C0 ? 0xFFF0F0F0 : aSelectedColor;
+}
+
+TRectangleExWidget* CreateListBox(FmxControl* aParent, float aLeft, float aTop, float aWidth, float aHeight,
+                                  TObject* aList) {
+  FmxControl* host = Fmx::childHost(aParent);
+  auto* box = new TRectangleExWidget(host ? host->Widget() : nullptr);
+  box->SetFillKind(TBrushKind::Solid);
+  box->SetFillColor(0xFFFFFFFF);
+  box->SetStrokeKind(TBrushKind::Solid);
+  box->SetStrokeColor(0xFFC0C0C0);
+  box->SetStrokeThickness(0.5f);
+  box->SetBounds(aLeft, aTop, aWidth, aHeight);
+  box->SetXRadius(5);
+  box->SetYRadius(5);
+  box->TagItem = aList;
+  return box;
+}
+
+TRectangleExItem* CreateRowBody(FmxScrollBox* aParent, TObject* aRow, float aHeight,
+                                TAlphaColor aStartColor) {
+  auto* body = new TRectangleExItem(FmxItemView::Of(aParent));
+  body->SetClipChildren(true);
+  body->TagItem = aRow;
+  body->SetBounds(1, 1, (aParent ? aParent->Width() : 0) - 3, aHeight);
+  body->SetFillKind(TBrushKind::Solid);
+  body->SetFillColor(aStartColor);
+  body->SetStrokeKind(TBrushKind::None);
+  return body;
+}
+
+void AddRowHoverAnimations(TRectangleExItem* Body, TAlphaColor aStartColor, TAlphaColor aStopColor) {
+  Body->ColorAnimationEnter =
+      Body->AddColorAnimation(kFillColor, aStartColor, aStopColor, QStringLiteral("IsMouseOver=true"));
+  Body->ColorAnimationExit =
+      Body->AddColorAnimation(kFillColor, aStopColor, aStartColor, QStringLiteral("IsMouseOver=false"));
+}
+
+void AddRowLines(QObject* aOwner, TRectangleExItem* Body, float aWidth, float aHeight, bool TopLine,
+                 bool BottomLine, FmxLine*& TopLineLine, FmxLine*& BottomLineLine) {
+  if (!Body) return;
+  if (TopLine) {
+    TopLineLine = CreateLine(aOwner, Body, kLineColor, 0, 0, aWidth, 1, TStrokeDash::Solid, 1);
+    TopLineLine->SetAlign(TAlignLayout::Top);
+  }
+  if (BottomLine) {
+    BottomLineLine = CreateLine(aOwner, Body, kLineColor, 0, aHeight - 1, aWidth, 1, TStrokeDash::Solid, 1);
+    BottomLineLine->SetAlign(TAlignLayout::Bottom);
+  }
 }
 
 }  // namespace infopanels
@@ -306,24 +349,13 @@ TListPanel::TListPanel(QObject* aOwner, FmxControl* aParent, float aLeft, float 
     : Owner(aOwner), Parent(aParent), FLeft(aLeft), FTop(aTop), FWidth(aWidth), FHeight(aHeight) {
   StartColor = aStartColor;
   StopColor = aStopColor;
-  // The callers' silver is too dark for a chosen row.
-  SelectedColor = aSelectedColor == 0xFFC0C0C0 ? 0xFFF0F0F0 : aSelectedColor;
+  SelectedColor = infopanels::RowSelectedColor(aSelectedColor);
 
   InfoItems = new TInfoItems(ItemClassOf<TInfoItem>(), aStartColor, aSelectedColor);
   InfoItems->Owner = aOwner;
   InfoItems->Parent = this;
 
-  FmxControl* host = Fmx::childHost(aParent);
-  auto* box = new TRectangleExWidget(host ? host->Widget() : nullptr);
-  box->SetFillKind(TBrushKind::Solid);
-  box->SetFillColor(0xFFFFFFFF);
-  box->SetStrokeKind(TBrushKind::Solid);
-  box->SetStrokeColor(0xFFC0C0C0);
-  box->SetStrokeThickness(0.5f);
-  box->SetBounds(aLeft, aTop, aWidth, aHeight);
-  box->SetXRadius(5);
-  box->SetYRadius(5);
-  box->TagItem = this;
+  TRectangleExWidget* box = infopanels::CreateListBox(aParent, aLeft, aTop, aWidth, aHeight, this);
   Rectangle = box;
 
   ScrollBox = CreateScrollBox(aOwner, box, 0, 0, aWidth, aHeight, nullptr);
@@ -342,18 +374,10 @@ TInfoItem* TListPanel::AddItem(float aHeight, bool TopLine, bool BottomLine, con
   item->Initialisize(Owner, ScrollBox, aHeight, StartColor, StopColor, SelectedColor);
   item->SetID(aID);
   if (!item->Rectangle) return item;
-  if (TopLine) {
-    item->TopLine = true;
-    item->TopLineLine =
-        CreateLine(Owner, item->Rectangle.data(), kLineColor, 0, 0, FWidth - 2, 1, TStrokeDash::Solid, 1);
-    item->TopLineLine->SetAlign(TAlignLayout::Top);
-  }
-  if (BottomLine) {
-    item->BottomLine = true;
-    item->BottomLineLine = CreateLine(Owner, item->Rectangle.data(), kLineColor, 0, aHeight - 1, FWidth - 2,
-                                      1, TStrokeDash::Solid, 1);
-    item->BottomLineLine->SetAlign(TAlignLayout::Bottom);
-  }
+  item->TopLine = TopLine;
+  item->BottomLine = BottomLine;
+  infopanels::AddRowLines(Owner, item->Rectangle.data(), FWidth - 2, aHeight, TopLine, BottomLine,
+                          item->TopLineLine, item->BottomLineLine);
   return item;
 }
 

@@ -248,4 +248,22 @@ TImageEx* AddBodyImageEx(TRectangleExItem* Body, float X, float Y, float Width, 
 FmxLine* AddBodyLine(TRectangleExItem* Body);
 // The body's fill at rest becomes Fill; hovering runs to HoverTo and back.
 void SetBodyFill(TRectangleExItem* Body, TAlphaColor Fill, TAlphaColor HoverTo);
+
+// What list panels and multi-column lists build alike.
+// The callers' silver is too dark for a chosen row: the rows take $FFF0F0F0 for it.
+TAlphaColor RowSelectedColor(TAlphaColor aSelectedColor);
+// The outer box of a list in aParent: white, a $FFC0C0C0 border of 0.5, corner radius 5, tagged
+// with its list.
+TRectangleExWidget* CreateListBox(FmxControl* aParent, float aLeft, float aTop, float aWidth, float aHeight,
+                                  TObject* aList);
+// A row's body in the scroll box's item view: at (1, 1), the box's width - 3 wide, filled with
+// aStartColor, no border, clipping its cells, tagged with its row.
+TRectangleExItem* CreateRowBody(FmxScrollBox* aParent, TObject* aRow, float aHeight, TAlphaColor aStartColor);
+// The body's hover animations ("Fill.Color" on "IsMouseOver") from aStartColor to aStopColor
+// and back.
+void AddRowHoverAnimations(TRectangleExItem* Body, TAlphaColor aStartColor, TAlphaColor aStopColor);
+// The separator lines at a new row's top and bottom (when asked), aWidth wide, aligned to the
+// body's top and bottom.
+void AddRowLines(QObject* aOwner, TRectangleExItem* Body, float aWidth, float aHeight, bool TopLine,
+                 bool BottomLine, FmxLine*& TopLineLine, FmxLine*& BottomLineLine);
 }  // namespace infopanels

@@ -91,7 +91,7 @@ FmxItem::FmxItem(FmxControl* Parent) {
   AttachItem(this);
   if (auto* view = dynamic_cast<FmxItemView*>(Parent)) {
     m_view = view;
-    setParent(view);
+    setParent(view->RowParent());
     view->AddRow(this);
   } else if (FmxItem* item = Parent ? Parent->Item() : nullptr) {
     m_parentItem = item;
@@ -309,7 +309,8 @@ void FmxCheckBoxItem::PaintItem(FmxCanvas& Canvas, const QRectF& R) {
 
 // --- view
 
-FmxItemView::FmxItemView(FmxScrollBox* Box) : FmxShape(Box ? Box->Content() : nullptr), m_box(Box) {
+FmxItemView::FmxItemView(FmxScrollBox* Box)
+    : FmxShape(Box ? Box->Content() : nullptr), m_box(Box), m_rowParent(new QObject(this)) {
   if (Box) {
     m_viewport = Box->viewport();
     m_viewport->installEventFilter(this);
@@ -320,7 +321,7 @@ FmxItemView::FmxItemView(FmxScrollBox* Box) : FmxShape(Box ? Box->Content() : nu
   }
 }
 
-FmxItemView::FmxItemView(QWidget* Parent) : FmxShape(Parent) {}
+FmxItemView::FmxItemView(QWidget* Parent) : FmxShape(Parent), m_rowParent(new QObject(this)) {}
 
 FmxItemView* FmxItemView::Of(FmxScrollBox* Box) {
   if (!Box) return nullptr;

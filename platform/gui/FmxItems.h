@@ -220,6 +220,9 @@ class FmxItemView final : public FmxShape {
   FmxScrollBox* ScrollBox() const { return m_box; }
   // The rows, bottom first.
   const QList<FmxItem*>& Rows() const { return m_rows; }
+  // The rows' QObject parent: a plain object of the view's, so that the view's own children
+  // stay few (Qt walks a widget's children at every paint and move).
+  QObject* RowParent() const { return m_rowParent; }
   // Deletes every row.
   void Clear();
 
@@ -267,6 +270,7 @@ class FmxItemView final : public FmxShape {
 
   // The box's parts are destroyed before the view: size questions go to its viewport.
   FmxScrollBox* m_box = nullptr;
+  QObject* m_rowParent;
   QPointer<QWidget> m_viewport;
   QList<FmxItem*> m_rows;
   QPointer<FmxItem> m_hovered;

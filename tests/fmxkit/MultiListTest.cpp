@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -323,6 +324,72 @@ TEST_F(MultiListTest, ClearFreesRowsAndBodiesAndTheFocusedRow) {
   EXPECT_EQ(Row(2)->Rectangle->Y(), 2 * kRow);
   EXPECT_NE(inserted->TopLineLine, nullptr);
   EXPECT_NE(inserted->BottomLineLine, nullptr);
+}
+
+TEST_F(MultiListTest, TheDeleteGlyphMovesIntoTheRowUnderTheMouseAtItsRightEnd) {
+  Make();
+  AddRows(1);  // a row from before the service: it never takes the glyph
+  QList<TImageEx*> deleted;
+  list->InitialisizeDeleteService(5, [&](TImageEx* Sender) { deleted.append(Sender); });
+  ASSERT_NE(list->DeleteImage, nullptr);
+  TImageEx* boxGlyph = list->DeleteImage;
+  EXPECT_EQ(boxGlyph->Widget()->parentWidget(), list->Rectangle.data());
+  for (int i = 1; i < 4; ++i) list->AddItem(30, false, false, QByteArray("d") + QByteArray::number(i));
+  list->ArangeItems();
+  Show();
+  QCursor::setPos(QPoint(1, 1));
+  const float width = Row(1)->Rectangle->Width();
+  const auto over = [&](int Index, float X, float Y) {
+    QTest::mouseMove(View(), (Row(Index)->Rectangle->ViewRect().topLeft() + QPointF(X, Y)).toPoint());
+  };
+  const auto holder = [&]() -> FmxControl* {
+    FmxItem* item = list->DeleteImage->Item();
+    return item ? item->ParentItem() : nullptr;
+  };
+
+  // Outside the last 20 units, at a height of 11 or less, over a row from before: the box keeps it.
+  struct Miss {
+    int row;
+    float x, y;
+  };
+  for (const Miss& m :
+       {Miss{1, width - 25, 15}, Miss{1, width - 10, 11}, Miss{1, width - 10, 27}, Miss{0, width - 10, 15}}) {
+    over(m.row, m.x, m.y);
+    EXPECT_EQ(list->DeleteImage, boxGlyph) << m.row << " " << m.x << " " << m.y;
+  }
+  over(2, width - 10, 15);
+  TImageEx* glyph = list->DeleteImage;
+  ASSERT_NE(glyph, boxGlyph);
+  EXPECT_EQ(holder(), Row(2)->Rectangle.data());
+  EXPECT_EQ(glyph->BoundsRect(), QRectF(width - 20, 5, 16, 16));
+  EXPECT_EQ(glyph->TagString, QStringLiteral("d2"));
+  EXPECT_EQ(glyph->TagObject, Row(2)->Rectangle.data());
+  // It stays while the mouse moves in that row, and goes with it to the next.
+  over(2, width - 5, 26);
+  EXPECT_EQ(list->DeleteImage, glyph);
+  over(3, width - 10, 20);
+  EXPECT_EQ(holder(), Row(3)->Rectangle.data());
+  EXPECT_EQ(list->DeleteImage->TagString, QStringLiteral("d3"));
+  ASSERT_EQ(Row(2)->Rectangle->Items().size(), 0);
+
+  // A click on it reports the glyph with its row's ID.
+  const QPointF centre = list->DeleteImage->Item()->ViewRect().center();
+  QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+  ASSERT_EQ(deleted.size(), 1);
+  EXPECT_EQ(deleted[0]->TagString, QStringLiteral("d3"));
+
+  list->NilDeleteImageParent();
+  EXPECT_EQ(list->DeleteImage, boxGlyph);
+  EXPECT_EQ(Row(3)->Rectangle->Items().size(), 0);
+  // A row freed while it holds the glyph gives it back; so does Clear.
+  over(1, width - 10, 15);
+  EXPECT_EQ(holder(), Row(1)->Rectangle.data());
+  list->MultiItems->Delete(1);
+  EXPECT_EQ(list->DeleteImage, boxGlyph);
+  over(1, width - 10, 15);
+  EXPECT_NE(list->DeleteImage, boxGlyph);
+  list->Clear();
+  EXPECT_EQ(list->DeleteImage, boxGlyph);
 }
 
 // --- Columns
