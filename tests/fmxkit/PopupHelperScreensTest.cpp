@@ -75,7 +75,10 @@ TEST(PopupHelperScreens, WritesAContextMenuWithAnOpenSubMenu) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.PopupForm.data()));
   FmxItemView* view = FmxItemView::Of(menu.ListPanel->ScrollBox);
   QTest::mouseMove(view, (forward->Rectangle->ViewRect().topLeft() + QPointF(80, 12)).toPoint());
-  menu.TimerOnMouseEnterLeaveOnTimer();
+  // Under X the move arrives once the server has moved the pointer.
+  const auto subOpen = [&] { return menu.SubPopupHelper && menu.SubPopupHelper->PopupForm; };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu.TimerOnMouseEnterLeave->isActive() || subOpen(); }, 5000));
+  if (!subOpen()) menu.TimerOnMouseEnterLeaveOnTimer();
   ASSERT_NE(menu.SubPopupHelper, nullptr);
   ASSERT_NE(menu.SubPopupHelper->PopupForm.data(), nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.SubPopupHelper->PopupForm.data()));
