@@ -521,7 +521,9 @@ void TTVGlobalEventHandler::HandleKeyDown(TVirtualStringTree* Tv, quint16& Key, 
     headerHeight();
     Key = 0;
   } else if (s == ctrl && (Key == 'C' || Key == vk::Insert)) {
-    if (focused) SetClipboardText(Tv->Text(focused, Tv->FocusedColumn()));
+    // While no column is focused the main column's text, as the owner's text event expects
+    // a column.
+    if (focused) SetClipboardText(Tv->Text(focused, qMax(0, Tv->FocusedColumn())));
   } else if ((s == ctrl && Key == 'V') || (s == TShiftState(ssShift) && Key == vk::Insert)) {
     if (focused && focusedColumn && Tv->EditNode(focused, Tv->FocusedColumn())) {
       if (QLineEdit* editor = Tv->EditorWidget()) editor->paste();
