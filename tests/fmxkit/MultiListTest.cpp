@@ -107,6 +107,17 @@ TEST_F(MultiListTest, BuildsTheBoxHeaderAndScrollBoxAndPaintsRowsInOneView) {
   EXPECT_TRUE(View()->findChildren<QWidget*>().isEmpty());
 }
 
+TEST_F(MultiListTest, TheRowsAreNoChildrenOfTheViewWidgetSoAPaintDoesNotWalkThem) {
+  // Qt walks a widget's QObject children at every paint and render: with the rows among them a
+  // page of a long list cost more the more rows it had.
+  Make();
+  AddRows(300);
+  EXPECT_LT(View()->children().size(), 5);
+  EXPECT_EQ(Row(299)->Rectangle->parent(), View()->RowParent());
+  EXPECT_EQ(View()->RowParent()->parent(), View());
+  EXPECT_EQ(View()->findChildren<FmxItem*>(Qt::FindDirectChildrenOnly).size(), 0);
+}
+
 TEST_F(MultiListTest, ArrangesRoundedRowsWithExtraDistanceAndStartsAtTheDefaultTop) {
   Make();
   list->MultiItemsRounded = true;
