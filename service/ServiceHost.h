@@ -5,7 +5,8 @@
 #include <QObject>
 #include <memory>
 
-class QSocketNotifier;
+#include "TerminationSignals.h"
+
 class TVelmoraMailService;
 
 class TServiceHost : public QObject {
@@ -20,9 +21,7 @@ class TServiceHost : public QObject {
   void Stop();
 
  private:
-  void onSignal();
-
   TVelmoraMailService* FService;
-  std::unique_ptr<QSocketNotifier> FNotifier;
+  std::unique_ptr<platform::TerminationSignals> FSignals;
   bool FStopping = false;
 };

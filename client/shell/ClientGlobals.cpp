@@ -1,5 +1,6 @@
 #include "ClientGlobals.h"
 
+#include "BackupManager.h"
 #include "DataModelGlobals.h"
 #include "FmxKitGlobals.h"
 #include "FoundationGlobals.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr TProgramObject Objects[] = {
     VELMORA_OBJECT(ServiceConnector),
+    VELMORA_OBJECT(BackupManager),
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,8 +11,10 @@
 #include <QTimer>
 
 #include "ApplicationUtils.h"
+#include "BackupManager.h"
 #include "DataRoot.h"
 #include "DateUtils.h"
+#include "DialogService.h"
 #include "FMXForm.h"
 #include "FileHandlerUtils.h"
 #include "FileUtils.h"
@@ -35,6 +38,27 @@ namespace {
 
 // Files in "Temp" older than this many days go at start.
 constexpr int kTempFileDays = 90;
+
+// Reports an exception of a step as the protocol entry "<Where>... <text>", also while the
+// program is going down: the shutdown and the restart report their failures too.
+void reportException(const char* Where, const std::exception& E) {
+  ProtocolManager->SendToMainThread(
+      ptException, QLatin1String(Where) + QStringLiteral("... ") + QString::fromUtf8(E.what()), true, true);
+}
+
+// Holds a state of the program for a scope, also when the scope ends with an exception.
+class TStateScope {
+ public:
+  explicit TStateScope(TApplicationState State) : FState(State) {
+    ApplicationManager->IncludeApplicationState(FState);
+  }
+  ~TStateScope() { ApplicationManager->ExcludeApplicationState(FState); }
+  TStateScope(const TStateScope&) = delete;
+  TStateScope& operator=(const TStateScope&) = delete;
+
+ private:
+  TApplicationState FState;
+};
 
 QString withoutTrailingDelimiter(QString Folder) {
   while (Folder.size() > 1 && Folder.endsWith(u'/')) Folder.chop(1);
@@ -86,6 +110,23 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     (*t.Timer)->setInterval(t.Interval);
   }
   connect(TimerInitialisize, &QTimer::timeout, this, &TfrmMain::TimerInitialisizeTimer);
+  connect(TimerSetActions, &QTimer::timeout, this, &TfrmMain::TimerSetActionsTimer);
+  connect(TimerSave, &QTimer::timeout, this, &TfrmMain::TimerSaveTimer);
+  connect(TimerOnlineUpdates, &QTimer::timeout, this, &TfrmMain::TimerOnlineUpdatesTimer);
+  connect(TimerWantRestart, &QTimer::timeout, this, &TfrmMain::TimerWantRestartTimer);
+  connect(TimerUpdateCaption, &QTimer::timeout, this, &TfrmMain::TimerUpdateCaptionTimer);
+  connect(TimerRestart, &QTimer::timeout, this, &TfrmMain::TimerRestartTimer);
+  connect(TimerFreeAndNilHTTPSManager, &QTimer::timeout, this, &TfrmMain::TimerFreeAndNilHTTPSManagerTimer);
+
+  SaveClasses = [] { FileHandler->SaveClasses(); };
+  OnRestartProgram = [](const QString& ExeName) {
+    QString failedStep;
+    if (!CreateElevatedUserProcess(ExeName, QString(), failedStep))
+      ProtocolManager->SendToMainThread(
+          ptError, QStringLiteral("Restart VelmoraMail... ") + ExeName + QStringLiteral(": ") + failedStep,
+          true, true);
+    QCoreApplication::exit(0);
+  };
 
   setCentralWidget(FireMonkeyContainer1CreateFMXForm(nullptr));
   FormCreate();
@@ -170,7 +211,137 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::UpdateCaption() {
-  setWindowTitle(QLatin1String(Caption));
+  QString caption = QLatin1String(Caption);
+  // The maker's machines show what the program costs; a presentation shows the name only.
+  if (ApplicationManager->IsTeamHarlenzRechner() && !ApplicationManager->IsDemoModus()) {
+    caption += u' ' + ApplicationVersion;
+    caption += QStringLiteral(" (") +
+               DisplayFileSize(FileSizeNamesShort, FileSizeBaseNormal, GetProcessMemorySize()) + u')';
+    if (FFireMonkeyForm)
+      caption += QStringLiteral(" (") + QString::number(FFireMonkeyForm->GetControlsCount()) + u')';
+  }
+  setWindowTitle(caption);
+}
+
+void TfrmMain::TimerSetActionsTimer() {
+  TimerSetActions->stop();
+  try {
+    if (FileHandler->IsClassesChanged()) SaveClasses();
+  } catch (const std::exception& E) {
+    reportException("TfrmMain.TimerSetActionsTimer", E);
+  }
+  // A failed save is tried again at the next tick.
+  TimerSetActions->start();
+}
+
+void TfrmMain::TimerSaveTimer() {
+  TimerSave->stop();
+  try {
+    SaveChangedClasses();
+    if (Logger->Active()) Logger->SaveToFile();
+  } catch (const std::exception& E) {
+    reportException("TfrmMain.TimerSaveTimer", E);
+  }
+  TimerSave->start();
+}
+
+void TfrmMain::TimerOnlineUpdatesTimer() {
+  TimerOnlineUpdates->stop();
+  if (StartSteps.CheckOnlineUpdates) StartSteps.CheckOnlineUpdates(this);
+}
+
+void TfrmMain::WantRestart() {
+  TimerWantRestart->start();
+}
+
+void TfrmMain::TimerWantRestartTimer() {
+  TimerWantRestart->stop();
+  DialogService::Current().ShowMessage(LangText(QStringLiteral("Bitte starten Sie die Applikation neu!")),
+                                       this);
+}
+
+void TfrmMain::TimerFreeAndNilHTTPSManagerTimer() {
+  TimerFreeAndNilHTTPSManager->stop();
+  HTTPSManager.reset();
+}
+
+void TfrmMain::SaveChangedClasses() {
+  UpdateCaption();
+  const TStateScope critical(asRunningCriticalProcess);
+  if (FileHandler->IsClassesChanged()) SaveClasses();
+}
+
+void TfrmMain::StopTimers() {
+  for (QTimer* timer : {TimerInitialisize, TimerSetActions, TimerSave, TimerOnlineUpdates, TimerWantRestart,
+                        TimerUpdateCaption, TimerFreeAndNilHTTPSManager})
+    timer->stop();
+  if (WatchManager) WatchManager->StopTimer();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* Event) {
+  bool canClose = true;
+  if (!FClosed) FormCloseQuery(canClose);
+  Event->accept();
+  if (!FClosed) FormClose();
+}
+
+void TfrmMain::FormCloseQuery(bool& CanClose) {
+  CanClose = true;
+  StopTimers();
+  // The service reads every table again when the connection closes, so the last save comes
+  // first.
+  try {
+    SaveClasses();
+  } catch (const std::exception& E) {
+    reportException("FormCloseQuery", E);
+  }
+  // No new connection after the last save: the program is going.
+  ServiceConnector->StopConnectTimer();
+  ServiceConnector->DoDisconnect();
+  if (WatchManager) WatchManager->StopTimer();
+  try {
+    ApplicationManager->IncludeApplicationState(asClosing);
+    Logger->Write(QStringLiteral("Ini-Datei wird gespeichert..."));
+    if (FFileRegistry) FFileRegistry->SaveWindow();
+    TFileRegistry::SaveRegistriesList();
+    delete FFileRegistry;
+    FFileRegistry = nullptr;
+    Logger->Write(QStringLiteral("Velmora Mail is done"));
+    if (Logger->Active()) Logger->SaveToFile();
+  } catch (const std::exception& E) {
+    reportException("FormCloseQuery", E);
+  }
+}
+
+void TfrmMain::FormClose() {
+  FClosed = true;
+  ApplicationManager->IncludeApplicationState(asFormClose);
+  if (OnProgramEnd) OnProgramEnd();
+}
+
+void TfrmMain::TimerRestartTimer() {
+  TimerRestart->stop();
+  if (!ApplicationManager->HasApplicationState({asRestart})) return;
+  ProtocolManager->SendToMainThread(ptInfo, QStringLiteral("Restart VelmoraMail..."), true, true);
+  StopTimers();
+  if (StartSteps.ShowBalloon) StartSteps.ShowBalloon(this, QStringLiteral("Velmora Mail wird neu gestartet"));
+  try {
+    SaveChangedClasses();
+  } catch (const std::exception& E) {
+    reportException("TfrmMain.TimerRestartTimer", E);
+  }
+  if (Logger->Active()) {
+    Logger->Write(QStringLiteral("Velmora Mail wird neu gestartet..."));
+    Logger->SaveToFile();
+    Logger->Done();
+  }
+  if (OnReleaseInstanceGuard) OnReleaseInstanceGuard();
+  WaitWithMessages(1000);
+  if (StartSteps.FreeTray) StartSteps.FreeTray(this);
+  // The shutdown must not run a second time when the window goes with the process.
+  FClosed = true;
+  // The program's own file from its folder, started without a shell.
+  if (OnRestartProgram) OnRestartProgram(ApplicationPath() + QStringLiteral("/VelmoraMail"));
 }
 
 void TfrmMain::ReadIniFile() {
@@ -243,6 +414,7 @@ void TfrmMain::TimerInitialisizeTimer() {
   ProtocolManager->SendToMainThread(ptInfo, QStringLiteral("Initialisierung beendet..."));
   if (Logger->Active()) Logger->SaveToFile();
 
+  BackupManager->CheckDailyBackup();
   if (StartSteps.CheckDailyBackup) StartSteps.CheckDailyBackup(this);
   DeleteTempDirectory();
   ApplicationManager->IncludeApplicationState(asInitialisize);

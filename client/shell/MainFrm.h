@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "FMXForm.h"
 
+class QCloseEvent;
 class QTimer;
 class TFileRegistry;
 
@@ -27,8 +29,13 @@ class TfrmMain : public QMainWindow {
     std::function<void(TfrmMain*)> CreateTray;
     // FormShow: the enabled states of the tray actions.
     std::function<void(TfrmMain*)> UpdateTrayActions;
-    // The end of the initialisation: the daily backup.
+    // The end of the initialisation, after the daily backup.
     std::function<void(TfrmMain*)> CheckDailyBackup;
+    // The one-shot update check, a few seconds after the initialisation.
+    std::function<void(TfrmMain*)> CheckOnlineUpdates;
+    // The restart: a tray balloon with the text, then the tray icon freed.
+    std::function<void(TfrmMain*, const QString&)> ShowBalloon;
+    std::function<void(TfrmMain*)> FreeTray;
   };
   static TStartSteps StartSteps;
 
@@ -60,6 +67,40 @@ class TfrmMain : public QMainWindow {
   void FormShow();
   void TimerInitialisizeTimer();
   void UpdateCaption();
+
+  // The timers' handlers.
+  void TimerSetActionsTimer();
+  void TimerSaveTimer();
+  void TimerOnlineUpdatesTimer();
+  void TimerWantRestartTimer();
+  void TimerUpdateCaptionTimer() { UpdateCaption(); }
+  void TimerRestartTimer();
+  void TimerFreeAndNilHTTPSManagerTimer();
+
+  // Saves the changed tables while the program counts as busy with something critical.
+  void SaveChangedClasses();
+  // Stops the window's timers and the watch timers; the service link and the restart timer
+  // keep running.
+  void StopTimers();
+  // Arms the reminder that the program must be started again (5 s later, once per arming).
+  void WantRestart();
+  // The shutdown: the timers stop, the tables are saved before the service connection
+  // closes, then the placement and the settings files. The window always agrees to close.
+  void FormCloseQuery(bool& CanClose);
+  void FormClose();
+  bool Closed() const { return FClosed; }
+
+  // Saves the tables; the timers and the shutdown call it. Tests replace it to make a save
+  // fail.
+  std::function<void()> SaveClasses;
+  // The program ends after the window closed (main() quits the event loop).
+  std::function<void()> OnProgramEnd;
+  // Releases the single-instance guard before a restart starts the next instance.
+  std::function<void()> OnReleaseInstanceGuard;
+  // Starts the program again and ends this process; replaced by tests.
+  std::function<void(const QString& ExeName)> OnRestartProgram;
+  // The update check's downloader while one runs; the timer frees it when it is done.
+  std::unique_ptr<QObject> HTTPSManager;
   // Hands the window to the front when a later start asked for it by its class name.
   // True when the name was this window's.
   bool ActivateFromOtherInstance(const QString& WindowName);
@@ -73,6 +114,7 @@ class TfrmMain : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   void FormCreate();
@@ -88,4 +130,5 @@ class TfrmMain : public QMainWindow {
   QPointer<TFireMonkeyForm> FFireMonkeyForm;
   TFileRegistry* FFileRegistry = nullptr;
   int FFormShowCounter = 0;
+  bool FClosed = false;
 };

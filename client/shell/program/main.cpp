@@ -1,5 +1,6 @@
 // The desktop client: mail, contacts and calendar, with the service as its back end.
 #include <QApplication>
+#include <QSessionManager>
 
 #include "ApplicationUtils.h"
 #include "ClientGlobals.h"
@@ -7,6 +8,7 @@
 #include "GlyphPainter.h"
 #include "MainFrm.h"
 #include "ShellUtils.h"
+#include "TerminationSignals.h"
 
 VELMORA_FILE_VERSION("0.1.0.0")
 
@@ -31,6 +33,16 @@ int main(int argc, char** argv) {
   {
     TfrmMain form;
     mainForm = &form;
+    form.OnProgramEnd = [] { QCoreApplication::quit(); };
+    form.OnReleaseInstanceGuard = [&mutex] { DoReleaseMutex(mutex); };
+    // A stop request and the end of the desktop session close the window like its close box,
+    // so the tables are saved before the service sees the connection close.
+    platform::TerminationSignals stopRequests([&form] { form.close(); });
+    stopRequests.install();
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                     [&form](QSessionManager&) { form.close(); });
+#endif
     form.show();
     result = app.exec();
     mainForm = nullptr;
