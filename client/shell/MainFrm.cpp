@@ -291,7 +291,7 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
   // The service reads every table again when the connection closes, so the last save comes
   // first.
   try {
-    SaveClasses();
+    if (FTablesLoaded) SaveClasses();
   } catch (const std::exception& E) {
     reportException("FormCloseQuery", E);
   }
@@ -367,6 +367,7 @@ void TfrmMain::TimerInitialisizeTimer() {
   TimerInitialisize->stop();
   const int frame = Logger->EnterMethode(QStringLiteral("TfrmMain.TimerInitialisizeTimer"));
   FileHandler->LoadClasses();
+  FTablesLoaded = true;
 
   // The public address is asked for at most once a calendar day; without a configured page
   // the look-up is off and the address stays empty.

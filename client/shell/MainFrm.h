@@ -131,4 +131,7 @@ class TfrmMain : public QMainWindow {
   TFileRegistry* FFileRegistry = nullptr;
   int FFormShowCounter = 0;
   bool FClosed = false;
+  // Set once the initialisation has loaded the tables: before that, a save would write empty
+  // tables over the stored ones.
+  bool FTablesLoaded = false;
 };

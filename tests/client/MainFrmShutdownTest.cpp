@@ -265,6 +265,21 @@ TEST_F(MainWindowTimers, AFailingFinalSaveStillClosesTheLinkAndTheWindow) {
   ApplicationManager->ExcludeApplicationState(asFormClose);
 }
 
+// A stop request in the first second, before the tables were loaded, writes no table.
+TEST_F(MainWindowTimers, ClosingBeforeTheInitialisationSavesNoTable) {
+  TfrmMain form;
+  int saves = 0, ends = 0;
+  form.SaveClasses = [&] { ++saves; };
+  form.OnProgramEnd = [&] { ++ends; };
+  form.show();
+  form.close();
+  EXPECT_EQ(saves, 0);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(form.TimerInitialisize->isActive());
+  ApplicationManager->ExcludeApplicationState(asClosing);
+  ApplicationManager->ExcludeApplicationState(asFormClose);
+}
+
 struct CaptionCase {
   const char* name;
   bool maker;
