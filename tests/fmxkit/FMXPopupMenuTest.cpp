@@ -284,3 +284,22 @@ TEST_F(PopupFixture, TheHintSitsAtThePointerLessItsOffsetsInAFrameSizedToItsText
     }
   }
 }
+
+TEST_F(PopupFixture, MenusAndTheHintOwnedByTheFormGoWithIt) {
+  // As the main form makes them: owned by the form, never freed by hand, the form's content
+  // (their lists and labels) going first (ASan watches).
+  auto* menu = new TFMXPopupMenu(central, Root(), true);
+  menu->OnMainformPosition = Origin();
+  Fill(*menu, 3);
+  auto* hint = new THintControl(central, Root(), true, QString(), 0, 0);
+  hint->OnMainformPosition = Origin();
+  FMXPopupMenuMain.Set(menu);
+  HintControl.Set(hint);
+  QCursor::setPos(central->mapToGlobal(QPoint(50, 50)));
+  menu->Popup();
+  hint->Popup();
+  window.reset();
+  EXPECT_EQ(FMXPopupMenuMain.Get(), nullptr);
+  EXPECT_EQ(HintControl.Get(), nullptr);
+  EXPECT_FALSE(UnvisibleFleyingControls());
+}

@@ -196,9 +196,20 @@ QRgb PixelAt(const FmxImageList& List, int Index) {
   return List.Bitmap(QSize(16, 16), Index).pixel(8, 8);
 }
 
+// LoadImageList sets the data model's folder-icon hook for the whole process: each test starts
+// and ends without it, so no test sees the list of another.
+struct NoFolderIconHook {
+  NoFolderIconHook() { Clear(); }
+  ~NoFolderIconHook() { Clear(); }
+  static void Clear() {
+    if (MailDataHooks) MailDataHooks->LocalFolderIconIndex = nullptr;
+  }
+};
+
 }  // namespace
 
 TEST(ViewImageList, EveryFileTakesItsPlaceAndEveryVariableItsFilesPosition) {
+  const NoFolderIconHook noHook;
   QTemporaryDir dir;
   WriteGlyphFolder(dir.path());
   FmxImageList list;
@@ -222,6 +233,7 @@ TEST(ViewImageList, EveryFileTakesItsPlaceAndEveryVariableItsFilesPosition) {
 }
 
 TEST(ViewImageList, AMissingFileIsSkippedAndTheLaterOnesMoveUp) {
+  const NoFolderIconHook noHook;
   QTemporaryDir dir;
   WriteGlyphFolder(dir.path(), {"folder_add"});
   FmxImageList list;
@@ -235,6 +247,7 @@ TEST(ViewImageList, AMissingFileIsSkippedAndTheLaterOnesMoveUp) {
 }
 
 TEST(ViewImageList, WithoutTheImageFolderEveryVariableIsMinusOne) {
+  const NoFolderIconHook noHook;
   viiFolder = 5;
   FmxImageList list;
   LoadImageList(&list, QDir::temp().filePath("velmora-no-such-image-folder"));
@@ -246,6 +259,7 @@ TEST(ViewImageList, WithoutTheImageFolderEveryVariableIsMinusOne) {
 }
 
 TEST(ViewImageList, FolderIconsComeFromTheLoadedList) {
+  const NoFolderIconHook noHook;
   TLocalFolders folders;
   TLocalFolder* inbox = folders.Add();
   inbox->SetFolderType(FolderTypePosteingang);
@@ -272,6 +286,7 @@ TEST(ViewImageList, FolderIconsComeFromTheLoadedList) {
 }
 
 TEST(ViewImageList, TheProgramsGlyphFolderHoldsEveryFile) {
+  const NoFolderIconHook noHook;
   FmxImageList list;
   LoadImageList(&list, QCoreApplication::applicationDirPath() + "/Images");
   EXPECT_EQ(list.Count(), 84);
