@@ -57,13 +57,13 @@ VELMORA_PROPERTIES(TMail,
     published<&Self::FPostausgang>("Postausgang"),
     published<&Self::FInternCreated>("InternCreated"),
     published<&Self::FAnswheredMailID>("AnswheredMailID"),
-    published<&Self::FFroms>("Froms"),
-    published<&Self::FReceivers>("Receivers"),
-    published<&Self::FCCs>("CCs"),
-    published<&Self::FBCCs>("BCCs"),
+    publishedOnDemand<&Self::FFroms, &Self::Froms>("Froms"),
+    publishedOnDemand<&Self::FReceivers, &Self::Receivers>("Receivers"),
+    publishedOnDemand<&Self::FCCs, &Self::CCs>("CCs"),
+    publishedOnDemand<&Self::FBCCs, &Self::BCCs>("BCCs"),
     published<&Self::FMailState>("MailState"),
     published<&Self::FSMTPAttachmentNames>("SMTPAttachmentNames"),
-    published<&Self::FUseKategorien>("UseKategorien"),
+    publishedOnDemand<&Self::FUseKategorien, &Self::UseKategorien>("UseKategorien"),
     published<&Self::FHasCalendar>("HasCalendar"),
     published<&Self::FImportance>("Importance"),
     published<&Self::FDateItemID>("DateItemID"),
@@ -252,24 +252,23 @@ QByteArray TMailBlob::ParseErsteTextZeile() {
 // ---------------------------------------------------------------------------------------
 // TMail
 
-TMail::TMail(TCollection* Collection)
-    : TVisibleCollectionItem(Collection),
-      FFroms(std::make_unique<TEMailAddressList>()),
-      FReceivers(std::make_unique<TEMailAddressList>()),
-      FCCs(std::make_unique<TEMailAddressList>()),
-      FBCCs(std::make_unique<TEMailAddressList>()),
-      FUseKategorien(std::make_unique<TUseKategorien>()),
-      FMailBlob(std::make_unique<TMailBlob>(this)) {
-  for (TStreamableCollection* list :
-       {static_cast<TStreamableCollection*>(FFroms.get()),
-        static_cast<TStreamableCollection*>(FReceivers.get()),
-        static_cast<TStreamableCollection*>(FCCs.get()), static_cast<TStreamableCollection*>(FBCCs.get()),
-        static_cast<TStreamableCollection*>(FUseKategorien.get())}) {
-    list->Parent = this;
-    list->OnChange = [this](TPersistent*) { Change(); };
-  }
-  FMailBlob->OnChange = [this](TPersistent*) { Change(); };
+TMail::TMail(TCollection* Collection) : TVisibleCollectionItem(Collection) {
   Changed = false;
+}
+
+void TMail::ChildCreated(TStreamableCollection* Child) const {
+  auto* self = const_cast<TMail*>(this);
+  Child->Parent = self;
+  Child->OnChange = [self](TPersistent*) { self->Change(); };
+}
+
+TMailBlob* TMail::MailBlob() const {
+  if (!FMailBlob) {
+    auto* self = const_cast<TMail*>(this);
+    FMailBlob = std::make_unique<TMailBlob>(self);
+    FMailBlob->OnChange = [self](TPersistent*) { self->Change(); };
+  }
+  return FMailBlob.get();
 }
 
 TMail::~TMail() = default;
@@ -333,7 +332,7 @@ bool TMail::LoadBlob() {
     const QString fileName = GetBlobFileName();
     bool result = true;
     if (!fileName.isEmpty() && QFile::exists(fileName)) {
-      result = FMailBlob->LoadFromFile(fileName);
+      result = MailBlob()->LoadFromFile(fileName);
       if (!result)
         logLine(QStringLiteral("TMail.LoadBlob... Datei ") + fileName +
                 QStringLiteral(" kann nicht geöffnet werden!"));
@@ -363,7 +362,7 @@ bool TMail::SaveBlob() {
                           QStringLiteral(" ist beschädigt und wird nicht überschrieben!"));
       return false;
     }
-    if (!FMailBlob->SaveToFile(fileName)) return false;
+    if (!MailBlob()->SaveToFile(fileName)) return false;
     Changed = false;
     return true;
   } catch (const std::exception& e) {
@@ -382,7 +381,7 @@ bool TMail::UnloadBlob() {
   }
   // A body whose save failed stays in memory: clearing it would lose the changes.
   if (Changed && !SaveBlob()) return false;
-  FMailBlob->ResetPartInfos();
+  MailBlob()->ResetPartInfos();
   ClearBlob();
   Loaded = false;
   return true;
@@ -390,10 +389,13 @@ bool TMail::UnloadBlob() {
 
 bool TMail::ClearBlob() {
   try {
-    FMailBlob->FHeaderLines->Clear();
-    FMailBlob->FPartInfos->Clear();
-    // Emptying the in-memory copy is no change of the stored body.
-    FMailBlob->FRawText.clear();
+    // A body never made holds nothing to empty.
+    if (FMailBlob) {
+      FMailBlob->FHeaderLines->Clear();
+      FMailBlob->FPartInfos->Clear();
+      // Emptying the in-memory copy is no change of the stored body.
+      FMailBlob->FRawText.clear();
+    }
   } catch (const std::exception& e) {
     report(ptException, QStringLiteral("TMail.ClearBlob... ") + exceptionText(e));
   }
@@ -437,20 +439,20 @@ void TMail::ParseEMailAddress(const QString& Source, TEMailAddressList* EMailAdd
 
 void TMail::ParseEMailAddresses() {
   LoadBlob();
-  ParseEMailAddress(FFrom, FFroms.get());
-  ParseEMailAddress(FDest, FReceivers.get());
-  ParseEMailAddress(FCC, FCCs.get());
-  ParseEMailAddress(FBCC, FBCCs.get());
+  ParseEMailAddress(FFrom, Froms());
+  ParseEMailAddress(FDest, Receivers());
+  ParseEMailAddress(FCC, CCs());
+  ParseEMailAddress(FBCC, BCCs());
 }
 
 void TMail::ParseReceiversOverEdit(const QString& aEditText) {
-  ParseEMailAddress(aEditText, FReceivers.get());
+  ParseEMailAddress(aEditText, Receivers());
 }
 void TMail::ParseCCsOverEdit(const QString& aEditText) {
-  ParseEMailAddress(aEditText, FCCs.get());
+  ParseEMailAddress(aEditText, CCs());
 }
 void TMail::ParseBCCsOverEdit(const QString& aEditText) {
-  ParseEMailAddress(aEditText, FBCCs.get());
+  ParseEMailAddress(aEditText, BCCs());
 }
 
 namespace {
@@ -497,7 +499,7 @@ QString TMail::GetFromCleanName() const {
 }
 
 void TMail::ClearAttachments() {
-  TPartInfos* parts = FMailBlob->PartInfos();
+  TPartInfos* parts = MailBlob()->PartInfos();
   for (int i = parts->Count() - 1; i >= 0; --i)
     if (parts->GetItem(i)->IsAttachment()) parts->Delete(i);
 }

@@ -130,17 +130,19 @@ class TMail : public TVisibleCollectionItem {
   VELMORA_FIELD(double, InternCreated)
   VELMORA_FIELD(QByteArray, AnswheredMailID)
 
-  VELMORA_FIELD_CHILD(TEMailAddressList, Froms)
-  VELMORA_FIELD_CHILD(TEMailAddressList, Receivers)
-  VELMORA_FIELD_CHILD(TEMailAddressList, CCs)
-  VELMORA_FIELD_CHILD(TEMailAddressList, BCCs)
+  // The lists are made when first asked for: most mails of a large table have no CC, BCC or
+  // categories.
+  VELMORA_FIELD_CHILD_ON_DEMAND(TEMailAddressList, Froms)
+  VELMORA_FIELD_CHILD_ON_DEMAND(TEMailAddressList, Receivers)
+  VELMORA_FIELD_CHILD_ON_DEMAND(TEMailAddressList, CCs)
+  VELMORA_FIELD_CHILD_ON_DEMAND(TEMailAddressList, BCCs)
 
   // Setting the state moves an existing body file into the new state's folder.
   VELMORA_FIELD_OWN_SETTER(TMailState, MailState, MailStateNone)
   void SetMailState(TMailState Value);
   VELMORA_FIELD(QString, SMTPAttachmentNames)
 
-  VELMORA_FIELD_CHILD(TUseKategorien, UseKategorien)
+  VELMORA_FIELD_CHILD_ON_DEMAND(TUseKategorien, UseKategorien)
 
   VELMORA_FIELD(bool, HasCalendar)
   VELMORA_FIELD(qint32, Importance)
@@ -168,8 +170,8 @@ class TMail : public TVisibleCollectionItem {
   VELMORA_FIELD(bool, WeblinksGeladen_doch_nich)
   VELMORA_FIELD(qint32, ErsteTextZeileLadeCounter)
 
-  // Not stored.
-  TMailBlob* MailBlob() const { return FMailBlob.get(); }
+  // Not stored; made when first asked for (most mails never have their body loaded).
+  TMailBlob* MailBlob() const;
   bool Loaded = false;
   // The body file could not be read: what is in memory is not the whole body, so SaveBlob
   // refuses to write it over the file. Cleared when the body is unloaded or deleted.
@@ -220,8 +222,10 @@ class TMail : public TVisibleCollectionItem {
  private:
   friend class TMailBlob;
   QString accountFolderFile(const QString& folder, const QString& extension) const;
+  // Wires a list made on demand to this mail.
+  void ChildCreated(TStreamableCollection* Child) const;
 
-  std::unique_ptr<TMailBlob> FMailBlob;
+  mutable std::unique_ptr<TMailBlob> FMailBlob;
 };
 
 class TMails : public TVisibleCollection {

@@ -5,6 +5,8 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -53,9 +55,38 @@ QByteArray newUniqueNumber() {
   return GetUniqueNumber();
 }
 
+// Short texts that come again from one record to the next (a mail's own address and folder,
+// every item's version "1") are held once while a table is read: a property's text is the
+// previous record's text of the same property when the bytes are the same. Kept only while
+// a read runs (RepeatScope), per thread.
+constexpr qint32 kRepeatedTextMax = 64;
+struct TRepeatedTexts {
+  int Readers = 0;
+  std::vector<QByteArray> Bytes;  // by property slot
+  std::vector<QString> Texts;
+};
+thread_local TRepeatedTexts gRepeated;
+
+struct TRepeatScope {
+  TRepeatScope() { ++gRepeated.Readers; }
+  ~TRepeatScope() {
+    if (--gRepeated.Readers > 0) return;
+    gRepeated.Bytes.clear();
+    gRepeated.Texts.clear();
+  }
+};
+
+template <class Text>
+Text* repeatedSlot(std::vector<Text>& Slots, int Slot) {
+  if (Slot < 0 || gRepeated.Readers == 0) return nullptr;
+  if (size_t(Slot) >= Slots.size()) Slots.resize(size_t(Slot) + 1);
+  return &Slots[size_t(Slot)];
+}
+
 // An 8-bit text inside a record: as ReadStr, but a count beyond the remaining bytes is a
-// broken record (it would otherwise allocate whatever the count says).
-QByteArray readRecordStr(TMemoryStream& F) {
+// broken record (it would otherwise allocate whatever the count says). Slot: the property's,
+// for the texts that repeat.
+QByteArray readRecordStr(TMemoryStream& F, int Slot = -1) {
   unsigned char buf[4] = {};
   if (F.Read(buf, 4) == 0) return QByteArray(StreamReadErrorText);
   const qint32 n = qFromLittleEndian<qint32>(buf);
@@ -63,12 +94,14 @@ QByteArray readRecordStr(TMemoryStream& F) {
   const char* p = F.Peek(n);
   if (!p)
     throw EStreamError(QStringLiteral("Stream-Lesefehler an Position ") + QString::number(F.Position()));
-  QByteArray s(p, n);
   F.Skip(n);
-  return s;
+  QByteArray* last = n <= kRepeatedTextMax ? repeatedSlot(gRepeated.Bytes, Slot) : nullptr;
+  if (!last) return QByteArray(p, n);
+  if (last->size() != n || std::memcmp(last->constData(), p, size_t(n)) != 0) *last = QByteArray(p, n);
+  return *last;
 }
 
-QString readRecordStrU(TMemoryStream& F) {
+QString readRecordStrU(TMemoryStream& F, int Slot = -1) {
   unsigned char buf[4] = {};
   if (F.Read(buf, 4) == 0) return QString::fromLatin1(StreamReadErrorText);
   const qint32 n = qFromLittleEndian<qint32>(buf);
@@ -76,9 +109,14 @@ QString readRecordStrU(TMemoryStream& F) {
   const char* p = F.Peek(qint64(n) * 2);
   if (!p)
     throw EStreamError(QStringLiteral("Stream-Lesefehler an Position ") + QString::number(F.Position()));
+  F.Skip(qint64(n) * 2);
+  QString* last = (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && n <= kRepeatedTextMax)
+                      ? repeatedSlot(gRepeated.Texts, Slot)
+                      : nullptr;
+  if (last && last->size() == n && std::memcmp(last->utf16(), p, size_t(n) * 2) == 0) return *last;
   QString s(n, Qt::Uninitialized);
   qFromLittleEndian<quint16>(p, n, s.data());
-  F.Skip(qint64(n) * 2);
+  if (last) *last = s;
   return s;
 }
 
@@ -130,6 +168,8 @@ int compareTextAscii(const QString& a, const QString& b) {
 
 TClassInfo::TClassInfo(const char* Name_, const TClassInfo* Parent_, std::initializer_list<TPropInfo> Own)
     : Name(Name_), Parent(Parent_), OwnProperties(Own) {
+  static std::atomic<int> nextSlot{0};
+  for (TPropInfo& p : OwnProperties) p.Slot = nextSlot.fetch_add(1, std::memory_order_relaxed);
   if (Parent) Properties = Parent->Properties;
   for (const TPropInfo& p : OwnProperties) Properties.push_back(&p);
   for (const TPropInfo* p : Properties)
@@ -255,8 +295,12 @@ bool SaveStreamableClassToStream(TPersistent* Obj, TMemoryStream& F, const QByte
         case tkClass: {
           step = 7;
           if (!IgnoreClass.isEmpty() && sameName(p->Name, IgnoreClass)) break;
-          void* o = p->GetObject(Obj);
-          if (!o) break;
+          void* o = p->PeekObject ? p->PeekObject(Obj) : p->GetObject(Obj);
+          if (!o) {
+            // A collection not made yet is stored as the empty one it stands for.
+            if (p->PeekObject) WriteInteger(F, 0);
+            break;
+          }
           childClass = objectClassName(p->ObjectKind, o);
           switch (p->ObjectKind) {
             case TObjectKind::StringList:
@@ -330,6 +374,7 @@ bool LoadStreamableClassFromStream(TPersistent* Obj, TMemoryStream& F, bool& IsR
   IsReadOnly = false;
   const char* propName = "";
   TDepthGuard depth;
+  TRepeatScope repeated;
   try {
     if (gRecordDepth > kMaxRecordDepth)
       throw EStreamError(QStringLiteral("Datensätze zu tief verschachtelt an Position %1").arg(F.Position()));
@@ -377,18 +422,28 @@ bool LoadStreamableClassFromStream(TPersistent* Obj, TMemoryStream& F, bool& IsR
           break;
         }
         case tkLString: {
-          QByteArray v = readRecordStr(F);
+          QByteArray v = readRecordStr(F, p->Slot);
           if (p->SetStr) p->SetStr(Obj, std::move(v));
           break;
         }
         case tkUString: {
-          QString v = readRecordStrU(F);
+          QString v = readRecordStrU(F, p->Slot);
           if (p->SetUStr) p->SetUStr(Obj, std::move(v));
           break;
         }
         case tkClass: {
           if (!IgnoreClass.isEmpty() && sameName(p->Name, IgnoreClass)) break;
-          void* o = p->GetObject(Obj);
+          void* o = p->PeekObject ? p->PeekObject(Obj) : p->GetObject(Obj);
+          if (!o && p->PeekObject) {
+            // A stored empty collection leaves one that is not made yet as it is; any other
+            // count (sound or not) goes to the collection's own reader.
+            const char* count = F.Peek(4);
+            if (count && qFromLittleEndian<qint32>(count) == 0) {
+              F.Skip(4);
+              break;
+            }
+            o = p->GetObject(Obj);
+          }
           if (!o) break;
           switch (p->ObjectKind) {
             case TObjectKind::StringList:
@@ -485,7 +540,12 @@ void AssignStreamableClass(const TPersistent* Source, TPersistent* Target, bool 
           break;
         }
         case tkClass: {
-          void* so = p->GetObject(Source);
+          void* so = p->PeekObject ? p->PeekObject(Source) : p->GetObject(Source);
+          if (!so && p->PeekObject) {
+            // An empty source not made yet: a target not made yet is as empty already.
+            if (t->Kind != tkClass || (t->PeekObject && !t->PeekObject(Target))) break;
+            so = p->GetObject(Source);
+          }
           if (!so) break;
           if (!IgnoreClassName.isEmpty() && sameName(objectClassName(p->ObjectKind, so), IgnoreClassName))
             break;
@@ -558,8 +618,11 @@ int StreamableClassSize(TPersistent* Obj, const QByteArray& IgnoreClass) {
           break;
         case tkClass: {
           if (!IgnoreClass.isEmpty() && sameName(p->Name, IgnoreClass)) break;
-          void* o = p->GetObject(Obj);
-          if (!o) break;
+          void* o = p->PeekObject ? p->PeekObject(Obj) : p->GetObject(Obj);
+          if (!o) {
+            if (p->PeekObject) size += 4;
+            break;
+          }
           if (p->ObjectKind == TObjectKind::Collection)
             size += static_cast<TStreamableCollection*>(o)->Size();
           else if (p->ObjectKind == TObjectKind::Record)
@@ -970,6 +1033,7 @@ bool TStreamableCollection::LoadFromStream(TMemoryStream& F, const QByteArray& I
   (void)IgnoreClass;
   BeginUpdate();
   bool ok = false;
+  TRepeatScope repeated;
   try {
     Clear();
     // A count cut short is no count (a two-byte rest would read as zero items).
@@ -1421,6 +1485,19 @@ bool readWholeFile(const QString& FileName, QByteArray& Bytes) {
   QFile file(FileName);
   if (!file.open(QIODevice::ReadOnly))
     throw EStreamError(QStringLiteral("Datei kann nicht gelesen werden: ") + file.errorString());
+  // One buffer of the file's size (in large pages for a large table), read in one go; a
+  // file that is no regular one, or that changes meanwhile, is read to its end as it comes.
+  const qint64 size = file.size();
+  if (size > 0) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    AdviseLargeBuffer(bytes.constData(), size);
+    const qint64 got = file.read(bytes.data(), size);
+    if (got < 0) throw EStreamError(QStringLiteral("Datei kann nicht gelesen werden: ") + file.errorString());
+    bytes.truncate(got);
+    if (got == size) bytes += file.readAll();
+    Bytes = std::move(bytes);
+    return true;
+  }
   Bytes = file.readAll();
   return true;
 }

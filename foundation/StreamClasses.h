@@ -29,6 +29,13 @@
 //   VELMORA_FIELD_CHILD(Type, Name)
 //       An object owned through std::unique_ptr<Type> FName (protected; null: nothing is
 //       stored or read) with the getter Type* Name(); the class creates it.
+//   VELMORA_FIELD_CHILD_ON_DEMAND(Type, Name)
+//       A collection owned through FName that exists only once it holds something or was
+//       asked for: the getter Type* Name() creates it (and hands it to the class's
+//       ChildCreated(TStreamableCollection*) const). Listed with publishedOnDemand<&Self::FName,
+//       &Self::Name>; stored exactly as an empty collection while it does not exist, and a
+//       stored empty one is not created on reading. For the many small lists of large
+//       tables (a mail's address lists), which are mostly empty.
 //
 // Written by hand instead, with a comment saying why: a property that a getter and setter
 // pair computes (the table lists the pair), and accessors the family cannot give (a name
@@ -206,6 +213,12 @@ struct TPropInfo {
   // The held object, as QStringList*, TMemoryStream*, TStreamableCollection*,
   // TStreamableClass* or TPersistent* by ObjectKind; nullptr when none.
   void* (*GetObject)(const TPersistent*) = nullptr;
+  // A collection made on demand: GetObject makes it, PeekObject gives it only when it exists
+  // (nullptr: it stands for an empty collection).
+  void* (*PeekObject)(const TPersistent*) = nullptr;
+  // A number of its own for every property of every class (an index into per-property
+  // tables); -1 outside a class description.
+  int Slot = -1;
 
   bool IsText() const { return Kind == tkLString || Kind == tkUString; }
   bool IsOrdinal() const { return Kind == tkInteger || Kind == tkEnumeration || Kind == tkSet; }
@@ -317,6 +330,21 @@ using FieldArg = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
  protected:                             \
   std::unique_ptr<Type> F##Name;        \
                                         \
+ public:
+
+#define VELMORA_FIELD_CHILD_ON_DEMAND(Type, Name) \
+ public:                                          \
+  Type* Name() const {                            \
+    if (!F##Name) {                               \
+      F##Name = std::make_unique<Type>();         \
+      ChildCreated(F##Name.get());                \
+    }                                             \
+    return F##Name.get();                         \
+  }                                               \
+                                                  \
+ protected:                                       \
+  mutable std::unique_ptr<Type> F##Name;          \
+                                                  \
  public:
 
 enum TCryptMethode : qint32 { CryptMethodeLbDES = 0, CryptMethodeCodec = 1 };
@@ -995,6 +1023,18 @@ TPropInfo published(const char* Name) {
 template <auto Field>
 TPropInfo publishedPlain(const char* Name) {
   return velmora_props_detail::MakeProp<Field, nullptr, true, false>(Name);
+}
+// A stored collection made on demand (VELMORA_FIELD_CHILD_ON_DEMAND): Field is its
+// std::unique_ptr, Make the getter that creates it.
+template <auto Field, auto Make>
+TPropInfo publishedOnDemand(const char* Name) {
+  TPropInfo p = velmora_props_detail::MakeProp<Make, nullptr, true, true>(Name);
+  static_assert(velmora_props_detail::ObjectKindOf<std::remove_cv_t<typename velmora_props_detail::Pointee<
+                        typename velmora_props_detail::GetterTraits<decltype(Field)>::Value>::type>>() ==
+                    TObjectKind::Collection,
+                "only collections are made on demand");
+  p.PeekObject = &velmora_props_detail::Accessor<Field, nullptr, true>::getObject;
+  return p;
 }
 // A listed property that is never stored (found by the property manager's "All" look-ups).
 template <auto Get, auto Set = nullptr>

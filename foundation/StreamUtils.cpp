@@ -1,5 +1,7 @@
 #include "StreamUtils.h"
 
+#include <sys/mman.h>
+
 #include <QtEndian>
 
 qint64 TMemoryStream::Seek(qint64 Offset, TSeekOrigin Origin) {
@@ -26,6 +28,26 @@ qint64 TMemoryStream::Read(void* Buffer, qint64 Count) {
   return n;
 }
 
+void AdviseLargeBuffer(const char* Data, qint64 Size) {
+#ifdef MADV_HUGEPAGE
+  // A table file's body runs to a hundred megabytes: filled in large pages, it is not
+  // faulted in four kilobytes at a time. Only whole large pages inside the buffer.
+  constexpr quintptr kLarge = quintptr(2) << 20;
+  if (Size < qint64(4 * kLarge)) return;
+  const quintptr from = (quintptr(Data) + kLarge - 1) & ~(kLarge - 1);
+  const quintptr to = (quintptr(Data) + quintptr(Size)) & ~(kLarge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_HUGEPAGE);
+#else
+  (void)Data, (void)Size;
+#endif
+}
+
+void TMemoryStream::Reserve(qint64 Capacity) {
+  if (Capacity <= FData.capacity()) return;
+  FData.reserve(Capacity);
+  AdviseLargeBuffer(FData.constData(), FData.capacity());
+}
+
 char* TMemoryStream::WriteRoom(qint64 Count) {
   if (Count < 0) Count = 0;
   const qint64 end = FPos + Count;
@@ -34,7 +56,9 @@ char* TMemoryStream::WriteRoom(qint64 Count) {
     // before the buffer moves.
     qint64 grown = qMax(end, qMax<qint64>(256, 2 * FData.size()));
     if (end <= FData.capacity()) grown = qMin(grown, qint64(FData.capacity()));
+    const qint64 capacity = FData.capacity();
     FData.resize(grown);
+    if (FData.capacity() != capacity) AdviseLargeBuffer(FData.constData(), FData.capacity());
   }
   char* data = FData.data();
   if (FPos > FSize) std::memset(data + FSize, 0, size_t(FPos - FSize));

@@ -62,7 +62,7 @@ class TMemoryStream {
     FPos = 0;
   }
   // Reserves room for writing (a hint for large saves).
-  void Reserve(qint64 Capacity) { FData.reserve(Capacity); }
+  void Reserve(qint64 Capacity);
 
   // Pointer to Count readable bytes at the position, or nullptr when fewer remain.
   const char* Peek(qint64 Count) const {
@@ -76,6 +76,10 @@ class TMemoryStream {
   qint64 FSize = 0;
   qint64 FPos = 0;
 };
+
+// Asks for large memory pages under a buffer of many megabytes (a table file's body), so
+// that filling it does not fault in every small page; nothing for smaller buffers.
+void AdviseLargeBuffer(const char* Data, qint64 Size);
 
 // Throws EStreamError "Stream-Lesefehler an Position <n>" when BytesRead is 0; a partial
 // read passes.

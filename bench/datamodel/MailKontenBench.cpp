@@ -36,11 +36,14 @@ void fill(TMailKonten& konten, int mails) {
   }
 }
 
+// The periodic save of a table that was loaded or saved before: the mails have shown their
+// identities already (new mails draw theirs when first read) and the file exists.
 void BM_SaveMailKonten(benchmark::State& state) {
   TMailKonten konten;
   fill(konten, int(state.range(0)));
   QTemporaryDir dir;
   const QString file = dir.filePath("MailKonten.bin");
+  if (!konten.SaveToFile(file)) state.SkipWithError("save failed");
   for (auto _ : state) {
     if (!konten.SaveToFile(file)) state.SkipWithError("save failed");
   }

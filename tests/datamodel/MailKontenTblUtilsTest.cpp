@@ -929,3 +929,82 @@ TEST_F(MailKontenTest, UnloadKeepsAChangedBodyWhoseSaveFailed) {
   EXPECT_FALSE(mail->Loaded);
   EXPECT_TRUE(QFile::exists(smtpBody(kMailID)));
 }
+
+// A mail's address and category lists are made when first asked for. One not made yet is
+// stored, sized, copied and merged exactly as the empty list it stands for, a stored empty
+// list is not made on reading, and a list made later reports its changes to the mail.
+TEST_F(MailKontenTest, ListsMadeOnDemandKeepTheStoredForm) {
+  const TClassInfo& info = TMail::StaticClassInfo();
+  const auto made = [&](const TMail& m, const char* list) {
+    return info.FindProperty(list, true)->PeekObject(&m) != nullptr;
+  };
+  const char* lists[] = {"Froms", "Receivers", "CCs", "BCCs", "UseKategorien"};
+
+  TMail plain(nullptr);
+  plain.SetID(kMailID);
+  plain.SetGUID("GM");
+  plain.SetSubject(QStringLiteral("ohne Listen"));
+  for (const char* l : lists) EXPECT_FALSE(made(plain, l)) << l;
+  const QByteArray unmade = plain.SaveToString();
+  TMail asked(nullptr);
+  asked.SetID(kMailID);
+  asked.SetGUID("GM");
+  asked.SetSubject(QStringLiteral("ohne Listen"));
+  EXPECT_EQ(asked.CCs()->Count(), 0);
+  EXPECT_EQ(asked.UseKategorien()->Count(), 0);
+  EXPECT_EQ(asked.SaveToString(), unmade);
+  EXPECT_EQ(asked.Size(), plain.Size());
+
+  // The golden record (a sender and a category, the other lists empty) reads and writes
+  // back unchanged, making only the lists it fills.
+  const QByteArray golden = hexFixture("TMail.hex");
+  TMail back(nullptr);
+  ASSERT_TRUE(back.LoadFromString(golden));
+  EXPECT_TRUE(made(back, "Froms"));
+  EXPECT_TRUE(made(back, "UseKategorien"));
+  EXPECT_FALSE(made(back, "Receivers"));
+  EXPECT_FALSE(made(back, "CCs"));
+  EXPECT_FALSE(made(back, "BCCs"));
+  EXPECT_FALSE(back.IsReadOnly());
+  EXPECT_EQ(back.SaveToString().toHex(' '), golden.toHex(' '));
+  TMail allMade(nullptr);
+  ASSERT_TRUE(allMade.LoadFromString(golden));
+  for (const char* l : lists) info.FindProperty(l, true)->GetObject(&allMade);
+  EXPECT_TRUE(made(allMade, "CCs"));
+  EXPECT_EQ(back.Size(), allMade.Size());
+  EXPECT_EQ(allMade.SaveToString(), golden);
+
+  // Copies: filled lists into a mail without them, and the empty (not made) lists over
+  // filled ones.
+  TMail copy(nullptr);
+  copy.CCs()->AddAddress(QStringLiteral("alt <alt@example.org>"));
+  copy.Assign(&back);
+  EXPECT_EQ(copy.CCs()->Count(), 0);
+  ASSERT_EQ(copy.Froms()->Count(), 1);
+  EXPECT_EQ(copy.Froms()->GetItem(0)->EmailAddress, QStringLiteral("a@b.de"));
+  EXPECT_EQ(copy.SaveToString(), golden);
+  TMail emptied(nullptr);
+  ASSERT_TRUE(emptied.LoadFromString(golden));
+  emptied.Assign(&plain);
+  EXPECT_EQ(emptied.Froms()->Count(), 0);
+  EXPECT_EQ(emptied.UseKategorien()->Count(), 0);
+  EXPECT_EQ(emptied.SaveToString(), unmade);
+
+  // A list made on demand belongs to its mail: a change marks the mail changed.
+  TMails mails;
+  TMail* m = mails.Add();
+  m->Changed = false;
+  mails.Changed = false;
+  TEMailAddressList* bcc = m->BCCs();
+  EXPECT_EQ(bcc->Parent, m);
+  EXPECT_FALSE(m->Changed);
+  bcc->AddAddress(QStringLiteral("geheim@example.org"));
+  EXPECT_TRUE(m->Changed);
+  EXPECT_TRUE(mails.Changed);
+
+  // A mail whose body was never made clears, unloads and frees without one.
+  TMail bodiless(nullptr);
+  EXPECT_TRUE(bodiless.ClearBlob());
+  EXPECT_TRUE(bodiless.UnloadBlob());
+  EXPECT_FALSE(bodiless.Loaded);
+}

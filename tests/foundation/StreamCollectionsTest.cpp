@@ -501,3 +501,54 @@ TEST(IDLookups, LoadedItemsKeepTheirStoredIdentityAndDrawWhatIsMissing) {
   // Items made afterwards draw at once again.
   EXPECT_EQ(table.Add()->ID().size(), 32);
 }
+
+// A table's reader holds a short text that comes again in the next record once (the record's
+// own copy is the previous one's); every record still reads back exactly its own text, also
+// when texts of the same length differ, and a change of one record leaves the others alone.
+TEST(StreamCollections, RepeatedTextsReadBackExactlyAndAreHeldOnce) {
+  const QByteArray longName(200, 'x');
+  const struct {
+    QByteArray name;
+    QString titel;
+  } rows[] = {
+      {"INBOX", QStringLiteral("Grüße")}, {"INBOX", QStringLiteral("Grüße")},
+      {"INBOY", QStringLiteral("Grüßf")}, {"", QString()},
+      {"INBOY", QStringLiteral("Grüßf")}, {longName, QStringLiteral("Grüßf")},
+      {longName, QString(100, u'ä')},     {"\xE4", QString(100, u'ä')},
+      {"\xE4", QStringLiteral("Grüßf")},
+  };
+  TEntries source;
+  for (const auto& r : rows) {
+    TEntry* e = source.Add();
+    e->Name = r.name;
+    e->Titel = r.titel;
+  }
+  const QByteArray stored = source.SaveToString();
+
+  // Loaded twice into one table, with another table's texts of the same lengths between.
+  TEntries other;
+  for (const auto& r : rows) {
+    TEntry* e = other.Add();
+    e->Name = QByteArray(r.name.size(), 'q');
+    e->Titel = QString(r.titel.size(), u'q');
+  }
+  TEntries table;
+  for (const QByteArray& bytes : {stored, other.SaveToString(), stored}) {
+    ASSERT_TRUE(table.LoadFromString(bytes));
+    ASSERT_EQ(table.Count(), int(std::size(rows)));
+  }
+  for (int i = 0; i < table.Count(); ++i) {
+    EXPECT_EQ(table.GetItem(i)->Name, rows[i].name) << i;
+    EXPECT_EQ(table.GetItem(i)->Titel, rows[i].titel) << i;
+    EXPECT_EQ(table.GetItem(i)->Version(), "1") << i;
+  }
+  EXPECT_EQ(table.SaveToString(), stored);
+
+  // Held once: the second record's texts are the first one's.
+  EXPECT_EQ(table.GetItem(1)->Name.constData(), table.GetItem(0)->Name.constData());
+  EXPECT_EQ(table.GetItem(1)->Titel.constData(), table.GetItem(0)->Titel.constData());
+  table.GetItem(0)->Name[0] = 'X';
+  table.GetItem(0)->Titel[0] = u'X';
+  EXPECT_EQ(table.GetItem(1)->Name, "INBOX");
+  EXPECT_EQ(table.GetItem(1)->Titel, QStringLiteral("Grüße"));
+}
