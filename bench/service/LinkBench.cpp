@@ -1,0 +1,166 @@
+// The client/service link with an account of 100,000 mails: the client's connector pushes
+// changed mail records over TLS on 127.0.0.1 to the service's real listener
+// (TMessageHandler) in a second process, which merges each record into the account by its
+// ID. Timed from the first push to the answer to a request sent after the last one (the
+// service handles one connection's messages in order).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "ApplicationUtils.h"
+#include "FileHandlerUtils.h"
+#include "MailKontenTblUtils.h"
+#include "MessageHandlerUtils.h"
+#include "ServiceGlobals.h"
+// The client's connector, built in as the far end (this program links the service library).
+#include "../../client/shell/ServiceConnectorUtils.cpp"
+
+namespace {
+
+constexpr int kMails = 100000;
+const char* const kServiceMode = "--link-service";
+
+bool waitUntil(const std::function<bool()>& Done, int TimeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!Done()) {
+    if (t.elapsed() > TimeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// The mails of the table benchmark: about 1.2 KB per record.
+void fill(TMailKonten& konten, int mails) {
+  TMailKonto* konto = konten.Add();
+  konto->SetMailAdresse("ich@example.org");
+  konto->LocalFolders()->SearchOrCreateFolder(nullptr, "INBOX", QString());
+  for (int i = 0; i < mails; ++i) {
+    TMail* m = konto->Mails()->Add();
+    m->SetCreatedAt("Mon, 12 Feb 2024 10:" + QByteArray::number(i % 60) + ":00 +0100");
+    m->SetFrom(QStringLiteral("J\u00FCrgen M\u00FCller %1 <absender%1@example.org>").arg(i % 977));
+    m->SetDest(QStringLiteral("ich@example.org"));
+    m->SetSubject(QStringLiteral("Re: Angebot Nr. %1 f\u00FCr das n\u00E4chste Quartal").arg(i));
+    m->SetUIDL("UIDL" + QByteArray::number(i));
+    m->SetMessageID("<" + QByteArray::number(i) + ".1234567890@mail.example.org>");
+    m->SetErsteTextZeile(QStringLiteral("Sehr geehrte Damen und Herren, anbei das Angebot"));
+    m->SetMailState(MailStateReceived);
+    m->SetIndyDate(46000.5 + i / 1000.0);
+    m->SetSizeTotal(1000 + i);
+    m->SetIMAPMailBox("INBOX");
+    m->SetIMAPUID(QString::number(i));
+    m->Froms()->AddAddress(m->From());
+    m->Receivers()->AddAddress(m->Dest());
+  }
+}
+
+// The service's side: the saved table loaded, the listener open; runs until it is killed.
+int runService(quint16 Port) {
+  if (!MailKonten->LoadFromFile(FileHandler->GetMailKontenBinFile())) return 2;
+  TMessageHandler handler;
+  handler.LoadClasses = [] { return true; };
+  handler.InitialisizeServerSocket();
+  if (!handler.ActivateSocketServer("127.0.0.1", Port)) return 3;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  return QCoreApplication::exec();
+}
+
+quint16 freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+void BM_LinkMailPush(benchmark::State& state) {
+  const int pushes = int(state.range(0));
+  TMailKonten konten;
+  fill(konten, kMails);
+  if (!konten.SaveToFile(FileHandler->GetMailKontenBinFile())) {
+    state.SkipWithError("the table was not saved");
+    return;
+  }
+  const quint16 port = freePort();
+  QProcess service;
+  service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  service.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kServiceMode), QString::number(port)});
+  if (!service.waitForStarted(10000) ||
+      !waitUntil([&] { return service.canReadLine() || service.state() == QProcess::NotRunning; }, 120000) ||
+      !service.readLine().startsWith("ready")) {
+    state.SkipWithError("the service did not start");
+    service.kill();
+    service.waitForFinished(10000);
+    return;
+  }
+  TServiceConnector viewer;
+  int answers = 0;
+  viewer.OnDatasAvailable = [&](TServiceConnector*, TSocketMessage& m) {
+    if (m.Command == msTakeServiceValues) ++answers;
+  };
+  viewer.DoConnect("127.0.0.1", port);
+  if (!waitUntil([&] { return viewer.LoggedIn(); }, 30000)) {
+    state.SkipWithError("the viewer did not log in");
+  } else {
+    TMailKonto* konto = konten.GetItem(0);
+    TMails* mails = konto->Mails();
+    int round = 0;
+    for (auto _ : state) {
+      // Changed mails (read or unread in turn), spread over the account.
+      const int before = answers;
+      QElapsedTimer t;
+      t.start();
+      for (int i = 0; i < pushes; ++i) {
+        TMail* m = mails->GetItem(int((qint64(i) * 7919 + round) % kMails));
+        m->SetReaded(!m->Readed());
+        viewer.UpdateMail(konto, m, false);
+      }
+      viewer.GetServiceValues();
+      if (!waitUntil([&] { return answers > before || !viewer.Connected(); }, 300000) || answers == before) {
+        state.SkipWithError("no answer from the service");
+        break;
+      }
+      state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+      ++round;
+    }
+    state.SetItemsProcessed(state.iterations() * pushes);
+    viewer.DoDisconnect();
+  }
+  service.kill();
+  service.waitForFinished(10000);
+}
+BENCHMARK(BM_LinkMailPush)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Both processes share one throw-away data root: the service's table file and its link
+  // certificate, which the viewer trusts.
+  const bool serviceSide = argc == 3 && std::strcmp(argv[1], kServiceMode) == 0;
+  std::unique_ptr<QTemporaryDir> root;
+  if (!serviceSide) {
+    root = std::make_unique<QTemporaryDir>();
+    qputenv("VELMORA_DATA", root->path().toLocal8Bit());
+  }
+  QCoreApplication app(argc, argv);
+  CreateServiceGlobals();
+  MyApplicationManager->CheckFolder();
+  int result = 0;
+  if (serviceSide) {
+    result = runService(quint16(std::atoi(argv[2])));
+  } else {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  FreeServiceGlobals();
+  return result;
+}
