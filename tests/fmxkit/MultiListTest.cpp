@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "DialogService.h"
@@ -424,7 +425,8 @@ class ColumnsTest : public MultiListTest {
     return out.trimmed();
   }
   // Drags with the left button from a point of one header widget to a point of the header.
-  void DragInHeader(QWidget* From, QPoint Start, QPoint End) {
+  // Midway runs after the last move, before the button is released.
+  void DragInHeader(QWidget* From, QPoint Start, QPoint End, const std::function<void()>& Midway = {}) {
     QWidget* header = list->ColumnRectangle->Widget();
     QTest::mousePress(From, Qt::LeftButton, Qt::NoModifier, Start);
     const QPoint startInHeader = From->mapTo(header, Start);
@@ -435,6 +437,7 @@ class ColumnsTest : public MultiListTest {
                        Qt::NoModifier);
       QApplication::sendEvent(From, &move);
     }
+    if (Midway) Midway();
     QTest::mouseRelease(From, Qt::LeftButton, Qt::NoModifier, From->mapFrom(header, End));
   }
 };
@@ -498,12 +501,25 @@ TEST_F(ColumnsTest, ACaptionDroppedOnAnotherMovesItsColumnOnceAndRowsStay) {
   QWidget* header = list->ColumnRectangle->Widget();
   QWidget* from = Col(2)->aLabel->Widget();
   const QPoint target = Col(0)->aLabel->Widget()->geometry().center();
-  DragInHeader(from, QPoint(5, 10), target);
+  const QList<FmxShape*> before = header->findChildren<FmxShape*>();
+  // While dragging, a picture of the caption follows the pointer and the order stays.
+  DragInHeader(from, QPoint(5, 10), target, [&] {
+    QList<FmxShape*> pictures = header->findChildren<FmxShape*>();
+    for (FmxShape* shape : before) pictures.removeOne(shape);
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_TRUE(pictures[0]->isVisible());
+    // As large as the caption (its float size rounds to whole pixels either way).
+    EXPECT_LE(std::abs(pictures[0]->width() - from->width()), 1);
+    EXPECT_LE(std::abs(pictures[0]->height() - from->height()), 1);
+    EXPECT_LE((pictures[0]->geometry().center() - target).manhattanLength(), 2);
+    EXPECT_EQ(Order(), QByteArray("Betreff Von Datum"));
+    EXPECT_EQ(changes, 0);
+  });
   EXPECT_EQ(Order(), QByteArray("Datum Betreff Von"));
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(Row(1)->Rectangle->Y(), kRow);
   // The picture of the caption is gone after the drop.
-  EXPECT_EQ(header->findChildren<FmxShape*>().size(), header->findChildren<FmxShape*>().size());
+  EXPECT_EQ(header->findChildren<FmxShape*>().size(), before.size());
 }
 
 TEST_F(ColumnsTest, ADropOnItselfOrOnACaptionWithTheSameTextOrAShortMoveChangesNothing) {
