@@ -102,6 +102,11 @@ TEST_F(DatePopupUnderX11, AClickOnTheArrowWhileOpenOnlyClosesThePopup) {
   EXPECT_FALSE(field->Expanded());
   EXPECT_TRUE(field->DartControlEx->Collapsed());
   OpenByArrow();
+  // Closed again by the arrow: a field freed while its pop-up is open leaves the next real
+  // click on a new field's arrow unanswered under X11, which the next test would trip over.
+  open = field->PopupForm;
+  ASSERT_TRUE(ClickAt(ArrowCentre()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 3000));
 }
 
 TEST_F(DatePopupUnderX11, AClickOnADayChoosesIt) {
