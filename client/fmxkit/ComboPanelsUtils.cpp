@@ -158,6 +158,154 @@ TBaseCombo::TBaseCombo(QObject* aOwner, FmxControl* aParent, float aLeft, float 
       WithShaddow(aWithShaddow),
       Rounded(aRounded) {}
 
+// --- TComboCore
+
+TComboCore::TComboCore(TPopupSlot& aSlot, TAlphaColor aStartColor, TAlphaColor aStopColor,
+                       TAlphaColor aSelectedColor, bool aReadOnly, const TNotifyEvent& aOnChangeEdit)
+    : StartColor(aStartColor),
+      StopColor(aStopColor),
+      SelectedColor(aSelectedColor),
+      ReadOnly(aReadOnly),
+      OnChangeEdit(aOnChangeEdit),
+      FSlot(aSlot) {}
+
+void TComboCore::BindEdit(TEditEx* Edit) {
+  EditEx = Edit;
+  Edit->OnChange = [this](TSender) {
+    if (OnChangeEdit) OnChangeEdit(ComboSender());
+  };
+  Edit->OnChangeTracking = Edit->OnChange;
+  Edit->OnDblClick = [this](TSender) { SetExpanded(!FExpanded); };
+  Edit->OnKeyDown = [this](TSender, quint16& Key, QChar& KeyChar, TShiftState Shift) {
+    EditKeyDown(Key, KeyChar, Shift);
+  };
+}
+
+void TComboCore::UnbindEdit() {
+  if (EditEx) {
+    EditEx->OnChange = nullptr;
+    EditEx->OnChangeTracking = nullptr;
+    EditEx->OnDblClick = nullptr;
+    EditEx->OnKeyDown = nullptr;
+  }
+  if (IntAnimation) IntAnimation->OnFinish = nullptr;
+}
+
+void TComboCore::LeaveSlot() {
+  if (FSlot.Get() == this) FSlot.Clear();
+}
+
+TInfoItem* TComboCore::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
+  TInfoItem* item = ListPanel->AddItem(aHeight, TopLine, BottomLine, aID);
+  item->SetEnabled(true);
+  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
+  return item;
+}
+
+TInfoItem* TComboCore::AddItemEx(float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
+                                 bool aSelected, const QString& aCaption, const QString& aSelectedValue,
+                                 const QByteArray& aID, int aTag) {
+  TInfoItem* item = ListPanel->AddItem(aHeight, false, false, aID);
+  item->SetEnabled(true);
+  item->SetSelected(aSelected);
+  if (aSelected) SetEditText(aSelectedValue);
+  item->Caption = aCaption;
+  item->AddLabel(aLabelX, aLabelY, aLabelWidth, aSelectedValue, QStringLiteral("Verdana"), 14, kBlack, {},
+                 TTextAlign::Leading, QString(), nullptr, nullptr, QString());
+  item->Tag = aTag;
+  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
+  return item;
+}
+
+QByteArray TComboCore::GetID() const {
+  return ListPanel->ID();
+}
+
+void TComboCore::SetID(const QByteArray& aID, bool aEnabled) {
+  Q_UNUSED(aEnabled);
+  ListPanel->SetID(aID);
+  TInfoItem* item = ListPanel->Selected();
+  if (item && item->ID() == aID) SetEditText(item->Caption);
+}
+
+void TComboCore::SetText(const QString& aText) {
+  SetEditText(aText);
+}
+
+void TComboCore::SetEditText(const QString& Text) {
+  if (EditEx) SetEditTextWithoutChange(EditEx, Text, EditEx->isEnabled());
+}
+
+TInfoItem* TComboCore::Selected() const {
+  return ListPanel->Selected();
+}
+
+void TComboCore::SetSelected(TInfoItem* Value) {
+  if (!Value) return;
+  ListPanel->SetSelected(Value);
+  SetEditText(Value->Caption);
+}
+
+// Opening closes every other pop-up of the kit, places the flying form below the frame, fits
+// the height to the rows while AutoHeight is on and registers the combo; closing gives the
+// registration up. Either way the height is animated and the dart turns.
+void TComboCore::SetExpanded(bool Value) {
+  if (Value == FExpanded) return;
+  if (OnExpand) OnExpand(ComboSender());
+  EnsureFlying();
+  if (IntAnimation) IntAnimation->Stop();
+  if (!frmFlying || !IntAnimation) return;
+  float& height = ListHeight();
+  if (Value) {
+    UnvisibleFleyingControls(dynamic_cast<QObject*>(this));
+    SetFlyingPosition();
+    IntAnimation->StartValue = 0;
+    if (AutoHeight) height = autoListHeight(ListPanel, height);
+    IntAnimation->StopValue = qRound(height);
+    FSlot.Set(this);
+  } else {
+    IntAnimation->StartValue = qRound(height);
+    IntAnimation->StopValue = 0;
+    LeaveSlot();
+  }
+  ListPanel->ArangeItems();
+  FExpanded = Value;
+  IntAnimation->Start();
+  if (DartControlEx) DartControlEx->SetCollapsed(!Value);
+}
+
+void TComboCore::ClosePopup() {
+  if (FExpanded) SetExpanded(false);
+}
+
+void TComboCore::SelectedItemInView() {
+  selectedItemInView(ListPanel);
+}
+
+void TComboCore::OwnOnClick(TSender Sender) {
+  if (!HasItemClick()) return;
+  TInfoItem* item = Sender;
+  if (!NoSVNEBeiClick && item) SetEditText(item->Caption);
+  RaiseItemClick(item);
+}
+
+void TComboCore::EditKeyDown(quint16& Key, QChar& KeyChar, TShiftState Shift) {
+  if (Key == kKeyEnter) {
+    Key = 0;
+    KeyChar = QChar();
+    if (OnEnter) OnEnter(ComboSender());
+    if (!FExpanded || !HasItemClick()) return;
+    if (ListPanel->InfoItems->Count() == 1) rowAt(ListPanel, 0)->SetSelected(true);
+    TInfoItem* selected = ListPanel->Selected();
+    if (selected) SetEditText(selected->Caption);
+    RaiseItemClick(selected);
+    return;
+  }
+  if (!FExpanded) return;
+  if (Key == kKeyUp) stepSelection(ListPanel, -1, Shift);
+  if (Key == kKeyDown) stepSelection(ListPanel, 1, Shift);
+}
+
 // --- TComboPanel
 
 TComboPanel::TComboPanel(QObject* aOwner, FmxControl* aParent, FmxControl* aGlobalParent, float aLeft,
@@ -167,6 +315,7 @@ TComboPanel::TComboPanel(QObject* aOwner, FmxControl* aParent, FmxControl* aGlob
                          bool aOhneRahmen, bool aWithShaddow, TAlphaColor aStartColor, TAlphaColor aStopColor,
                          TAlphaColor aSelectedColor, bool aRoundBorder, bool aAddTabControl, bool aReadOnly)
     : QObject(aOwner),
+      TComboCore(ActiveComboPanel, aStartColor, aStopColor, aSelectedColor, aReadOnly, aOnChangeEdit),
       Owner(aOwner),
       Parent(aParent),
       Family(familyOrCalibri(aFamily)),
@@ -181,13 +330,8 @@ TComboPanel::TComboPanel(QObject* aOwner, FmxControl* aParent, FmxControl* aGlob
       OhneRahmen(aOhneRahmen),
       WithShaddow(aWithShaddow),
       Rounded(aRoundBorder),
-      StartColor(aStartColor),
-      StopColor(aStopColor),
-      SelectedColor(aSelectedColor),
       AddTabControl(aAddTabControl),
-      ReadOnly(aReadOnly),
-      OnClickInfoItem(aOnClickInfoItem),
-      OnChangeEdit(aOnChangeEdit) {
+      OnClickInfoItem(aOnClickInfoItem) {
   Q_UNUSED(aGlobalParent);
   // The frame.
   FmxControl* host = Fmx::childHost(aParent);
@@ -200,18 +344,10 @@ TComboPanel::TComboPanel(QObject* aOwner, FmxControl* aParent, FmxControl* aGlob
 
   // The edit.
   TEditEx* edit = comboEdit(frame, TBounds{4, 2, 4, 2}, ReadOnly, Family, Size, Color, Style);
-  EditEx = edit;
   edit->TagObject = this;
   edit->TagControl = TagControl;
   edit->TagControl2 = TagControl2;
-  edit->OnChange = [this](TSender) {
-    if (OnChangeEdit) OnChangeEdit(this);
-  };
-  edit->OnChangeTracking = edit->OnChange;
-  edit->OnDblClick = [this](TSender) { SetExpanded(!FExpanded); };
-  edit->OnKeyDown = [this](TSender, quint16& Key, QChar& KeyChar, TShiftState Shift) {
-    EditKeyDown(Key, KeyChar, Shift);
-  };
+  BindEdit(edit);
 
   // The dart.
   DartControlEx = new TDartControlEx(aOwner, frame, frame->Width() - 19, (EditHeight - 18) / 2 + 1, 16, 16,
@@ -237,15 +373,9 @@ TComboPanel::TComboPanel(QObject* aOwner, FmxControl* aParent, FmxControl* aGlob
 }
 
 TComboPanel::~TComboPanel() {
-  if (ActiveComboPanel.Object() == this) ActiveComboPanel.Clear();
+  LeaveSlot();
   if (RectangleEdit) RectangleEdit->OnFree = nullptr;
-  if (EditEx) {
-    EditEx->OnChange = nullptr;
-    EditEx->OnChangeTracking = nullptr;
-    EditEx->OnDblClick = nullptr;
-    EditEx->OnKeyDown = nullptr;
-  }
-  if (IntAnimation) IntAnimation->OnFinish = nullptr;
+  UnbindEdit();
   delete ListPanel;
   delete DartControlEx;
   delete frmFlying.data();
@@ -265,84 +395,6 @@ void TComboPanel::SetFlyingPosition() {
   } catch (const std::exception& E) {
     reportException("TComboPanel.SetFlyingPosition", E);
   }
-}
-
-TInfoItem* TComboPanel::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
-  TInfoItem* item = ListPanel->AddItem(aHeight, TopLine, BottomLine, aID);
-  item->SetEnabled(true);
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
-  return item;
-}
-
-TInfoItem* TComboPanel::AddItemEx(float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
-                                  bool aSelected, const QString& aCaption, const QString& aSelectedValue,
-                                  const QByteArray& aID, int aTag) {
-  TInfoItem* item = ListPanel->AddItem(aHeight, false, false, aID);
-  item->SetEnabled(true);
-  item->SetSelected(aSelected);
-  if (aSelected) SetEditText(aSelectedValue);
-  item->Caption = aCaption;
-  item->AddLabel(aLabelX, aLabelY, aLabelWidth, aSelectedValue, QStringLiteral("Verdana"), 14, kBlack, {},
-                 TTextAlign::Leading, QString(), nullptr, nullptr, QString());
-  item->Tag = aTag;
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
-  return item;
-}
-
-QByteArray TComboPanel::GetID() const {
-  return ListPanel->ID();
-}
-
-void TComboPanel::SetID(const QByteArray& aID, bool aEnabled) {
-  Q_UNUSED(aEnabled);
-  ListPanel->SetID(aID);
-  TInfoItem* item = ListPanel->Selected();
-  if (item && item->ID() == aID) SetEditText(item->Caption);
-}
-
-void TComboPanel::SetText(const QString& aText) {
-  SetEditText(aText);
-}
-
-void TComboPanel::SetEditText(const QString& Text) {
-  if (EditEx) SetEditTextWithoutChange(EditEx, Text, EditEx->isEnabled());
-}
-
-TInfoItem* TComboPanel::Selected() const {
-  return ListPanel->Selected();
-}
-
-void TComboPanel::SetSelected(TInfoItem* Value) {
-  if (!Value) return;
-  ListPanel->SetSelected(Value);
-  SetEditText(Value->Caption);
-}
-
-void TComboPanel::SetExpanded(bool Value) {
-  if (Value == FExpanded) return;
-  if (OnExpand) OnExpand(this);
-  if (IntAnimation) IntAnimation->Stop();
-  if (!frmFlying || !IntAnimation) return;
-  if (Value) {
-    UnvisibleFleyingControls(this);
-    SetFlyingPosition();
-    IntAnimation->StartValue = 0;
-    if (AutoHeight) Height = autoListHeight(ListPanel, Height);
-    IntAnimation->StopValue = qRound(Height);
-    ActiveComboPanel.Set(this);
-  } else {
-    IntAnimation->StartValue = qRound(Height);
-    IntAnimation->StopValue = 0;
-    if (ActiveComboPanel.Object() == this) ActiveComboPanel.Clear();
-  }
-  ListPanel->ArangeItems();
-  FExpanded = Value;
-  IntAnimation->Start();
-  if (DartControlEx) DartControlEx->SetCollapsed(!Value);
-}
-
-void TComboPanel::ClosePopup() {
-  if (FExpanded) SetExpanded(false);
 }
 
 bool TComboPanel::Enabled() const {
@@ -367,36 +419,8 @@ void TComboPanel::SetVisible_(bool Value) {
     if (FExpanded) SetExpanded(false);
     if (RectangleEdit) RectangleEdit->SetVisible(false);
     // Only this combo's own registration: another combo may be open meanwhile.
-    if (ActiveComboPanel.Object() == this) ActiveComboPanel.Clear();
+    LeaveSlot();
   }
-}
-
-void TComboPanel::SelectedItemInView() {
-  selectedItemInView(ListPanel);
-}
-
-void TComboPanel::OwnOnClick(TSender Sender) {
-  if (!OnClickInfoItem) return;
-  TInfoItem* item = Sender;
-  if (!NoSVNEBeiClick && item) SetEditText(item->Caption);
-  OnClickInfoItem(this, item);
-}
-
-void TComboPanel::EditKeyDown(quint16& Key, QChar& KeyChar, TShiftState Shift) {
-  if (Key == kKeyEnter) {
-    Key = 0;
-    KeyChar = QChar();
-    if (OnEnter) OnEnter(this);
-    if (!FExpanded || !OnClickInfoItem) return;
-    if (ListPanel->InfoItems->Count() == 1) rowAt(ListPanel, 0)->SetSelected(true);
-    TInfoItem* selected = ListPanel->Selected();
-    if (selected) SetEditText(selected->Caption);
-    OnClickInfoItem(this, selected);
-    return;
-  }
-  if (!FExpanded) return;
-  if (Key == kKeyUp) stepSelection(ListPanel, -1, Shift);
-  if (Key == kKeyDown) stepSelection(ListPanel, 1, Shift);
 }
 
 // --- TComboRectangle
@@ -408,6 +432,7 @@ TComboRectangle::TComboRectangle(QObject* aOwner, FmxControl* aParent, float aX,
                                  const TNotifyEvent& aOnChangeEdit, bool aOhneRahmen, bool aRoundBorder,
                                  bool aReadOnly)
     : TRectangleExWidget(Fmx::childHost(aParent) ? Fmx::childHost(aParent)->Widget() : nullptr),
+      TComboCore(ActiveComboRectangle, 0xFFFFFFFF, 0xFFF0FFFF, 0xFFC0C0C0, aReadOnly, aOnChangeEdit),
       Owner(aOwner),
       Parent(aParent),
       Family(familyOrCalibri(aFamily)),
@@ -420,9 +445,7 @@ TComboRectangle::TComboRectangle(QObject* aOwner, FmxControl* aParent, float aX,
       ExpandedHeight(aExpandedHeight),
       OhneRahmen(aOhneRahmen),
       Rounded(aRoundBorder),
-      ReadOnly(aReadOnly),
-      OnClickRectangleItem(aOnClickRectangleItem),
-      OnChangeEdit(aOnChangeEdit) {
+      OnClickRectangleItem(aOnClickRectangleItem) {
   SetBounds(aX, aY, aRectangleWidth, aRectangleHeight);
   OnResize = [this](TSender) {
     if (DartControlEx && DartControlEx->DartRectangle) DartControlEx->DartRectangle->SetX(Width() - 19);
@@ -430,17 +453,9 @@ TComboRectangle::TComboRectangle(QObject* aOwner, FmxControl* aParent, float aX,
   styleFrame(this, OhneRahmen, Rounded);
 
   TEditEx* edit = comboEdit(this, TBounds{4, 1, 4, 1}, ReadOnly, Family, Size, Color, {});
-  EditEx = edit;
   edit->TagObject = this;
   edit->TagControl2 = TagControl2;
-  edit->OnChange = [this](TSender) {
-    if (OnChangeEdit) OnChangeEdit(this);
-  };
-  edit->OnChangeTracking = edit->OnChange;
-  edit->OnDblClick = [this](TSender) { SetExpanded(!FExpanded); };
-  edit->OnKeyDown = [this](TSender, quint16& Key, QChar& KeyChar, TShiftState Shift) {
-    EditKeyDown(Key, KeyChar, Shift);
-  };
+  BindEdit(edit);
 
   DartControlEx = new TDartControlEx(aOwner, this, RectangleWidth - 19, (RectangleHeight - 18) / 2 + 1, 16,
                                      16, GlyphFile(QStringLiteral("BlueDart.png")), DartDirectionRight, 0, 0,
@@ -453,15 +468,9 @@ TComboRectangle::TComboRectangle(QObject* aOwner, FmxControl* aParent, float aX,
 }
 
 TComboRectangle::~TComboRectangle() {
-  if (ActiveComboRectangle.Object() == this) ActiveComboRectangle.Clear();
+  LeaveSlot();
   OnResize = nullptr;
-  if (EditEx) {
-    EditEx->OnChange = nullptr;
-    EditEx->OnChangeTracking = nullptr;
-    EditEx->OnDblClick = nullptr;
-    EditEx->OnKeyDown = nullptr;
-  }
-  if (IntAnimation) IntAnimation->OnFinish = nullptr;
+  UnbindEdit();
   // A list that never reached a flying form has no parent to free its box.
   if (ListPanel->Rectangle && !ListPanel->Rectangle->parent()) delete ListPanel->Rectangle.data();
   delete ListPanel;
@@ -505,111 +514,4 @@ void TComboRectangle::SetFlyingPosition() {
   } catch (const std::exception& E) {
     reportException("TComboRectangle.SetFlyingPosition", E);
   }
-}
-
-TInfoItem* TComboRectangle::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
-  TInfoItem* item = ListPanel->AddItem(aHeight, TopLine, BottomLine, aID);
-  item->SetEnabled(true);
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
-  return item;
-}
-
-TInfoItem* TComboRectangle::AddItemEx(float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
-                                      bool aSelected, const QString& aCaption, const QString& aSelectedValue,
-                                      const QByteArray& aID, int aTag) {
-  TInfoItem* item = ListPanel->AddItem(aHeight, false, false, aID);
-  item->SetEnabled(true);
-  item->SetSelected(aSelected);
-  if (aSelected) SetEditText(aSelectedValue);
-  item->Caption = aCaption;
-  item->AddLabel(aLabelX, aLabelY, aLabelWidth, aSelectedValue, QStringLiteral("Verdana"), 14, kBlack, {},
-                 TTextAlign::Leading, QString(), nullptr, nullptr, QString());
-  item->Tag = aTag;
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
-  return item;
-}
-
-QByteArray TComboRectangle::GetID() const {
-  return ListPanel->ID();
-}
-
-void TComboRectangle::SetID(const QByteArray& aID, bool aEnabled) {
-  Q_UNUSED(aEnabled);
-  ListPanel->SetID(aID);
-  TInfoItem* item = ListPanel->Selected();
-  if (item && item->ID() == aID) SetEditText(item->Caption);
-}
-
-void TComboRectangle::SetText(const QString& aText) {
-  SetEditText(aText);
-}
-
-void TComboRectangle::SetEditText(const QString& Text) {
-  if (EditEx) SetEditTextWithoutChange(EditEx, Text, EditEx->isEnabled());
-}
-
-TInfoItem* TComboRectangle::Selected() const {
-  return ListPanel->Selected();
-}
-
-void TComboRectangle::SetSelected(TInfoItem* Value) {
-  if (!Value) return;
-  ListPanel->SetSelected(Value);
-  SetEditText(Value->Caption);
-}
-
-void TComboRectangle::SetExpanded(bool Value) {
-  if (Value == FExpanded) return;
-  if (OnExpand) OnExpand(this);
-  if (!frmFlying) CreateFrmFlying();
-  if (IntAnimation) IntAnimation->Stop();
-  if (!frmFlying || !IntAnimation) return;
-  if (Value) {
-    UnvisibleFleyingControls(this);
-    SetFlyingPosition();
-    IntAnimation->StartValue = 0;
-    if (AutoHeight) ExpandedHeight = autoListHeight(ListPanel, ExpandedHeight);
-    IntAnimation->StopValue = qRound(ExpandedHeight);
-    ActiveComboRectangle.Set(this);
-  } else {
-    IntAnimation->StartValue = qRound(ExpandedHeight);
-    IntAnimation->StopValue = 0;
-    if (ActiveComboRectangle.Object() == this) ActiveComboRectangle.Clear();
-  }
-  ListPanel->ArangeItems();
-  FExpanded = Value;
-  IntAnimation->Start();
-  if (DartControlEx) DartControlEx->SetCollapsed(!Value);
-}
-
-void TComboRectangle::ClosePopup() {
-  if (FExpanded) SetExpanded(false);
-}
-
-void TComboRectangle::SelectedItemInView() {
-  selectedItemInView(ListPanel);
-}
-
-void TComboRectangle::OwnOnClick(TSender Sender) {
-  if (!OnClickRectangleItem) return;
-  TInfoItem* item = Sender;
-  if (!NoSVNEBeiClick && item) SetEditText(item->Caption);
-  OnClickRectangleItem(this, item);
-}
-
-void TComboRectangle::EditKeyDown(quint16& Key, QChar& KeyChar, TShiftState Shift) {
-  if (Key == kKeyEnter) {
-    Key = 0;
-    KeyChar = QChar();
-    if (OnEnter) OnEnter(this);
-    if (!FExpanded || !OnClickRectangleItem) return;
-    if (ListPanel->InfoItems->Count() == 1) rowAt(ListPanel, 0)->SetSelected(true);
-    TInfoItem* selected = ListPanel->Selected();
-    if (selected) SetEditText(selected->Caption);
-    OnClickRectangleItem(this, selected);
-    return;
-  }
-  if (!FExpanded) return;
-  if (Key == kKeyUp) stepSelection(ListPanel, -1, Shift);
-  if (Key == kKeyDown) stepSelection(ListPanel, 1, Shift);
 }

@@ -79,22 +79,12 @@ class TComboRectangle;
 using TOnClickInfoItem = std::function<void(TComboPanel* Sender, TInfoItem* InfoItem)>;
 using TOnClickRectangleItem = std::function<void(TComboRectangle* Sender, TInfoItem* InfoItem)>;
 
-// A combo on a parent control. Its events report the combo as sender. The owner (the form) is
-// the combo's Qt parent and owns the frame, the edit and the animation; the combo owns its
-// list, its flying form and its dart. When the frame goes first (with its form), the flying
-// form goes at once.
-class TComboPanel : public QObject, public TPersistent, public IFmxPopup {
-  Q_OBJECT
+// What both combos are made of and how they behave: the edit, the dart, the list in its
+// flying form with the height animation, and how the list opens, closes, steps with the arrow
+// keys and reports its rows' clicks. The combos differ in what carries the frame, where the
+// list's height is kept and which registry slot they use.
+class TComboCore : public IFmxPopup {
  public:
-  // aGlobalParent is not used; aRoundBorder gives rounded corners.
-  TComboPanel(QObject* aOwner, FmxControl* aParent, FmxControl* aGlobalParent, float aLeft, float aTop,
-              float aWidth, float aHeight, float aEditHeight, const QString& aFamily, float aSize,
-              TAlphaColor aColor, TFontStyles aStyle, const TOnClickInfoItem& aOnClickInfoItem,
-              const TNotifyEvent& aOnChangeEdit, bool aOhneRahmen, bool aWithShaddow, TAlphaColor aStartColor,
-              TAlphaColor aStopColor, TAlphaColor aSelectedColor, bool aRoundBorder, bool aAddTabControl,
-              bool aReadOnly);
-  ~TComboPanel() override;
-
   // A row of the list, enabled, whose clicks go to the combo; the caller adds its labels.
   TInfoItem* AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID);
   // A row with a label showing aSelectedValue (Verdana 14, black); a selected one puts
@@ -115,6 +105,82 @@ class TComboPanel : public QObject, public TPersistent, public IFmxPopup {
   bool Expanded() const { return FExpanded; }
   // Opens or closes the list (see the combos' common rules in the source).
   void SetExpanded(bool Value);
+  // Scrolls the list so that the selected row is in view.
+  void SelectedItemInView();
+  // The rows' click handler.
+  void OwnOnClick(TSender Sender);
+  // Places the flying form at the frame's global bottom-left moved up 1, as wide as the frame.
+  virtual void SetFlyingPosition() = 0;
+
+  bool PopupIsOpen() const override { return FExpanded; }
+  void ClosePopup() override;
+
+  QPointer<TEditEx> EditEx;
+  TDartControlEx* DartControlEx = nullptr;
+  QPointer<TfrmFlying> frmFlying;
+  TListPanel* ListPanel = nullptr;
+  QPointer<FmxIntAnimation> IntAnimation;
+  TAlphaColor StartColor = 0;
+  TAlphaColor StopColor = 0;
+  TAlphaColor SelectedColor = 0;
+  // Stored; nothing reads them.
+  bool ExpandOnlyBottom = false;
+  bool HasCheckBoxes = false;
+  // A row click leaves the edit's text alone.
+  bool NoSVNEBeiClick = false;
+  bool ReadOnly = false;
+  bool AutoHeight = true;
+
+  TNotifyEvent OnChangeEdit;
+  TNotifyEvent OnExpand;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnAnimationFinish;
+
+ protected:
+  TComboCore(TPopupSlot& aSlot, TAlphaColor aStartColor, TAlphaColor aStopColor, TAlphaColor aSelectedColor,
+             bool aReadOnly, const TNotifyEvent& aOnChangeEdit);
+
+  // The combo as its events' sender.
+  virtual TObject* ComboSender() = 0;
+  // The combo's row-click event: whether it is set, and raising it.
+  virtual bool HasItemClick() const = 0;
+  virtual void RaiseItemClick(TInfoItem* Item) = 0;
+  // Where the combo keeps the open list's height.
+  virtual float& ListHeight() = 0;
+  // Called before opening or closing; a combo whose flying form can be missing builds it here.
+  virtual void EnsureFlying() {}
+
+  // Binds the edit's change, double-click and key events to the combo, and unbinds them.
+  void BindEdit(TEditEx* Edit);
+  void UnbindEdit();
+  void SetEditText(const QString& Text);
+  // Gives up the registry slot when this combo holds it.
+  void LeaveSlot();
+
+  bool FExpanded = false;
+
+ private:
+  void EditKeyDown(quint16& Key, QChar& KeyChar, TShiftState Shift);
+
+  TPopupSlot& FSlot;
+};
+
+// A combo on a parent control. Its events report the combo as sender. The owner (the form) is
+// the combo's Qt parent and owns the frame, the edit and the animation; the combo owns its
+// list, its flying form and its dart. When the frame goes first (with its form), the flying
+// form goes at once.
+class TComboPanel : public QObject, public TPersistent, public TComboCore {
+  Q_OBJECT
+ public:
+  // aGlobalParent is not used; aRoundBorder gives rounded corners.
+  TComboPanel(QObject* aOwner, FmxControl* aParent, FmxControl* aGlobalParent, float aLeft, float aTop,
+              float aWidth, float aHeight, float aEditHeight, const QString& aFamily, float aSize,
+              TAlphaColor aColor, TFontStyles aStyle, const TOnClickInfoItem& aOnClickInfoItem,
+              const TNotifyEvent& aOnChangeEdit, bool aOhneRahmen, bool aWithShaddow, TAlphaColor aStartColor,
+              TAlphaColor aStopColor, TAlphaColor aSelectedColor, bool aRoundBorder, bool aAddTabControl,
+              bool aReadOnly);
+  ~TComboPanel() override;
+
   bool Enabled() const;
   // The frame, and with it the edit and the dart.
   void SetEnabled(bool Value);
@@ -122,17 +188,9 @@ class TComboPanel : public QObject, public TPersistent, public IFmxPopup {
   // Showing first closes every pop-up of the kit and registers the combo as the active one;
   // hiding closes the combo's own list and gives its registration up.
   void SetVisible_(bool Value);
-  // Scrolls the list so that the selected row is in view.
-  void SelectedItemInView();
   // The frame's free handler: the flying form goes with the frame.
   void RectangleOnFree(TSender Sender);
-  // The rows' click handler.
-  void OwnOnClick(TSender Sender);
-  // Places the flying form at the frame's global bottom-left moved up 1, as wide as the frame.
-  void SetFlyingPosition();
-
-  bool PopupIsOpen() const override { return FExpanded; }
-  void ClosePopup() override;
+  void SetFlyingPosition() override;
 
   QObject* Owner = nullptr;
   FmxControl* Parent = nullptr;
@@ -162,39 +220,21 @@ class TComboPanel : public QObject, public TPersistent, public IFmxPopup {
   bool WithShaddow = false;
   bool Rounded = false;
   QPointer<TRectangleExWidget> RectangleEdit;
-  QPointer<TEditEx> EditEx;
-  TDartControlEx* DartControlEx = nullptr;
-  QPointer<TfrmFlying> frmFlying;
-  TListPanel* ListPanel = nullptr;
-  QPointer<FmxIntAnimation> IntAnimation;
-  TAlphaColor StartColor = 0;
-  TAlphaColor StopColor = 0;
-  TAlphaColor SelectedColor = 0;
-  // Stored; nothing reads them.
+  // Stored; nothing reads it.
   bool AddTabControl = false;
-  bool ExpandOnlyBottom = false;
-  bool HasCheckBoxes = false;
-  // A row click leaves the edit's text alone.
-  bool NoSVNEBeiClick = false;
-  bool ReadOnly = false;
-  bool AutoHeight = true;
 
   TOnClickInfoItem OnClickInfoItem;
-  TNotifyEvent OnChangeEdit;
-  TNotifyEvent OnExpand;
-  TNotifyEvent OnEnter;
-  TNotifyEvent OnAnimationFinish;
 
- private:
-  void EditKeyDown(quint16& Key, QChar& KeyChar, TShiftState Shift);
-  void SetEditText(const QString& Text);
-
-  bool FExpanded = false;
+ protected:
+  TObject* ComboSender() override { return this; }
+  bool HasItemClick() const override { return bool(OnClickInfoItem); }
+  void RaiseItemClick(TInfoItem* Item) override { OnClickInfoItem(this, Item); }
+  float& ListHeight() override { return Height; }
 };
 
 // The combo as a rectangle control: the frame is the object itself; it is shown, hidden and
 // enabled as a control. It lives as long as its parent and owns its list, flying form and dart.
-class TComboRectangle : public TRectangleExWidget, public IFmxPopup {
+class TComboRectangle : public TRectangleExWidget, public TComboCore {
   Q_OBJECT
  public:
   TComboRectangle(QObject* aOwner, FmxControl* aParent, float aX, float aY, float aRectangleWidth,
@@ -203,26 +243,13 @@ class TComboRectangle : public TRectangleExWidget, public IFmxPopup {
                   const TNotifyEvent& aOnChangeEdit, bool aOhneRahmen, bool aRoundBorder, bool aReadOnly);
   ~TComboRectangle() override;
 
-  TInfoItem* AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID);
-  TInfoItem* AddItemEx(float aHeight, float aLabelX, float aLabelY, float aLabelWidth, bool aSelected,
-                       const QString& aCaption, const QString& aSelectedValue, const QByteArray& aID,
-                       int aTag);
-  QByteArray GetID() const;
-  void SetID(const QByteArray& aID, bool aEnabled = true);
-  void SetText(const QString& aText);
-  TInfoItem* Selected() const;
-  void SetSelected(TInfoItem* Value);
-  bool Expanded() const { return FExpanded; }
-  void SetExpanded(bool Value);
-  void SelectedItemInView();
+  // The combo's Enter key event, not the control's focus event.
+  using TComboCore::OnEnter;
+
   // Builds the animation and the flying form and puts the list into it; a failure is a
   // ptException entry and leaves the combo without flying form.
   void CreateFrmFlying();
-  void SetFlyingPosition();
-  void OwnOnClick(TSender Sender);
-
-  bool PopupIsOpen() const override { return FExpanded; }
-  void ClosePopup() override;
+  void SetFlyingPosition() override;
 
   QObject* Owner = nullptr;
   FmxControl* Parent = nullptr;
@@ -241,29 +268,15 @@ class TComboRectangle : public TRectangleExWidget, public IFmxPopup {
   float ItemHeight = 24;
   bool OhneRahmen = false;
   bool Rounded = false;
-  QPointer<TEditEx> EditEx;
-  TDartControlEx* DartControlEx = nullptr;
-  QPointer<TfrmFlying> frmFlying;
-  TListPanel* ListPanel = nullptr;
-  QPointer<FmxIntAnimation> IntAnimation;
-  TAlphaColor StartColor = 0xFFFFFFFF;
-  TAlphaColor StopColor = 0xFFF0FFFF;
-  TAlphaColor SelectedColor = 0xFFC0C0C0;
-  bool ExpandOnlyBottom = false;
-  bool HasCheckBoxes = false;
-  bool NoSVNEBeiClick = false;
-  bool ReadOnly = false;
-  bool AutoHeight = true;
 
   TOnClickRectangleItem OnClickRectangleItem;
-  TNotifyEvent OnChangeEdit;
-  TNotifyEvent OnExpand;
-  TNotifyEvent OnEnter;
-  TNotifyEvent OnAnimationFinish;
 
- private:
-  void EditKeyDown(quint16& Key, QChar& KeyChar, TShiftState Shift);
-  void SetEditText(const QString& Text);
-
-  bool FExpanded = false;
+ protected:
+  TObject* ComboSender() override { return this; }
+  bool HasItemClick() const override { return bool(OnClickRectangleItem); }
+  void RaiseItemClick(TInfoItem* Item) override { OnClickRectangleItem(this, Item); }
+  float& ListHeight() override { return ExpandedHeight; }
+  void EnsureFlying() override {
+    if (!frmFlying) CreateFrmFlying();
+  }
 };
