@@ -246,6 +246,18 @@ void TMultiItems::ClearMultiItems() {
 
 void TMultiItems::ClearMultiItemsTotal() {
   if (Parent && Parent->ScrollBox) FmxItemView::Of(Parent->ScrollBox)->BeginUpdate();
+  // The bodies first and from the first row on: Qt's child list and the view's row list find
+  // each one at their front, so clearing stays linear (last first costs a search per row).
+  if (Parent) Parent->NilDeleteImageParent();
+  for (int i = 0; i < Count(); ++i) {
+    TMultiItem* item = GetItem(i);
+    if (TRectangleExItem* body = item->Rectangle.data()) {
+      body->OnFree = nullptr;
+      body->TagItem = nullptr;
+      item->Rectangle = nullptr;
+      delete body;
+    }
+  }
   for (int i = Count() - 1; i >= 0; --i) Delete(i);
   if (Parent && Parent->ScrollBox) FmxItemView::Of(Parent->ScrollBox)->EndUpdate();
 }
