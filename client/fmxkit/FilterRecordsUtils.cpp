@@ -1,5 +1,9 @@
 #include "FilterRecordsUtils.h"
 
+#include <algorithm>
+#include <array>
+
+#include "Cp1252.h"
 #include "PropManagerUtils.h"
 
 VELMORA_PROPERTIES(TFilterRecord, published<&Self::FDeleted>("Deleted"))
@@ -40,35 +44,81 @@ namespace {
 
 enum class TCompareKind { None, Ordinal, Float, Text };
 
+// A UTF-16 code unit as its Windows-1252 byte, as the property manager's 8-bit text gives it
+// ('?' for a character outside the code page).
+unsigned char cp1252Byte(char16_t U) {
+  if (U < 0x80 || (U >= 0xA0 && U <= 0xFF)) return static_cast<unsigned char>(U);
+  static const auto high = [] {
+    std::array<char16_t, 32> table{};
+    for (int b = 0; b < 32; ++b)
+      table[size_t(b)] = platform::cp1252ToUnicode(static_cast<unsigned char>(0x80 + b));
+    return table;
+  }();
+  for (int b = 0; b < 32; ++b)
+    if (high[size_t(b)] == U) return static_cast<unsigned char>(0x80 + b);
+  return '?';
+}
+
+int compareCp1252(const QString& A, const QString& B) {
+  const qsizetype n = std::min(A.size(), B.size());
+  const QChar* a = A.constData();
+  const QChar* b = B.constData();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    const unsigned char x = cp1252Byte(a[i].unicode()), y = cp1252Byte(b[i].unicode());
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return A.size() < B.size() ? -1 : (A.size() > B.size() ? 1 : 0);
+}
+
+template <typename T>
+int sign(T X, T Y) {
+  return X < Y ? -1 : (X > Y ? 1 : 0);
+}
+
 struct TSorter {
   const TPropManager* Props;
   QByteArray Name;
   TCompareKind Kind;
+  // The property as the first item's class declares it: items of that class are read through
+  // it directly (the same values as the property manager's, without a look-up by name and
+  // without copying texts); any other item goes through the property manager.
+  const TClassInfo* Class;
+  const TPropInfo* Prop;
   std::vector<TCollectionItem*>& Entries;
 
-  TVisibleCollectionItem* item(int Index) const {
-    return static_cast<TFilterRecord*>(Entries[size_t(Index)])->VisibleCollectionItem;
-  }
   TVisibleCollectionItem*& ref(int Index) const {
     return static_cast<TFilterRecord*>(Entries[size_t(Index)])->VisibleCollectionItem;
   }
+  bool direct(const TPersistent* A, const TPersistent* B) const {
+    return Prop && A && B && &A->ClassInfo() == Class && &B->ClassInfo() == Class;
+  }
 
-  int compare(int A, int B) const {
-    const TVisibleCollectionItem* a = item(A);
-    const TVisibleCollectionItem* b = item(B);
+  int compare(int I, int J) const {
+    const TVisibleCollectionItem* a = ref(I);
+    const TVisibleCollectionItem* b = ref(J);
+    const bool fast = direct(a, b);
     switch (Kind) {
-      case TCompareKind::Ordinal: {
-        const qint32 x = Props->GetPropertyIntAll(a, Name), y = Props->GetPropertyIntAll(b, Name);
-        return x < y ? -1 : (x > y ? 1 : 0);
-      }
-      case TCompareKind::Float: {
-        const double x = Props->GetPropertyFloatAll(a, Name), y = Props->GetPropertyFloatAll(b, Name);
-        return x < y ? -1 : (x > y ? 1 : 0);
-      }
+      case TCompareKind::Ordinal:
+        if (fast && Prop->Kind == tkSet) return 0;  // the property manager reads a set as 0
+        if (fast && Prop->GetOrd) return sign(Prop->GetOrd(a), Prop->GetOrd(b));
+        return sign(Props->GetPropertyIntAll(a, Name), Props->GetPropertyIntAll(b, Name));
+      case TCompareKind::Float:
+        if (fast && Prop->GetFloat) return sign(Prop->GetFloat(a), Prop->GetFloat(b));
+        return sign(Props->GetPropertyFloatAll(a, Name), Props->GetPropertyFloatAll(b, Name));
       case TCompareKind::Text: {
+        if (fast && Prop->Kind == tkUString && Prop->PeekUStr) {
+          const QString* x = Prop->PeekUStr(a);
+          const QString* y = Prop->PeekUStr(b);
+          if (x && y) return compareCp1252(*x, *y);
+        }
+        if (fast && Prop->Kind == tkLString && Prop->PeekStr) {
+          const QByteArray* x = Prop->PeekStr(a);
+          const QByteArray* y = Prop->PeekStr(b);
+          if (x && y) return sign(x->compare(*y), 0);
+        }
         // Unsigned bytes; a prefix sorts first.
-        const int c = Props->GetPropertyStrAll(a, Name).compare(Props->GetPropertyStrAll(b, Name));
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        return sign(Props->GetPropertyStrAll(a, Name).compare(Props->GetPropertyStrAll(b, Name)), 0);
       }
       case TCompareKind::None:
         break;
@@ -77,15 +127,15 @@ struct TSorter {
   }
 
   void quickSort(int L, int R, bool Ascending) {
-    const int sign = Ascending ? 1 : -1;
+    const int dir = Ascending ? 1 : -1;
     int I = 0;
     do {
       I = L;
       int J = R;
       int P = (L + R) / 2;
       do {
-        while (sign * compare(I, P) < 0) ++I;
-        while (sign * compare(J, P) > 0) --J;
+        while (dir * compare(I, P) < 0) ++I;
+        while (dir * compare(J, P) > 0) --J;
         if (I <= J) {
           if (I != J) std::swap(ref(I), ref(J));
           if (P == I)
@@ -132,6 +182,9 @@ void TFilterRecords::Sort(const QByteArray& FieldName, bool Aufsteigend) {
     default:
       break;
   }
-  TSorter sorter{props, FieldName, kind, ItemList()};
+  const TVisibleCollectionItem* first = GetItem(0)->VisibleCollectionItem;
+  TSorter sorter{
+      props,     FieldName, kind, &first->ClassInfo(), first->ClassInfo().FindProperty(FieldName, false),
+      ItemList()};
   sorter.quickSort(0, Count() - 1, Aufsteigend);
 }
