@@ -76,11 +76,12 @@ std::function<void(TFilterRecords*, const QString&)> TViewKontakte::PrintKontakt
 
 TViewKontakte::TViewKontakte(QObject* aOwner, FmxForm* aForm, FmxRectangle* aBaseRectangle,
                              FmxStyleBook* aStyleBook)
-    : Owner(aOwner), Form(aForm), BaseRectangle(aBaseRectangle), StyleBook(aStyleBook) {
+    : QObject(aOwner), Owner(aOwner), Form(aForm), BaseRectangle(aBaseRectangle), StyleBook(aStyleBook) {
   FmxControl* host = ClientAreaRectangle
                          ? static_cast<FmxControl*>(ClientAreaRectangle)
                          : (aForm ? static_cast<FmxControl*>(aForm->BaseRectangle()) : nullptr);
   Frame = FmxRectangle::Create(host ? host->Widget() : nullptr);
+  FFrameWidget = Frame->Widget();
   Frame->SetFillKind(TBrushKind::Solid);
   Frame->SetFillColor(ViewBackgroundColor);
   Frame->SetStrokeKind(TBrushKind::None);
@@ -110,11 +111,12 @@ TViewKontakte::~TViewKontakte() {
   PopupHelper = nullptr;
   delete MultiList;
   MultiList = nullptr;
-  if (Frame) {
+  // The frame holds every control of the view; it may have gone with the form already.
+  if (FFrameWidget) {
     Frame->OnResize = nullptr;
-    delete Frame->Widget();
-    Frame = nullptr;
+    delete FFrameWidget.data();
   }
+  Frame = nullptr;
 }
 
 QString TViewKontakte::ColumnsFileName() {
@@ -122,7 +124,7 @@ QString TViewKontakte::ColumnsFileName() {
 }
 
 void TViewKontakte::SetVisible(bool Visible) {
-  if (Frame) Frame->SetVisible(Visible);
+  if (FFrameWidget) Frame->SetVisible(Visible);
 }
 
 void TViewKontakte::CreateView() {
@@ -574,7 +576,7 @@ void TViewKontakte::OnResize(TSender Sender) {
     MultiList->ArangeItems();
     MultiList->MultiColumns()->ArrangeCaptions(nullptr);
   }
-  if (ToolBarEx && Frame) ToolBarEx->OnResize(Frame->Width() - 174);
+  if (ToolBarEx && FFrameWidget) ToolBarEx->OnResize(Frame->Width() - 174);
 }
 
 void TViewKontakte::HandleKey(quint16& Key, TShiftState Shift) {

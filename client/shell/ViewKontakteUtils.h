@@ -34,8 +34,9 @@ class TToolBarEx;
 class TViewKontakte : public QObject, public TPersistent {
   Q_OBJECT
  public:
-  // Builds the view in ClientAreaRectangle (the form's base rectangle while there is none)
-  // and fills the list; the sort column starts at none, the direction stays.
+  // aOwner is also the view object's Qt parent. Builds the view in ClientAreaRectangle (the
+  // form's base rectangle while there is none) and fills the list; the sort column starts at
+  // none, the direction stays.
   TViewKontakte(QObject* aOwner, FmxForm* aForm, FmxRectangle* aBaseRectangle, FmxStyleBook* aStyleBook);
   // Stores the column layout, then frees the tool bar, the filter, the menu and the frame.
   ~TViewKontakte() override;
@@ -101,7 +102,8 @@ class TViewKontakte : public QObject, public TPersistent {
   bool HasImages = false;
 
   // The printer of the contact list, (filter, search text); until the list printer exists
-  // it is the print manager stand-in of the main form.
+  // it is the print manager stand-in of the main form. Between a delete and the refill half a
+  // second later, the entries of deleted contacts refer to no contact.
   static std::function<void(TFilterRecords* FilterRecords, const QString& Suchtext)> PrintKontakte;
 
  private:
@@ -112,6 +114,7 @@ class TViewKontakte : public QObject, public TPersistent {
   // Deletes a contact from the table; the filter and the rows forget it first.
   void DeleteKontakt(TKontakt* Kontakt);
 
+  QPointer<QWidget> FFrameWidget;
   TImageEx* FFrameDeleteImage = nullptr;
   TMultiItem* FDeleteRow = nullptr;
 };
