@@ -4,6 +4,7 @@
 #include "Defines.h"
 #include "FMXHandlerUtils.h"
 #include "FileHandlerUtils.h"
+#include "FillManagerUtils.h"
 #include "GlyphFolder.h"
 #include "HCControlsUtils.h"
 #include "KitDialogGlobals.h"
@@ -157,6 +158,7 @@ constexpr TProgramObject Objects[] = {
     VELMORA_OBJECT(HCHelpControl),
     VELMORA_OBJECT(ControlChecker),
     VELMORA_OBJECT(FMXHandler),
+    VELMORA_OBJECT(FillManager),
 };
 
 }  // namespace

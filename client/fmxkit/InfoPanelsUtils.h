@@ -82,7 +82,8 @@ class TInfoItem : public TVisibleCollectionItem {
 
   QObject* Owner = nullptr;
   TInfoItems* Parent = nullptr;
-  QObject* ForeignObject = nullptr;
+  // The record behind the row (records are no QObjects).
+  TObject* ForeignObject = nullptr;
   QByteArray ForeignTagString;
   // The body; cleared when the body is freed.
   QPointer<TRectangleExItem> Rectangle;

@@ -91,7 +91,7 @@ TEST(DesignDefaults, ReferencesEmptyAndGlyphIndexesMinusOne) {
   for (const TProgramObject& o : list.Objects) {
     const QByteArray name(o.Name);
     if (name == "ColorItemsMain" || name == "TimerManager" || name == "HCHelpControl" ||
-        name == "ControlChecker" || name == "FMXHandler")
+        name == "ControlChecker" || name == "FMXHandler" || name == "FillManager")
       EXPECT_NE(o.Get(), nullptr) << o.Name;
     else
       EXPECT_EQ(o.Get(), nullptr) << o.Name;
