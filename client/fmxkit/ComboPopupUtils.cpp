@@ -427,7 +427,9 @@ void TComboPopup::BuildPopup() {
                                nullptr, nullptr, nullptr, false, false, false, false, kFrameColor);
   PopupEdit = search;
   search->SetAlign(TAlignLayout::Top);
-  search->OnChange = [this](TSender) {
+  // Every change, typed or set: the platform reports a plain change only at Enter or when the
+  // edit is left, and Enter is taken for choosing, so the owner could not filter while typing.
+  search->OnChangeTracking = [this](TSender) {
     if (OnChangePopupEdit) OnChangePopupEdit(this);
   };
   search->OnKeyDown = [this](TSender, quint16& Key, QChar& KeyChar, TShiftState) {
@@ -451,7 +453,7 @@ void TComboPopup::PopupClosed() {
   if (DartControlEx) DartControlEx->SetCollapsed(true);
   FExpanded = false;
   if (PopupEdit) {
-    PopupEdit->OnChange = nullptr;
+    PopupEdit->OnChangeTracking = nullptr;
     PopupEdit->OnKeyDown = nullptr;
   }
   // The rows go now; their bodies and the search edit go with the form.

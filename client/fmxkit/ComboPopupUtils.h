@@ -187,7 +187,9 @@ class TComboPopup : public QObject, public TPersistent {
   TAlphaColor SelectedColor = 0;
 
   TOnClickInfoItemPopup OnClickInfoItemPopup;
+  // The field's edit changed (at Enter, when left, or by code).
   TNotifyEvent OnChangeFormEdit;
+  // The search edit changed: at every typed character and by code.
   TNotifyEvent OnChangePopupEdit;
   // The pop-up was shown: its list is to be filled.
   TNotifyEvent OnFillListPanel;

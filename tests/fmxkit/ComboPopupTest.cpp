@@ -338,8 +338,12 @@ TEST_F(ComboPopupFixture, OpeningBuildsAPopupWithASearchEditAndTheOwnersRows) {
   EXPECT_FALSE(UnvisibleFleyingControls());
   EXPECT_TRUE(popup->PopupForm);
 
-  popup->PopupEdit->SetText(QStringLiteral("an"));
-  EXPECT_EQ(r.PopupEditChanges, 1);
+  // Each typed character is reported at once, while the pop-up is open.
+  QTest::keyClicks(popup->PopupEdit, QStringLiteral("an"));
+  EXPECT_EQ(r.PopupEditChanges, 2);
+  EXPECT_TRUE(popup->PopupForm->isVisible());
+  popup->PopupEdit->SetText(QStringLiteral("anna"));
+  EXPECT_EQ(r.PopupEditChanges, 3);
   EXPECT_EQ(popup->AddItem(20, false, false, "neu")->ID(), QByteArray("neu"));
 
   // Closing frees pop-up, list and search edit; the next opening makes them anew.

@@ -1,7 +1,7 @@
 // Under Xvfb without a window manager (label xvfb), with a real pointer moved and clicked by
-// xdotool: the pop-up combo's arrow opens its pop-up with the owner's rows, a click outside
-// closes it, and an in-place list combo opened while a flying drop-down is open closes that
-// drop-down's window first.
+// xdotool: the pop-up combo's arrow opens its pop-up with the owner's rows, typing reaches its
+// search edit, a click outside closes it, and an in-place list combo opened while a flying drop-down is open
+// closes that drop-down's window first.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -73,6 +73,15 @@ TEST_F(ComboPopupUnderX11, AClickOutsideClosesAnOpenPopupCombo) {
   EXPECT_EQ(popup->ListPanel->InfoItems->Count(), 3);
   // The search edit holds the keyboard focus of the pop-up.
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == popup->PopupEdit.data(); }, 2000));
+
+  // Typing goes into the search edit, and the owner hears of each character at once.
+  QStringList typed;
+  popup->OnChangePopupEdit = [this, &typed](TSender) { typed << popup->PopupEdit->Text(); };
+  ASSERT_TRUE(Xdotool(
+      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("em")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return typed.size() == 2; }, 3000));
+  EXPECT_EQ(typed, (QStringList{"e", "em"}));
+  EXPECT_TRUE(popup->FormEdit->Text().isEmpty());
 
   QPointer<FmxPopupForm> open = popup->PopupForm;
   ASSERT_TRUE(ClickAt(form->mapToGlobal(QPoint(500, 350))));
