@@ -71,6 +71,19 @@ void TTimerManager::KillAllTimer(QObject* context) {
   }
 }
 
+void TTimerManager::CancelAllTimer(QObject* context) {
+  if (!context) return;
+  for (int i = 0; i < TimeItems.Count(); ++i) {
+    TTimeItem* item = TimeItems.GetItem(i);
+    for (QObject* o = item->FContext; o; o = o->parent())
+      if (o == context) {
+        item->FCancelled = true;
+        item->Timer->stop();
+        break;
+      }
+  }
+}
+
 void TTimerManager::OwnOnTimer(TTimeItem* Item) {
   Item->Timer->stop();
   if (Item->FCancelled || (Item->FHasContext && !Item->FContext)) return;

@@ -81,6 +81,11 @@ class TTimerManager {
   // starts them again. Calls of other contexts keep running.
   void KillAllTimer(QObject* context);
 
+  // Cancels the pending calls whose context is `context` or one of its QObject descendants,
+  // at once and for good: they never run, a later Execute with the same positive ID starts a
+  // new call, and the clean-up drops them. For a context that is about to go (a freed view
+  // deleted later), whose merged calls must not swallow those of its successor.
+  void CancelAllTimer(QObject* context);
   // The shared handler of the item timers (the item's timer calls it).
   void OwnOnTimer(TTimeItem* Item);
   // The clean-up, every 100000 ms: drops the items that have run or were cancelled.

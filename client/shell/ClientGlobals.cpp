@@ -2,18 +2,27 @@
 
 #include "BackupManager.h"
 #include "DataModelGlobals.h"
+#include "FMXForm.h"
 #include "FmxKitGlobals.h"
 #include "FoundationGlobals.h"
 #include "FrameworkGlobals.h"
 #include "GuiGlobals.h"
 #include "MailEngineGlobals.h"
 #include "ServiceConnectorUtils.h"
+#include "ViewInterfaces.h"
 
 namespace {
 
 constexpr TProgramObject Objects[] = {
     VELMORA_OBJECT(ServiceConnector),
     VELMORA_OBJECT(BackupManager),
+};
+
+// The main form and its live view: set while they exist.
+constexpr TProgramValue Values[] = {
+    VELMORA_VALUE(FireMonkeyForm), VELMORA_VALUE(ViewMails),         VELMORA_VALUE(ViewKalender),
+    VELMORA_VALUE(ViewKontakte),   VELMORA_VALUE(ViewEinstellungen), VELMORA_VALUE(ViewProtokoll),
+    VELMORA_VALUE(ViewService),    VELMORA_VALUE(ViewIMAPJobs),      VELMORA_VALUE(PreviousViewName),
 };
 
 }  // namespace
@@ -31,9 +40,11 @@ void CreateClientGlobals() {
   CreateFrameworkGlobals();
   CreateFmxKitGlobals();
   CreateProgramObjects(Objects);
+  StartProgramValues(Values);
 }
 
 void FreeClientGlobals() {
+  ClearProgramValues(Values);
   FreeProgramObjects(Objects);
   FreeFmxKitGlobals();
   FreeFrameworkGlobals();
@@ -52,4 +63,5 @@ void ListClientGlobals(TProgramGlobalsList& List) {
   ListFrameworkGlobals(List);
   ListFmxKitGlobals(List);
   List.Add(Objects);
+  List.Add(Values);
 }

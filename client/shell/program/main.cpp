@@ -9,8 +9,19 @@
 #include "MainFrm.h"
 #include "ShellUtils.h"
 #include "TerminationSignals.h"
+#include "ViewInterfaces.h"
 
 VELMORA_FILE_VERSION("0.1.0.0")
+
+namespace {
+
+// The views the main form switches to, each made by its factory. A view that has no factory
+// here shows an empty stand-in in its place.
+void RegisterViews(TViewFactories& Views) {
+  Q_UNUSED(Views);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ChooseDisplayPlatform();
@@ -28,6 +39,7 @@ int main(int argc, char** argv) {
   // The painted glyphs join the copied ones before any image list loads them.
   glyphs::writeMissingDrawnGlyphs(glyphs::glyphFolder16(ApplicationPath()));
   SetProgramIcon();
+  RegisterViews(ViewFactories());
 
   int result = 0;
   {
