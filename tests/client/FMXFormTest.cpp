@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 
@@ -163,9 +162,9 @@ TEST_F(MainForm, ACallTheLiveViewScheduledNeverRunsAfterASwitch) {
   QObject* kalender = ViewKalender->AsObject();
   TimerManager->Execute(
       1, [&](TTimeItem*) { ran << QStringLiteral("new merged"); }, nullptr, 7, kalender);
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // The freed view's calls were due before the new one; a little more time shows none of them.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ran.isEmpty(); }, 5000));
+  QTest::qWait(20);
   EXPECT_EQ(ran, QStringList{QStringLiteral("new merged")});
 }
 
