@@ -56,8 +56,8 @@ std::unique_ptr<TSocketMessage> CreateLinkMessage(TMessageType MessageType, TMes
   m->Parameter3 = Parameter3;
   m->Parameter4 = Parameter4;
   m->Data = Data;
+  // The new message's own ID (drawn when it was made) stays.
   m->UpdateAction = UpdateAction;
-  m->MessageID = GetUniqueNumber();
   m->MacAdress = GetMacAddress();
   m->IdentityID = IdentityID;
   m->IsViewer = IsViewer;

@@ -1,9 +1,55 @@
 #include "SocketMessagesUtils.h"
 
+#include <pthread.h>
+
+#include <atomic>
+
 #include "DateUtils.h"
+#include "SecurityUtils.h"
 #include "ShellUtils.h"
 
 namespace {
+
+// A socket message's ID only tells one message from another: 32 hexadecimal digits, the
+// first 20 drawn from the system's random source once per process (again in a forked
+// child), the last 12 a count from a random start. The link sends tens of thousands of
+// messages a second; one system call per message would cost more than the message.
+struct TMessageIDSource {
+  unsigned char Base[10] = {};
+  std::atomic<quint64> Count{0};
+  void Draw() {
+    unsigned char start[8];
+    SystemRandomBytes(Base, sizeof Base);
+    SystemRandomBytes(start, sizeof start);
+    quint64 n = 0;
+    for (unsigned char c : start) n = (n << 8) | c;
+    Count.store(n, std::memory_order_relaxed);
+  }
+};
+
+TMessageIDSource& messageIDSource() {
+  static TMessageIDSource* source = [] {
+    static TMessageIDSource s;
+    s.Draw();
+    pthread_atfork(nullptr, nullptr, [] { messageIDSource().Draw(); });
+    return &s;
+  }();
+  return *source;
+}
+
+QByteArray nextMessageID() {
+  TMessageIDSource& source = messageIDSource();
+  const quint64 n = source.Count.fetch_add(1, std::memory_order_relaxed);
+  static constexpr char digits[] = "0123456789ABCDEF";
+  QByteArray id(32, Qt::Uninitialized);
+  char* out = id.data();
+  for (unsigned char c : source.Base) {
+    *out++ = digits[c >> 4];
+    *out++ = digits[c & 0x0F];
+  }
+  for (int shift = 44; shift >= 0; shift -= 4) *out++ = digits[(n >> shift) & 0x0F];
+  return id;
+}
 
 struct CommandName {
   TMessageCommand Command;
@@ -138,7 +184,7 @@ VELMORA_PROPERTIES(
     published<&Self::OriginalMessageCommand>("OriginalMessageCommand"))
 
 TSocketMessage::TSocketMessage(TPersistent* AOwner)
-    : TStreamableClass(AOwner), DateTime(Now()), MessageID(GetUniqueNumber()), WindowsVersion(this) {
+    : TStreamableClass(AOwner), DateTime(Now()), MessageID(nextMessageID()), WindowsVersion(this) {
   WindowsVersion.OnChange = [this](TPersistent* Sender) { OnChanged(Sender); };
   Changed = false;
 }
