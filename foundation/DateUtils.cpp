@@ -114,7 +114,25 @@ double DayCountOfDateTime(const QDateTime& dt) {
 }
 
 double Now() {
-  return DayCountOfDateTime(QDateTime::currentDateTime());
+  // QDateTime::currentDateTime() asks the system for its zone on every call (a file status
+  // read); the link stamps every message with the time, tens of thousands a second. The
+  // zone's offset is asked for once a minute instead: offsets change only on whole minutes,
+  // and a new system zone shows within one.
+  struct TOffset {
+    qint64 MinuteStart = -1;
+    qint64 OffsetMs = 0;
+  };
+  thread_local TOffset cached;
+  const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+  const qint64 minute = utcMs - utcMs % 60000;
+  if (minute != cached.MinuteStart) {
+    cached.MinuteStart = minute;
+    cached.OffsetMs = qint64(QDateTime::fromMSecsSinceEpoch(minute).offsetFromUtc()) * 1000;
+  }
+  const qint64 localMs = utcMs + cached.OffsetMs;
+  const qint64 days = localMs / kMsPerDay;
+  // Days from 30 December 1899 to 1 January 1970: 25569; now is always after 1970.
+  return compose(double(days + 25569), double(localMs - days * kMsPerDay) / double(kMsPerDay));
 }
 double Today() {
   return DayCountOfDate(QDate::currentDate());

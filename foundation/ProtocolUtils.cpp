@@ -10,6 +10,7 @@
 #include "AtomicFile.h"
 #include "Cp1252.h"
 #include "DataRoot.h"
+#include "DateUtils.h"
 #include "FileUtils.h"
 #include "LoggerUtils.h"
 #include "SafeName.h"
@@ -41,9 +42,7 @@ const TypeInfo kTypes[] = {
 };
 
 double nowAsDateTime() {
-  const QDateTime now = QDateTime::currentDateTime();
-  return double(QDate(1899, 12, 30).daysTo(now.date())) +
-         double(now.time().msecsSinceStartOfDay()) / 86400000.0;
+  return Now();
 }
 
 QDateTime fromDateTime(double value) {
@@ -208,7 +207,6 @@ void TProtocolManager::SendToMainThread(TProtocolType ProtocolType, const QStrin
                                         bool EgalObShutDown, int ProtocolClassID, QObject* aOwner,
                                         bool DBError, double OwnTimeStamp) {
   if (ApplicationManager->WantShutDown() && !EgalObShutDown) return;
-  const double timeStamp = OwnTimeStamp > 0.1 ? OwnTimeStamp : nowAsDateTime();
 
   if (ProtocolType == ptException)
     Logger->WriteException(aMessage);
@@ -220,7 +218,8 @@ void TProtocolManager::SendToMainThread(TProtocolType ProtocolType, const QStrin
     entry->aOwner = aOwner;
     entry->ID = ProtocolClassID;
     entry->ProtocolType = ProtocolType;
-    entry->TimeStamp = timeStamp;
+    // Read only for an entry that is kept: most lines of a busy link go nowhere.
+    entry->TimeStamp = OwnTimeStamp > 0.1 ? OwnTimeStamp : nowAsDateTime();
     entry->Text = aMessage;
     return entry;
   };

@@ -147,6 +147,9 @@ TLinkConnection::TLinkConnection(QSslSocket* aSocket, int LoginTimeoutMs)
     if (OnLoginTimeout) OnLoginTimeout(this);
     Close();
   });
+  // Qt otherwise takes in all the peer has sent before decrypting any of it, and copies that
+  // through freshly allocated buffers several times; in bounded portions it stays in cache.
+  if (FSocket) FSocket->setReadBufferSize(LinkReadBufferSize);
   if (FSocket)
     QObject::connect(FSocket, &QSslSocket::readyRead, &FLoginTimer, [this] {
       if (FClosed) {

@@ -19,6 +19,8 @@ class TIDCollection;
 
 // A connection that has not logged in by then is closed.
 inline constexpr int LinkLoginTimeoutMs = 10000;
+// How much received data a link connection's socket holds before it is read (bytes).
+inline constexpr qint64 LinkReadBufferSize = 1024 * 1024;
 // The one table a client asks for right after its login.
 inline constexpr char LinkTableMailServerSockets[] = "MailServerSockets";
 

@@ -135,10 +135,16 @@ QByteArray TSocketRW::ReadString() {
   const std::shared_ptr<bool> alive = FAlive;
   // Qt signals new data only once: whatever stays in the socket's buffer is read now.
   while (FSocket->bytesAvailable() > 0) {
-    const QByteArray chunk = FSocket->read(SocketReadChunkSize);
-    if (chunk.isEmpty()) break;
+    // One buffer serves every read: a fresh one would be faulted in page by page each
+    // time. Taken out while in use, so a handler that reads again gets a buffer of its own.
+    QByteArray chunk = std::move(FChunk);
+    chunk.resize(SocketReadChunkSize);
+    const qint64 n = FSocket->read(chunk.data(), SocketReadChunkSize);
+    if (n <= 0) break;
+    chunk.resize(n);
     ProcessChunk(chunk);
     if (!*alive) break;
+    FChunk = std::move(chunk);
   }
   return {};
 }
@@ -300,5 +306,8 @@ qint64 TSocketRW::SendString(const QByteArray& payload) {
   const QByteArray frame = BuildLengthFrame(payload);
   const qint64 sent = FSocket->write(frame);
   FWriteBytesTotal += frame.size();
+  // Qt sends what was written when the event loop next runs; a sender that writes many
+  // messages in one go would keep the peer waiting for all of them. Handed on in batches.
+  if (FSocket->bytesToWrite() >= SocketSendBatchSize) FSocket->flush();
   return sent;
 }

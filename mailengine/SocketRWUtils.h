@@ -34,6 +34,8 @@ inline constexpr quint32 FrameLimitBeforeLogin = 64u * 1024u;
 inline constexpr quint32 FrameLimitAfterLogin = 256u * 1024u * 1024u;
 // One receive reads at most this many bytes.
 inline constexpr qint64 SocketReadChunkSize = 400000;
+// Written messages are handed to the network once this many bytes wait.
+inline constexpr qint64 SocketSendBatchSize = 64 * 1024;
 
 // The state of a Qt socket in the numbering above.
 TSocketState IcsSocketState(QAbstractSocket::SocketState state);
@@ -121,6 +123,7 @@ class TSocketRW : public TPersistent {
   QByteArray FBanner;
   QByteArray FPrefix;
   QByteArray FReadBuffer;
+  QByteArray FChunk;
   // Cleared by the destructor, so a handler that frees the reader ends the loop safely.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -174,6 +174,8 @@ void TMessageHandler::ClientConnect(qintptr Descriptor) {
     delete socket;
     return;
   }
+  // Requests and answers are small and wait for each other: no delayed segments.
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   const QString peer = socket->peerAddress().toString();
   Log(ptSocket, QStringLiteral("TMessageHandler.OnWSocketServerClientConnect... Client ") + peer +
                     QStringLiteral(" connect"));

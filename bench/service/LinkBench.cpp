@@ -4,13 +4,16 @@
 // ID. Timed from the first push to the answer to a request sent after the last one (the
 // service handles one connection's messages in order).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -28,12 +31,16 @@ namespace {
 constexpr int kMails = 100000;
 const char* const kServiceMode = "--link-service";
 
+// Sleeps in the event loop until Done holds: a loop that polled without waiting would take
+// the processor from the service it waits for.
 bool waitUntil(const std::function<bool()>& Done, int TimeoutMs) {
   QElapsedTimer t;
   t.start();
+  QTimer tick;
+  tick.start(5);
   while (!Done()) {
     if (t.elapsed() > TimeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
@@ -74,6 +81,17 @@ int runService(quint16 Port) {
   return QCoreApplication::exec();
 }
 
+// The CPU time a process has used so far (user and system), from /proc.
+double cpuSeconds(qint64 Pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(Pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray stat = f.readAll();
+  // The fields after the command name (which may hold blanks) in brackets.
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return 0;
+  return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
 quint16 freePort() {
   QTcpServer probe;
   probe.listen(QHostAddress::LocalHost, 0);
@@ -112,25 +130,36 @@ void BM_LinkMailPush(benchmark::State& state) {
   } else {
     TMailKonto* konto = konten.GetItem(0);
     TMails* mails = konto->Mails();
-    int round = 0;
-    for (auto _ : state) {
-      // Changed mails (read or unread in turn), spread over the account.
+    // Changed mails (read or unread in turn), spread over the account; true once the
+    // service has answered the request sent after the last one.
+    auto pushRound = [&](int round) {
       const int before = answers;
-      QElapsedTimer t;
-      t.start();
       for (int i = 0; i < pushes; ++i) {
         TMail* m = mails->GetItem(int((qint64(i) * 7919 + round) % kMails));
         m->SetReaded(!m->Readed());
         viewer.UpdateMail(konto, m, false);
       }
       viewer.GetServiceValues();
-      if (!waitUntil([&] { return answers > before || !viewer.Connected(); }, 300000) || answers == before) {
-        state.SkipWithError("no answer from the service");
-        break;
-      }
+      return waitUntil([&] { return answers > before || !viewer.Connected(); }, 300000) && answers > before;
+    };
+    // Not timed: the service's first look-up by ID builds its hash of the account once.
+    int round = 0;
+    bool ok = pushRound(round++);
+    double serviceCpu = 0;
+    for (auto _ : state) {
+      if (!ok) break;
+      const double serviceCpu0 = cpuSeconds(service.processId());
+      QElapsedTimer t;
+      t.start();
+      ok = pushRound(round++);
       state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-      ++round;
+      serviceCpu += cpuSeconds(service.processId()) - serviceCpu0;
     }
+    if (!ok) state.SkipWithError("no answer from the service");
+    // The service's processor time per round beside the viewer's (the CPU column): on a busy
+    // machine the wall time also holds the waits for a processor.
+    state.counters["service_cpu_ms"] =
+        benchmark::Counter(serviceCpu * 1000 / double(qMax<qint64>(1, state.iterations())));
     state.SetItemsProcessed(state.iterations() * pushes);
     viewer.DoDisconnect();
   }

@@ -196,6 +196,8 @@ void TServiceConnector::StateChanged(int State) {
 
 void TServiceConnector::SessionConnected() {
   Log(ptSocket, QStringLiteral("TServiceConnector.OnWSocketSessionConnected"));
+  // Requests and answers are small and wait for each other: no delayed segments.
+  FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   FSocket->startClientEncryption();
 }
 
