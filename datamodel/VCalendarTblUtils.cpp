@@ -1,5 +1,12 @@
 #include "VCalendarTblUtils.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
 #include "AtomicFile.h"
 #include "Cp1252.h"
 #include "DataRoot.h"
@@ -10,7 +17,7 @@ VELMORA_PROPERTIES(TVParameter, published<&Self::FParaName>("ParaName"),
                    published<&Self::FParaValue>("ParaValue"))
 VELMORA_PROPERTIES(TVParameters)
 VELMORA_PROPERTIES(TVBlockItem, published<&Self::FItemName>("ItemName"),
-                   published<&Self::FNameParameters>("NameParameters"),
+                   publishedOnDemand<&Self::FNameParameters, &Self::NameParametersMade>("NameParameters"),
                    published<&Self::FValueParameters>("ValueParameters"))
 VELMORA_PROPERTIES(TVBlockItems)
 VELMORA_PROPERTIES(TVBlock, published<&Self::FItemName>("ItemName"),
@@ -47,8 +54,17 @@ QByteArray unquote(QByteArray S) {
   return S;
 }
 
+// A piece of the text being read.
+struct TSpan {
+  const char* P = nullptr;
+  qsizetype N = 0;
+  bool operator==(const char* Text) const {
+    return qsizetype(std::strlen(Text)) == N && std::memcmp(P, Text, size_t(N)) == 0;
+  }
+};
+
 // Splits Text at Sep outside double quotes.
-void splitQuoted(const char* p, qsizetype n, char Sep, QList<QByteArray>& Out) {
+void splitQuoted(const char* p, qsizetype n, char Sep, std::vector<TSpan>& Out) {
   bool quoted = false;
   qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
@@ -56,39 +72,154 @@ void splitQuoted(const char* p, qsizetype n, char Sep, QList<QByteArray>& Out) {
     if (c == '"')
       quoted = !quoted;
     else if (c == Sep && !quoted) {
-      Out.append(QByteArray(p + start, i - start));
+      Out.push_back({p + start, i - start});
       start = i + 1;
     }
   }
-  Out.append(QByteArray(p + start, n - start));
+  Out.push_back({p + start, n - start});
 }
 
 // Splits a value at ";" that no backslash escapes.
-void splitUnescaped(const char* p, qsizetype n, QList<QByteArray>& Out) {
+void splitUnescaped(const char* p, qsizetype n, std::vector<TSpan>& Out) {
   qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
     if (p[i] == '\\')
       ++i;
     else if (p[i] == ';') {
-      Out.append(QByteArray(p + start, i - start));
+      Out.push_back({p + start, i - start});
       start = i + 1;
     }
   }
-  Out.append(QByteArray(p + start, n - start));
+  Out.push_back({p + start, n - start});
 }
 
-void setPiece(const QByteArray& Piece, bool SplitAtEquals, QByteArray& Name, QByteArray& Value) {
-  const qsizetype eq = SplitAtEquals ? Piece.indexOf('=') : -1;
-  if (eq < 0) {
-    Name = Piece;
+// The texts of one read, carved from shared blocks instead of one allocation each: a tree
+// of 10,000 events holds about a million of them. Every piece is a QByteArray of its own
+// (copied when changed, ended by a zero byte); a block lives while any of its pieces does,
+// so what outlives the tree holds at most the size of the text read.
+class TTextPieces {
+ public:
+  QByteArray operator()(TSpan S) {
+    if (S.N <= 0) return QByteArray();
+    if (S.N >= kBlock / 8) return QByteArray(S.P, S.N);
+    if (!FBase || FUsed + S.N + 1 > kBlock) {
+      FBlock = QByteArray(kBlock, Qt::Uninitialized);
+      FBase = FBlock.data();
+      FHeader = FBlock.data_ptr().d_ptr();
+      FUsed = 0;
+    }
+    char* out = FBase + FUsed;
+    std::memcpy(out, S.P, size_t(S.N));
+    out[S.N] = '\0';
+    FUsed += S.N + 1;
+    FHeader->ref();
+    return QByteArray(QByteArray::DataPointer(FHeader, out, S.N));
+  }
+
+ private:
+  static constexpr qsizetype kBlock = 64 * 1024;
+  QByteArray FBlock;
+  char* FBase = nullptr;
+  QTypedArrayData<char>* FHeader = nullptr;
+  qsizetype FUsed = 0;
+};
+
+void setPiece(TSpan Piece, bool SplitAtEquals, TTextPieces& Text, QByteArray& Name, QByteArray& Value) {
+  const void* eq = SplitAtEquals ? std::memchr(Piece.P, '=', size_t(Piece.N)) : nullptr;
+  if (!eq) {
+    Name = Text(Piece);
     Value.clear();
   } else {
-    Name = Piece.left(eq);
-    Value = Piece.mid(eq + 1);
+    const qsizetype at = static_cast<const char*>(eq) - Piece.P;
+    Name = Text({Piece.P, at});
+    Value = Text({Piece.P + at + 1, Piece.N - at - 1});
   }
 }
 
+// Objects of the tree come from large blocks: a read makes half a million of them, which
+// the general heap hands out and takes back one by one at a high price. A block goes back
+// when its last object does, from whatever thread; blocks are not reused before that.
+// Under the address sanitizer every object comes from the heap, so misuse is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VCALENDAR_TREE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VCALENDAR_TREE_POOL 0
+#endif
+#endif
+#ifndef VCALENDAR_TREE_POOL
+#define VCALENDAR_TREE_POOL 1
+#endif
+
+#if VCALENDAR_TREE_POOL
+constexpr size_t kPoolBlock = 256 * 1024;
+struct TPoolBlock {
+  // The objects handed out and not yet given back, plus one while the block is current.
+  std::atomic<size_t> Live{1};
+  size_t Used = 0;
+};
+constexpr size_t kPoolHeader = (sizeof(TPoolBlock) + 15) & ~size_t(15);
+
+void releaseBlock(TPoolBlock* B) {
+  if (B->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    B->~TPoolBlock();
+    std::free(B);
+  }
+}
+
+struct TCurrentBlock {
+  TPoolBlock* Block = nullptr;
+  ~TCurrentBlock() {
+    if (Block) releaseBlock(std::exchange(Block, nullptr));
+  }
+};
+thread_local TCurrentBlock currentBlock;
+#endif
+
+void* treeAllocate(size_t Size) {
+#if VCALENDAR_TREE_POOL
+  Size = (Size + 15) & ~size_t(15);
+  TPoolBlock* b = currentBlock.Block;
+  if (!b || b->Used + Size > kPoolBlock) {
+    void* raw = std::aligned_alloc(kPoolBlock, kPoolBlock);
+    if (!raw) throw std::bad_alloc();
+    if (b) releaseBlock(b);
+    b = new (raw) TPoolBlock;
+    b->Used = kPoolHeader;
+    currentBlock.Block = b;
+  }
+  void* p = reinterpret_cast<char*>(b) + b->Used;
+  b->Used += Size;
+  b->Live.fetch_add(1, std::memory_order_relaxed);
+  return p;
+#else
+  return ::operator new(Size);
+#endif
+}
+
+void treeFree(void* P) {
+  if (!P) return;
+#if VCALENDAR_TREE_POOL
+  releaseBlock(reinterpret_cast<TPoolBlock*>(quintptr(P) & ~quintptr(kPoolBlock - 1)));
+#else
+  ::operator delete(P);
+#endif
+}
+
 }  // namespace
+
+#define VCALENDAR_TREE_ALLOCATION(Class)                                    \
+  void* Class::operator new(size_t Size) {                                  \
+    static_assert(sizeof(Class) < 4096, "a tree object fits a pool block"); \
+    return treeAllocate(Size);                                              \
+  }                                                                         \
+  void Class::operator delete(void* Object) {                               \
+    treeFree(Object);                                                       \
+  }
+VCALENDAR_TREE_ALLOCATION(TVParameter)
+VCALENDAR_TREE_ALLOCATION(TVBlockItem)
+VCALENDAR_TREE_ALLOCATION(TVBlock)
+#undef VCALENDAR_TREE_ALLOCATION
 
 QString TerminAntwortToString(TTerminAntwort Value) {
   switch (Value) {
@@ -252,8 +383,16 @@ QByteArray TVParameters::DisplayValues() const {
 }
 
 TVBlockItem::TVBlockItem(TCollection* Collection) : TVisibleCollectionItem(Collection) {
-  FNameParameters.OnChange = [this](TPersistent* s) { OnChanged(s); };
   FValueParameters.OnChange = [this](TPersistent* s) { OnChanged(s); };
+}
+
+TVParameters* TVBlockItem::NameParametersMade() const {
+  if (!FNameParameters) {
+    FNameParameters = std::make_unique<TVParameters>();
+    auto* self = const_cast<TVBlockItem*>(this);
+    FNameParameters->OnChange = [self](TPersistent* s) { self->OnChanged(s); };
+  }
+  return FNameParameters.get();
 }
 
 TVBlock* TVBlockItem::ParentBlock() const {
@@ -273,7 +412,7 @@ void TVBlockItem::SetNameAndValue(const QByteArray& aName, const QByteArray& aVa
 }
 
 TVParameter* TVBlockItem::AddNameParameter(const QByteArray& aName, const QByteArray& aValue) {
-  TVParameter* p = FNameParameters.Add();
+  TVParameter* p = NameParametersMade()->Add();
   p->SetParaName(aName);
   p->SetParaValue(aValue);
   return p;
@@ -281,8 +420,10 @@ TVParameter* TVBlockItem::AddNameParameter(const QByteArray& aName, const QByteA
 
 QByteArray TVBlockItem::NamePlusPara() const {
   QByteArray out = FItemName;
-  for (int i = 0; i < FNameParameters.Count(); ++i) {
-    const TVParameter* p = FNameParameters.GetItem(i);
+  if (!HasNameParameters()) return out;
+  const TVParameters& names = NameParameters();
+  for (int i = 0; i < names.Count(); ++i) {
+    const TVParameter* p = names.GetItem(i);
     out += ';' + p->ParaName();
     if (!p->ParaValue().isEmpty()) out += '=' + p->ParaValue();
   }
@@ -362,21 +503,26 @@ namespace {
 class LineReader {
  public:
   explicit LineReader(const QByteArray& Text) : p(Text.constData()), n(Text.size()) {}
-  // False at the end of the text; Error set when a line is too long.
-  bool next(QByteArray& Line, QString& Error) {
-    Line.clear();
+  // False at the end of the text; Error set when a line is too long. An unfolded line is
+  // the text itself; a folded one is joined in a buffer kept for the next.
+  bool next(TSpan& Line, QString& Error) {
     qsizetype s = 0, e = 0;
     if (!physical(s, e)) return false;
-    Line.append(p + s, e - s);
-    while (continues()) {
-      physical(s, e);
-      Line.append(p + s + 1, e - s - 1);
-      if (Line.size() > VCalendarMaxLineLength) {
-        Error = QStringLiteral("iCalendar-Zeile zu lang");
-        return false;
-      }
+    Line = {p + s, e - s};
+    if (continues()) {
+      joined.resize(0);
+      joined.append(p + s, e - s);
+      do {
+        physical(s, e);
+        joined.append(p + s + 1, e - s - 1);
+        if (joined.size() > VCalendarMaxLineLength) {
+          Error = QStringLiteral("iCalendar-Zeile zu lang");
+          return false;
+        }
+      } while (continues());
+      Line = {joined.constData(), joined.size()};
     }
-    if (Line.size() > VCalendarMaxLineLength) {
+    if (Line.N > VCalendarMaxLineLength) {
       Error = QStringLiteral("iCalendar-Zeile zu lang");
       return false;
     }
@@ -415,6 +561,7 @@ class LineReader {
   qsizetype n;
   qsizetype pos = 0;
   qsizetype lf = -1;
+  QByteArray joined;
 };
 
 }  // namespace
@@ -428,7 +575,8 @@ bool TVCalendar::Load(const QByteArray& Bytes) {
     return false;
   }
   LineReader reader(Bytes);
-  QByteArray line;
+  TTextPieces text;
+  TSpan line;
   QString error;
   // The first non-empty line opens the root block.
   do {
@@ -440,14 +588,15 @@ bool TVCalendar::Load(const QByteArray& Bytes) {
       }
       return true;  // no lines: the tree stays as it was
     }
-  } while (line.isEmpty());
+  } while (line.N == 0);
 
   FVBlocks.Clear();
   TVBlock* root = FVBlocks.Add();
   {
-    const qsizetype colon = line.indexOf(':');
-    root->FItemName = colon < 0 ? line : line.left(colon);
-    root->FItemValue = colon < 0 ? QByteArray() : betweenColons(line);
+    const QByteArray first(line.P, line.N);
+    const qsizetype colon = first.indexOf(':');
+    root->FItemName = colon < 0 ? first : first.left(colon);
+    root->FItemValue = colon < 0 ? QByteArray() : betweenColons(first);
   }
   // Blocks being read report no change per line: the root's addition already marked the
   // calendar changed.
@@ -461,16 +610,16 @@ bool TVCalendar::Load(const QByteArray& Bytes) {
   };
   open(root);
   std::vector<TVBlock*> stack{root};
-  QList<QByteArray> pieces;
-  QList<QByteArray> values;
+  std::vector<TSpan> pieces;
+  std::vector<TSpan> values;
   while (!stack.empty()) {
     if (!reader.next(line, error)) break;
-    if (line.isEmpty()) continue;
+    if (line.N == 0) continue;
     // The name part ends at the first ":" outside double quotes.
     qsizetype colon = -1;
     bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-      const char c = line[i];
+    for (qsizetype i = 0; i < line.N; ++i) {
+      const char c = line.P[i];
       if (c == '"')
         quoted = !quoted;
       else if (c == ':' && !quoted) {
@@ -478,11 +627,11 @@ bool TVCalendar::Load(const QByteArray& Bytes) {
         break;
       }
     }
-    const qsizetype nameLen = colon < 0 ? line.size() : colon;
+    const qsizetype nameLen = colon < 0 ? line.N : colon;
     pieces.clear();
-    splitQuoted(line.constData(), nameLen, ';', pieces);
-    const QByteArray& name = pieces.front();
-    const QByteArray value = colon < 0 ? QByteArray() : line.mid(colon + 1);
+    splitQuoted(line.P, nameLen, ';', pieces);
+    const TSpan name = pieces.front();
+    const TSpan value = colon < 0 ? TSpan{line.P + line.N, 0} : TSpan{line.P + colon + 1, line.N - colon - 1};
     if (name == "END") {
       close(stack.back());
       stack.pop_back();
@@ -495,37 +644,38 @@ bool TVCalendar::Load(const QByteArray& Bytes) {
         break;
       }
       TVBlock* child = block->FVBlocks->Add();
-      child->FItemName = name;
-      child->FItemValue = value;
+      child->FItemName = text(name);
+      child->FItemValue = text(value);
       open(child);
       stack.push_back(child);
       continue;
     }
-    if (pieces.size() - 1 > VCalendarMaxParameters) {
+    if (qsizetype(pieces.size()) - 1 > VCalendarMaxParameters) {
       error = QStringLiteral("iCalendar-Zeile mit zu vielen Parametern");
       break;
     }
     values.clear();
-    splitUnescaped(value.constData(), value.size(), values);
-    if (values.size() > VCalendarMaxParameters) {
+    splitUnescaped(value.P, value.N, values);
+    if (qsizetype(values.size()) > VCalendarMaxParameters) {
       error = QStringLiteral("iCalendar-Zeile mit zu vielen Werten");
       break;
     }
     TVBlockItem* item = block->FVBlockItems.Add();
-    item->FItemName = name;
+    item->FItemName = text(name);
     // The new line already told its block of the change; its parts need not tell again.
-    item->FNameParameters.BeginUpdate();
+    TVParameters* names = pieces.size() > 1 ? item->NameParametersMade() : nullptr;
+    if (names) names->BeginUpdate();
     item->FValueParameters.BeginUpdate();
-    for (qsizetype i = 1; i < pieces.size(); ++i) {
-      TVParameter* p = item->FNameParameters.Add();
-      setPiece(pieces[i], true, p->FParaName, p->FParaValue);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      TVParameter* p = names->Add();
+      setPiece(pieces[i], true, text, p->FParaName, p->FParaValue);
     }
     const bool many = values.size() > 1;
-    for (const QByteArray& v : values) {
+    for (const TSpan& v : values) {
       TVParameter* p = item->FValueParameters.Add();
-      setPiece(v, many, p->FParaName, p->FParaValue);
+      setPiece(v, many, text, p->FParaName, p->FParaValue);
     }
-    item->FNameParameters.EndUpdate();
+    if (names) names->EndUpdate();
     item->FValueParameters.EndUpdate();
   }
   for (TVBlock* b : stack) close(b);
@@ -545,8 +695,9 @@ void writeBlock(const TVBlock* B, bool Utf8, QByteArray& Out) {
   for (int i = 0; i < B->VBlockItems().Count(); ++i) {
     const TVBlockItem* item = B->VBlockItems().GetItem(i);
     line = item->ItemName();
-    const TVParameters& names = item->NameParameters();
-    for (int k = 0; k < names.Count(); ++k) {
+    const int nameCount = item->HasNameParameters() ? item->NameParameters().Count() : 0;
+    for (int k = 0; k < nameCount; ++k) {
+      const TVParameters& names = item->NameParameters();
       line += ';';
       line += names.GetItem(k)->ParaName();
       if (!names.GetItem(k)->ParaValue().isEmpty()) {

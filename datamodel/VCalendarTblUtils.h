@@ -53,6 +53,9 @@ class TVParameter : public TVisibleCollectionItem {
   VELMORA_CLASS(TVParameter, TVisibleCollectionItem)
  public:
   explicit TVParameter(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
+  // Drawn from the tree's own blocks (a large calendar makes very many of them).
+  static void* operator new(size_t Size);
+  static void operator delete(void* Object);
   VELMORA_FIELD(QByteArray, ParaName)
   VELMORA_FIELD(QByteArray, ParaValue)
 
@@ -84,11 +87,20 @@ class TVBlockItem : public TVisibleCollectionItem {
   VELMORA_CLASS(TVBlockItem, TVisibleCollectionItem)
  public:
   explicit TVBlockItem(TCollection* Collection);
+  // Drawn from the tree's own blocks (a large calendar makes very many of them).
+  static void* operator new(size_t Size);
+  static void operator delete(void* Object);
 
   VELMORA_FIELD(QByteArray, ItemName)
-  VELMORA_FIELD_OBJECT(TVParameters, NameParameters)
+  // Most lines carry no name parameters: their list is made when first changed, and a line
+  // without one reads (and is stored) as with an empty list.
+  TVParameters& NameParameters() { return *NameParametersMade(); }
+  const TVParameters& NameParameters() const { return *NameParametersMade(); }
+  TVParameters* NameParametersMade() const;
+  // Whether the line has name parameters (without making the list).
+  bool HasNameParameters() const { return FNameParameters && FNameParameters->Count() > 0; }
   VELMORA_FIELD_OBJECT(TVParameters, ValueParameters)
-  QByteArray Delimiter = ":";
+  QByteArray Delimiter = QByteArrayLiteral(":");
 
   // The block that holds the line (nullptr for a free line).
   TVBlock* ParentBlock() const;
@@ -100,6 +112,9 @@ class TVBlockItem : public TVisibleCollectionItem {
   TVParameter* AddNameParameter(const QByteArray& aName, const QByteArray& aValue);
   QByteArray NamePlusPara() const;
   QByteArray ValueParas() const { return FValueParameters.DisplayValues(); }
+
+ protected:
+  mutable std::unique_ptr<TVParameters> FNameParameters;
 
  private:
   friend class TVCalendar;
@@ -122,6 +137,9 @@ class TVBlock : public TVisibleCollectionItem {
  public:
   explicit TVBlock(TCollection* Collection);
   ~TVBlock() override;
+  // Drawn from the tree's own blocks (a large calendar makes very many of them).
+  static void* operator new(size_t Size);
+  static void operator delete(void* Object);
 
   VELMORA_FIELD(QByteArray, ItemName)
   VELMORA_FIELD(QByteArray, ItemValue)
@@ -130,7 +148,7 @@ class TVBlock : public TVisibleCollectionItem {
   // accessors still hand out the list itself, as TVCalendar's do.
   TVBlocks& VBlocks() { return *FVBlocks; }
   const TVBlocks& VBlocks() const { return *FVBlocks; }
-  QByteArray Delimiter = ":";
+  QByteArray Delimiter = QByteArrayLiteral(":");
 
   void SetNameAndValue(const QByteArray& aName, const QByteArray& aValue);
   QByteArray DisplayNameAndValue() const { return FItemName + Delimiter + FItemValue; }

@@ -1117,8 +1117,9 @@ VELMORA_PROPERTIES(TIDCollectionItem,
     published<&Self::FIntegerB>("IntegerB"))
 // clang-format on
 
+// The usual version is one constant text: items come by the hundred thousand.
 TIDCollectionItem::TIDCollectionItem(TCollection* Collection)
-    : TStreamableCollectionItem(Collection), FVersion("1") {}
+    : TStreamableCollectionItem(Collection), FVersion(QByteArrayLiteral("1")) {}
 
 void TIDCollectionItem::drawGUID() const {
   FGUIDDeferred = false;
