@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "NumberUtils.h"
 #include "TokenizerUtils.h"
@@ -116,18 +118,23 @@ double DayCountOfDateTime(const QDateTime& dt) {
 double Now() {
   // QDateTime::currentDateTime() asks the system for its zone on every call (a file status
   // read); the link stamps every message with the time, tens of thousands a second. The
-  // zone's offset is asked for once a minute instead: offsets change only on whole minutes,
-  // and a new system zone shows within one.
+  // zone's offset is asked for once a minute instead (offsets change only on whole minutes;
+  // a new system zone shows within one), and at once when the TZ variable changes.
   struct TOffset {
     qint64 MinuteStart = -1;
     qint64 OffsetMs = 0;
+    std::string Tz;
+    bool TzSet = false;
   };
   thread_local TOffset cached;
   const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
   const qint64 minute = utcMs - utcMs % 60000;
-  if (minute != cached.MinuteStart) {
+  const char* tz = std::getenv("TZ");
+  if (minute != cached.MinuteStart || bool(tz) != cached.TzSet || (tz && cached.Tz != tz)) {
     cached.MinuteStart = minute;
-    cached.OffsetMs = qint64(QDateTime::fromMSecsSinceEpoch(minute).offsetFromUtc()) * 1000;
+    cached.TzSet = tz != nullptr;
+    cached.Tz = tz ? tz : "";
+    cached.OffsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
   }
   const qint64 localMs = utcMs + cached.OffsetMs;
   const qint64 days = localMs / kMsPerDay;

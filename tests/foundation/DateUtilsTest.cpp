@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DateUtils.h"
+#include "ZoneScope.h"
 
 namespace {
 double at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
@@ -217,4 +218,25 @@ TEST(DateTexts, CompactDateTime) {
       {"garbage", 0},
   };
   for (const auto& c : cases) EXPECT_NEAR(ParseCompactDateTime(c.text), c.expected, 1e-9) << c.text;
+}
+
+TEST(DateNow, IsTheLocalTimeAndFollowsAChangeOfZoneAtOnce) {
+  // The zone's offset is kept between calls: a new zone must still show at the next one.
+  double utc = 0, tokyo = 0, utcAgain = 0;
+  {
+    testsupport::ZoneScope zone("UTC0");
+    utc = Now();
+    EXPECT_NEAR(utc, DayCountOfDateTime(QDateTime::currentDateTime()), 2.0 / 86400);
+  }
+  {
+    testsupport::ZoneScope zone("JST-9");
+    tokyo = Now();
+    EXPECT_NEAR(tokyo, DayCountOfDateTime(QDateTime::currentDateTime()), 2.0 / 86400);
+  }
+  {
+    testsupport::ZoneScope zone("UTC0");
+    utcAgain = Now();
+  }
+  EXPECT_NEAR(tokyo - utc, 9.0 / 24, 2.0 / 86400);
+  EXPECT_NEAR(utcAgain - utc, 0, 2.0 / 86400);
 }
