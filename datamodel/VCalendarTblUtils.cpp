@@ -1,5 +1,7 @@
 #include "VCalendarTblUtils.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -138,20 +140,8 @@ void setPiece(TSpan Piece, bool SplitAtEquals, TTextPieces& Text, QByteArray& Na
 
 // Objects of the tree come from large blocks: a read makes half a million of them, which
 // the general heap hands out and takes back one by one at a high price. A block goes back
-// when its last object does, from whatever thread; blocks are not reused before that.
-// Under the address sanitizer every object comes from the heap, so misuse is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define VCALENDAR_TREE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VCALENDAR_TREE_POOL 0
-#endif
-#endif
-#ifndef VCALENDAR_TREE_POOL
-#define VCALENDAR_TREE_POOL 1
-#endif
-
-#if VCALENDAR_TREE_POOL
+// when its last object does, from whatever thread; blocks are not reused before that. The
+// address sanitizer is told which parts are handed out, so misuse is still caught.
 constexpr size_t kPoolBlock = 256 * 1024;
 struct TPoolBlock {
   // The objects handed out and not yet given back, plus one while the block is current.
@@ -162,6 +152,7 @@ constexpr size_t kPoolHeader = (sizeof(TPoolBlock) + 15) & ~size_t(15);
 
 void releaseBlock(TPoolBlock* B) {
   if (B->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    ASAN_UNPOISON_MEMORY_REGION(B, kPoolBlock);
     B->~TPoolBlock();
     std::free(B);
   }
@@ -174,10 +165,8 @@ struct TCurrentBlock {
   }
 };
 thread_local TCurrentBlock currentBlock;
-#endif
 
 void* treeAllocate(size_t Size) {
-#if VCALENDAR_TREE_POOL
   Size = (Size + 15) & ~size_t(15);
   TPoolBlock* b = currentBlock.Block;
   if (!b || b->Used + Size > kPoolBlock) {
@@ -186,24 +175,20 @@ void* treeAllocate(size_t Size) {
     if (b) releaseBlock(b);
     b = new (raw) TPoolBlock;
     b->Used = kPoolHeader;
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(b) + kPoolHeader, kPoolBlock - kPoolHeader);
     currentBlock.Block = b;
   }
   void* p = reinterpret_cast<char*>(b) + b->Used;
   b->Used += Size;
   b->Live.fetch_add(1, std::memory_order_relaxed);
+  ASAN_UNPOISON_MEMORY_REGION(p, Size);
   return p;
-#else
-  return ::operator new(Size);
-#endif
 }
 
-void treeFree(void* P) {
+void treeFree(void* P, size_t Size) {
   if (!P) return;
-#if VCALENDAR_TREE_POOL
+  ASAN_POISON_MEMORY_REGION(P, (Size + 15) & ~size_t(15));
   releaseBlock(reinterpret_cast<TPoolBlock*>(quintptr(P) & ~quintptr(kPoolBlock - 1)));
-#else
-  ::operator delete(P);
-#endif
 }
 
 }  // namespace
@@ -213,8 +198,8 @@ void treeFree(void* P) {
     static_assert(sizeof(Class) < 4096, "a tree object fits a pool block"); \
     return treeAllocate(Size);                                              \
   }                                                                         \
-  void Class::operator delete(void* Object) {                               \
-    treeFree(Object);                                                       \
+  void Class::operator delete(void* Object, size_t Size) {                  \
+    treeFree(Object, Size);                                                 \
   }
 VCALENDAR_TREE_ALLOCATION(TVParameter)
 VCALENDAR_TREE_ALLOCATION(TVBlockItem)

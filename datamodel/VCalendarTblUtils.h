@@ -55,7 +55,7 @@ class TVParameter : public TVisibleCollectionItem {
   explicit TVParameter(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
   // Drawn from the tree's own blocks (a large calendar makes very many of them).
   static void* operator new(size_t Size);
-  static void operator delete(void* Object);
+  static void operator delete(void* Object, size_t Size);
   VELMORA_FIELD(QByteArray, ParaName)
   VELMORA_FIELD(QByteArray, ParaValue)
 
@@ -89,7 +89,7 @@ class TVBlockItem : public TVisibleCollectionItem {
   explicit TVBlockItem(TCollection* Collection);
   // Drawn from the tree's own blocks (a large calendar makes very many of them).
   static void* operator new(size_t Size);
-  static void operator delete(void* Object);
+  static void operator delete(void* Object, size_t Size);
 
   VELMORA_FIELD(QByteArray, ItemName)
   // Most lines carry no name parameters: their list is made when first changed, and a line
@@ -139,7 +139,7 @@ class TVBlock : public TVisibleCollectionItem {
   ~TVBlock() override;
   // Drawn from the tree's own blocks (a large calendar makes very many of them).
   static void* operator new(size_t Size);
-  static void operator delete(void* Object);
+  static void operator delete(void* Object, size_t Size);
 
   VELMORA_FIELD(QByteArray, ItemName)
   VELMORA_FIELD(QByteArray, ItemValue)

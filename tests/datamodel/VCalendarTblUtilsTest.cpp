@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <random>
+#include <thread>
 
 #include "DateUtils.h"
 #include "LibIcal.h"
@@ -308,6 +309,90 @@ TEST(VCalendarTree, BuildersAndSearches) {
   EXPECT_EQ(ev->DisplayChildsCr(), "UID | xyz\r\n");
   EXPECT_EQ(TerminAntwortToString(tiUnterVorbehalt), QStringLiteral("Unter Vorbehalt"));
   EXPECT_TRUE(TerminAntwortToString(tiNone).isEmpty());
+}
+
+TEST(VCalendarTree, TextsOfAReadStandAloneAndOutliveTheTree) {
+  // The texts of one read share their storage: each must still behave as a text of its own.
+  QByteArray summary, location, cn, uid;
+  {
+    TVCalendar c;
+    ASSERT_TRUE(
+        c.Load(crlf("BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:42@example.org\nSUMMARY:Treffen\n"
+                    "LOCATION:Raum 7\nATTENDEE;CN=Anna;RSVP=TRUE:mailto:anna@example.org\n"
+                    "END:VEVENT\nEND:VCALENDAR\n")));
+    TVBlock* ev = event(c);
+    uid = ev->VBlockItems().VBlockItemOfName("UID")->ValueParameters().FirstValue();
+    summary = ev->VBlockItems().VBlockItemOfName("SUMMARY")->ValueParameters().FirstValue();
+    location = ev->VBlockItems().VBlockItemOfName("LOCATION")->ValueParameters().FirstValue();
+    cn = ev->VBlockItems().VBlockItemOfName("ATTENDEE")->NameParameters().ValueOfName("CN");
+    // Changing one text of the tree leaves its neighbours alone.
+    ev->VBlockItems().VBlockItemOfName("SUMMARY")->ValueParameters().GetItem(0)->SetParaName("X");
+    EXPECT_EQ(ev->VBlockItems().VBlockItemOfName("LOCATION")->ValueParameters().FirstValue(), "Raum 7");
+  }
+  EXPECT_EQ(uid, "42@example.org");
+  EXPECT_EQ(summary, "Treffen");
+  EXPECT_EQ(cn, "Anna");
+  // Each ends with a zero byte, as every QByteArray does.
+  for (const QByteArray* t : {&uid, &summary, &location, &cn})
+    EXPECT_EQ(qstrlen(t->constData()), size_t(t->size())) << t->constData();
+  summary.append(" am Montag");
+  summary[0] = 't';
+  EXPECT_EQ(summary, "treffen am Montag");
+  EXPECT_EQ(location, "Raum 7");
+  EXPECT_EQ(cn, "Anna");
+  location.replace("Raum", "Saal");
+  EXPECT_EQ(location, "Saal 7");
+  EXPECT_EQ(uid, "42@example.org");
+  // The last holder of the shared storage may grow its text in place.
+  QByteArray lone;
+  {
+    TVCalendar c;
+    ASSERT_TRUE(
+        c.Load(crlf("BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:Treffen\nLOCATION:Raum 7\n"
+                    "END:VEVENT\nEND:VCALENDAR\n")));
+    lone = c.SUMMARY();
+    lone = event(c)->VBlockItems().VBlockItemOfName("SUMMARY")->ValueParameters().FirstValue();
+  }
+  lone.append(" und noch viel mehr Text als vorher");
+  EXPECT_EQ(lone, "Treffen und noch viel mehr Text als vorher");
+}
+
+TEST(VCalendarTree, LinesWithoutNameParametersReadWriteAndChangeAsBefore) {
+  TVCalendar c;
+  ASSERT_TRUE(
+      c.Load(crlf("BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:Treffen\n"
+                  "DTSTART;VALUE=DATE:20240105\nEND:VEVENT\nEND:VCALENDAR\n")));
+  TVBlockItem* summary = c.VBlockItemOfEvent("SUMMARY");
+  EXPECT_FALSE(summary->HasNameParameters());
+  EXPECT_TRUE(c.VBlockItemOfEvent("DTSTART")->HasNameParameters());
+  EXPECT_EQ(c.WriteBytes(),
+            crlf("BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:Treffen\nDTSTART;VALUE=DATE:20240105\nEND:VEVENT\n"
+                 "END:VCALENDAR\n"));
+  EXPECT_EQ(summary->NameParameters().Count(), 0);
+  EXPECT_EQ(summary->NamePlusPara(), "SUMMARY");
+  c.Changed = false;
+  summary->AddNameParameter("LANGUAGE", "de");
+  EXPECT_TRUE(c.Changed);
+  EXPECT_EQ(summary->NamePlusPara(), "SUMMARY;LANGUAGE=de");
+  EXPECT_TRUE(c.WriteBytes().contains("SUMMARY;LANGUAGE=de:Treffen\r\n"));
+}
+
+TEST(VCalendarTree, TreesMayBeFreedInAnotherThread) {
+  // Tree objects come from blocks of the reading thread; any thread may give them back.
+  QByteArray text = "BEGIN:VCALENDAR\r\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) +
+            "\r\nATTENDEE;CN=A;RSVP=TRUE:mailto:a@b\r\nEND:VEVENT\r\n";
+  text += "END:VCALENDAR\r\n";
+  for (int round = 0; round < 3; ++round) {
+    auto c = std::make_unique<TVCalendar>();
+    ASSERT_TRUE(c->Load(text));
+    TVCalendar kept;
+    ASSERT_TRUE(kept.Load(text));
+    std::thread([&] { c.reset(); }).join();
+    EXPECT_EQ(kept.RootBlock()->VBlocks().Count(), 3000);
+    EXPECT_EQ(kept.RootBlock()->VBlocks().GetItem(2999)->GetUId(), "2999");
+  }
 }
 
 // ---------------------------------------------------------------------------------------
