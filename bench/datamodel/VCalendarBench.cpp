@@ -61,7 +61,9 @@ void BM_VCalendarLoad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
   state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_VCalendarLoad)->Unit(benchmark::kMillisecond);
+// Both readers run for a while: a single first run mostly measures fresh memory being
+// faulted in, which favours whichever runs second.
+BENCHMARK(BM_VCalendarLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LibicalParse(benchmark::State& state) {
   const LibIcal& ical = LibIcal::instance();
@@ -79,7 +81,7 @@ void BM_LibicalParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
   state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_LibicalParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibicalParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_VCalendarWrite(benchmark::State& state) {
   TVCalendar cal;
