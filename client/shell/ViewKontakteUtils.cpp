@@ -72,24 +72,22 @@ QImage circlePhoto(const QString& FileName, int Size) {
 
 }  // namespace
 
-std::function<void(TFilterRecords*, const QString&)> TViewKontakte::PrintKontakte;
-
 TViewKontakte::TViewKontakte(QObject* aOwner, FmxForm* aForm, FmxRectangle* aBaseRectangle,
                              FmxStyleBook* aStyleBook)
     : QObject(aOwner), Owner(aOwner), Form(aForm), BaseRectangle(aBaseRectangle), StyleBook(aStyleBook) {
   FmxControl* host = ClientAreaRectangle
                          ? static_cast<FmxControl*>(ClientAreaRectangle)
                          : (aForm ? static_cast<FmxControl*>(aForm->BaseRectangle()) : nullptr);
-  Frame = FmxRectangle::Create(host ? host->Widget() : nullptr);
-  FFrameWidget = Frame->Widget();
-  Frame->SetFillKind(TBrushKind::Solid);
-  Frame->SetFillColor(ViewBackgroundColor);
-  Frame->SetStrokeKind(TBrushKind::None);
-  Frame->SetAlign(TAlignLayout::Client);
-  Frame->OnClick = [](TSender Sender) {
+  FrameRectangle = FmxRectangle::Create(host ? host->Widget() : nullptr);
+  FFrameWidget = FrameRectangle->Widget();
+  FrameRectangle->SetFillKind(TBrushKind::Solid);
+  FrameRectangle->SetFillColor(ViewBackgroundColor);
+  FrameRectangle->SetStrokeKind(TBrushKind::None);
+  FrameRectangle->SetAlign(TAlignLayout::Client);
+  FrameRectangle->OnClick = [](TSender Sender) {
     if (HCHelpControl) HCHelpControl->Click(Sender);
   };
-  Frame->OnResize = [this](TSender Sender) { OnResize(Sender); };
+  FrameRectangle->OnResize = [this](TSender Sender) { OnResize(Sender); };
 
   FilterRecords = new TFilterRecords(this);
   // Each new view starts unsorted; the direction stays.
@@ -113,10 +111,10 @@ TViewKontakte::~TViewKontakte() {
   MultiList = nullptr;
   // The frame holds every control of the view; it may have gone with the form already.
   if (FFrameWidget) {
-    Frame->OnResize = nullptr;
+    FrameRectangle->OnResize = nullptr;
     delete FFrameWidget.data();
   }
-  Frame = nullptr;
+  FrameRectangle = nullptr;
 }
 
 QString TViewKontakte::ColumnsFileName() {
@@ -124,16 +122,17 @@ QString TViewKontakte::ColumnsFileName() {
 }
 
 void TViewKontakte::SetVisible(bool Visible) {
-  if (FFrameWidget) Frame->SetVisible(Visible);
+  if (FFrameWidget) FrameRectangle->SetVisible(Visible);
 }
 
 void TViewKontakte::CreateView() {
   EditSuchen = CreateSearchEdit(
-      Owner, Frame, GrayTextColor, float(ViewLeftMargin), 6, 180, 26,
+      Owner, FrameRectangle, GrayTextColor, float(ViewLeftMargin), 6, 180, 26,
       [this](TSender Sender) { SearchEditOnChange(Sender); },
       [this](TSender Sender) { SearchEditOnClear(Sender); }, true);
 
-  MultiList = new TMultiList(Form, Owner, Frame, 0, 150, 1200, 500, 0xFFFFFFFF, 0xFFF0FFFF, 0xFFC0C0C0);
+  MultiList =
+      new TMultiList(Form, Owner, FrameRectangle, 0, 150, 1200, 500, 0xFFFFFFFF, 0xFFF0FFFF, 0xFFC0C0C0);
   if (MultiList->Rectangle) {
     MultiList->Rectangle->SetAlign(TAlignLayout::Client);
     MultiList->Rectangle->SetMargins(float(ViewLeftMargin), 70, 100, 50);
@@ -173,8 +172,8 @@ void TViewKontakte::CreateView() {
   if (ViewKontakteProps) columns->SetSortDirection(ViewKontakteProps->SortDirection());
 
   FFrameDeleteImage = CreateDeleteButton(
-      Owner, Frame, nullptr, 1, 1, 16, 16, [this](TSender Sender) { DeleteImageOnClick(Sender); }, QString(),
-      QString(), 0);
+      Owner, FrameRectangle, nullptr, 1, 1, 16, 16, [this](TSender Sender) { DeleteImageOnClick(Sender); },
+      QString(), QString(), 0);
   DeleteImage = FFrameDeleteImage;
 
   PopupHelper =
@@ -183,7 +182,7 @@ void TViewKontakte::CreateView() {
 }
 
 void TViewKontakte::CreateToolButtons() {
-  ToolBarEx = new TToolBarEx(Owner, Frame, [this](TSender Sender) { ToolButtonOnClick(Sender); });
+  ToolBarEx = new TToolBarEx(Owner, FrameRectangle, [this](TSender Sender) { ToolButtonOnClick(Sender); });
   ToolBarEx->RunX = 320;
   ButtonNeu = ToolBarEx->Add(LangText(QStringLiteral("Neuer Kontakt")),
                              GlyphFile(QStringLiteral("user_add.png")), false, QString(), 100);
@@ -418,7 +417,7 @@ void TViewKontakte::ItemFocusChanged(TSender Sender) {
   UnvisibleFleyingControls(this);
   // The list takes the keys only while no control of the form holds the focus.
   QWidget* focused = QApplication::focusWidget();
-  if (focused && Form && (focused == Form || Form->isAncestorOf(focused))) KillFocus(Owner, Frame);
+  if (focused && Form && (focused == Form || Form->isAncestorOf(focused))) KillFocus(Owner, FrameRectangle);
   if (TMultiItem* row = RowOf(Sender)) {
     ActiveKontakt = KontaktOfRow(row);
     EnableToolButtons();
@@ -567,7 +566,9 @@ void TViewKontakte::RefreshView(TSender Sender) {
 }
 
 void TViewKontakte::Drucken() {
-  if (PrintKontakte) PrintKontakte(FilterRecords, EditSuchen ? EditSuchen->Text() : QString());
+  // Between a delete and the refill half a second later, the entries of deleted contacts
+  // refer to no contact.
+  PrintManager()->PrintKontakte(FilterRecords, EditSuchen ? EditSuchen->Text() : QString());
 }
 
 void TViewKontakte::OnResize(TSender Sender) {
@@ -576,7 +577,7 @@ void TViewKontakte::OnResize(TSender Sender) {
     MultiList->ArangeItems();
     MultiList->MultiColumns()->ArrangeCaptions(nullptr);
   }
-  if (ToolBarEx && FFrameWidget) ToolBarEx->OnResize(Frame->Width() - 174);
+  if (ToolBarEx && FFrameWidget) ToolBarEx->OnResize(FrameRectangle->Width() - 174);
 }
 
 void TViewKontakte::HandleKey(quint16& Key, TShiftState Shift) {
@@ -585,4 +586,8 @@ void TViewKontakte::HandleKey(quint16& Key, TShiftState Shift) {
       Key, Shift, [this](TSender Sender) { ShowItem(Sender); },
       [this](TSender Sender) { ItemFocusChanged(Sender); },
       [this](TSender Sender) { DeleteAllSelectedItems(Sender); });
+}
+
+IViewKontakte* CreateViewKontakte(const TViewArgs& Args) {
+  return new TViewKontakte(Args.Owner, Args.Form, Args.BaseRectangle, Args.StyleBook);
 }

@@ -8,11 +8,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 
 #include "FmxTypes.h"
 #include "NotifyEvent.h"
 #include "StreamClasses.h"
+#include "ViewInterfaces.h"
 
 class FmxCanvas;
 class FmxControl;
@@ -31,7 +31,7 @@ class TPopupHelper;
 class TTimeItem;
 class TToolBarEx;
 
-class TViewKontakte : public QObject, public TPersistent {
+class TViewKontakte : public QObject, public TPersistent, public IViewKontakte {
   Q_OBJECT
  public:
   // aOwner is also the view object's Qt parent. Builds the view in ClientAreaRectangle (the
@@ -41,7 +41,10 @@ class TViewKontakte : public QObject, public TPersistent {
   // Stores the column layout, then frees the tool bar, the filter, the menu and the frame.
   ~TViewKontakte() override;
 
-  void SetVisible(bool Visible);
+  QObject* AsObject() override { return this; }
+  // The frame's widget, or nullptr once it is gone.
+  QWidget* Frame() const override { return FFrameWidget.data(); }
+  void SetVisible(bool Visible) override;
   void CreateView();
   void CreateToolButtons();
   // "Neuer Kontakt" always, "Bearbeiten" and "Löschen" with an active contact, "Drucken" always.
@@ -54,10 +57,11 @@ class TViewKontakte : public QObject, public TPersistent {
   void FillListe();
   void ShowItem(TSender Sender);
   void DeleteAllSelectedItems(TSender Sender);
-  void RefreshView(TSender Sender);
-  void Drucken();
+  void RefreshView(TSender Sender) override;
+  // Hands the listed contacts and the search text to the print manager's contact list.
+  void Drucken() override;
   void OnResize(TSender Sender);
-  void HandleKey(quint16& Key, TShiftState Shift);
+  void HandleKey(quint16& Key, TShiftState Shift) override;
 
   // Handlers bound to the controls.
   void MultiItemRectangleOnPaint(TSender Sender, FmxCanvas& Canvas, const QRectF& ARect);
@@ -81,7 +85,8 @@ class TViewKontakte : public QObject, public TPersistent {
 
   QObject* Owner = nullptr;
   FmxForm* Form = nullptr;
-  FmxRectangle* Frame = nullptr;
+  // The view's frame (the Part's Frame; Frame() answers its widget).
+  FmxRectangle* FrameRectangle = nullptr;
   FmxRectangle* BaseRectangle = nullptr;
   FmxStyleBook* StyleBook = nullptr;
   TToolBarEx* ToolBarEx = nullptr;
@@ -101,11 +106,6 @@ class TViewKontakte : public QObject, public TPersistent {
   // Set once a listed contact showed a photo; stays set while the view lives.
   bool HasImages = false;
 
-  // The printer of the contact list, (filter, search text); until the list printer exists
-  // it is the print manager stand-in of the main form. Between a delete and the refill half a
-  // second later, the entries of deleted contacts refer to no contact.
-  static std::function<void(TFilterRecords* FilterRecords, const QString& Suchtext)> PrintKontakte;
-
  private:
   TKontakt* KontaktOfRow(const TMultiItem* Row) const;
   TMultiItem* RowOf(TSender Sender) const;
@@ -118,3 +118,6 @@ class TViewKontakte : public QObject, public TPersistent {
   TImageEx* FFrameDeleteImage = nullptr;
   TMultiItem* FDeleteRow = nullptr;
 };
+
+// The factory of the view "Kontakte" that main() registers in the main form's view table.
+IViewKontakte* CreateViewKontakte(const TViewArgs& Args);

@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "ApplicationUtils.h"
 #include "Defines.h"
+#include "FMXForm.h"
 #include "FilterRecordsUtils.h"
 #include "FmxCanvas.h"
 #include "FmxForms.h"
@@ -24,6 +27,7 @@
 #include "PopupHelperUtils.h"
 #include "TimerManagerUtils.h"
 #include "ToolBarUtils.h"
+#include "ViewInterfaces.h"
 #include "ViewKontakteUtils.h"
 #include "WindowsUtils.h"
 
@@ -32,13 +36,14 @@ namespace {
 constexpr int kYes = 6;
 constexpr int kNo = 7;
 
-class ViewKontakte : public ::testing::Test {
+class KontakteView : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(DatabaseFolder.isEmpty());
+    // A folder of its own: the layout file must not meet another test's.
+    savedDatabaseFolder = DatabaseFolder;
+    ASSERT_TRUE(database.isValid());
+    DatabaseFolder = database.path();
     ASSERT_TRUE(LangManager->LoadFromFile(QStringLiteral(VELMORA_SOURCE_DIR "/resources/Lang.txt")));
-    QDir().mkpath(DatabaseFolder);
-    QFile::remove(TViewKontakte::ColumnsFileName());
     form = std::make_unique<FmxForm>();
     form->resize(1400, 700);
     ClientAreaRectangle = form->BaseRectangle();
@@ -49,12 +54,8 @@ class ViewKontakte : public ::testing::Test {
       edited.append(K);
       editSenders.append(Sender);
     };
-    TViewKontakte::PrintKontakte = [this](TFilterRecords* Records, const QString& Suchtext) {
-      printed.clear();
-      for (int i = 0; i < Records->Count(); ++i)
-        printed.append(static_cast<TKontakt*>(Records->GetItem(i)->VisibleCollectionItem)->Anzeigename());
-      printedSearch = Suchtext;
-    };
+    printer.Test = this;
+    SetPrintManager(&printer);
   }
   void TearDown() override {
     Fmx::setModalAnswerer(nullptr);
@@ -62,9 +63,9 @@ class ViewKontakte : public ::testing::Test {
     ClientAreaRectangle = nullptr;
     form.reset();
     MyEventHandler->OnEditKontakt = nullptr;
-    TViewKontakte::PrintKontakte = nullptr;
+    SetPrintManager(nullptr);
     Kontakte->Clear();
-    QFile::remove(TViewKontakte::ColumnsFileName());
+    DatabaseFolder = savedDatabaseFolder;
   }
 
   TKontakt* Add(const QString& Name, const QString& Mail = QString(), const QString& Street = QString(),
@@ -139,6 +140,24 @@ class ViewKontakte : public ::testing::Test {
     return -1;
   }
 
+  // The list printer: notes the contacts and the search text it gets.
+  struct Printer : IPrintManager {
+    KontakteView* Test = nullptr;
+    QString PrintMails(TFilterRecords*, const QString&) override { return {}; }
+    QString PrintKontakte(TFilterRecords* Records, const QString& Suchtext) override {
+      Test->printed.clear();
+      for (int i = 0; i < Records->Count(); ++i)
+        Test->printed.append(
+            static_cast<TKontakt*>(Records->GetItem(i)->VisibleCollectionItem)->Anzeigename());
+      Test->printedSearch = Suchtext;
+      return {};
+    }
+    QString PrintTermine(TFilterRecords*) override { return {}; }
+    QString PrintEinstellungen() override { return {}; }
+    QString PrintJunkItems() override { return {}; }
+  } printer;
+  QTemporaryDir database;
+  QString savedDatabaseFolder;
   std::unique_ptr<FmxForm> form;
   std::unique_ptr<TViewKontakte> view;
   QList<TKontakt*> edited;
@@ -148,7 +167,7 @@ class ViewKontakte : public ::testing::Test {
   QStringList questions;
 };
 
-TEST_F(ViewKontakte, SearchesDisplayNameAddressAndStreetOnly) {
+TEST_F(KontakteView, SearchesDisplayNameAddressAndStreetOnly) {
   Add("Müller", "a@example.de");
   Add("MUELLER", "b@example.de");
   Add("Schmidt", "mueller@example.de");
@@ -181,7 +200,7 @@ TEST_F(ViewKontakte, SearchesDisplayNameAddressAndStreetOnly) {
   EXPECT_EQ(Rows().size(), 6);
 }
 
-TEST_F(ViewKontakte, CaptionsSortAndTheStateOutlivesTheView) {
+TEST_F(KontakteView, CaptionsSortAndTheStateOutlivesTheView) {
   Add("Berta", "z@example.de");
   Add("anton", "y@example.de");
   Add("Cäsar", "x@example.de");
@@ -209,7 +228,7 @@ TEST_F(ViewKontakte, CaptionsSortAndTheStateOutlivesTheView) {
   EXPECT_EQ(Rows(), QStringList({"anton", "Cäsar", "Berta"}));
 }
 
-TEST_F(ViewKontakte, TheColumnFileIsWrittenAndReadBack) {
+TEST_F(KontakteView, TheColumnFileIsWrittenAndReadBack) {
   Add("Anna", "anna@example.de");
   Make();
   TMultiColumns* columns = view->MultiList->MultiColumns();
@@ -222,9 +241,10 @@ TEST_F(ViewKontakte, TheColumnFileIsWrittenAndReadBack) {
   EXPECT_TRUE(columns->GetItem(1)->AutoSize());
   EXPECT_FALSE(columns->GetItem(1)->UseSeparator());
   EXPECT_EQ(columns->GetItem(5)->Width(), 60.0f);
-  EXPECT_FALSE(QFile::exists(TViewKontakte::ColumnsFileName()));
   columns->GetItem(5)->SetWidth(77);
   columns->Move(6, 0);
+  // Freeing the view writes the layout.
+  QFile::remove(TViewKontakte::ColumnsFileName());
   view.reset();
   ASSERT_TRUE(QFile::exists(TViewKontakte::ColumnsFileName()));
 
@@ -235,7 +255,7 @@ TEST_F(ViewKontakte, TheColumnFileIsWrittenAndReadBack) {
   EXPECT_EQ(columns->GetItem(6)->Width(), 77.0f);
 }
 
-TEST_F(ViewKontakte, AColumnOfAnUnknownPropertyIsEmptyAndDoesNotSort) {
+TEST_F(KontakteView, AColumnOfAnUnknownPropertyIsEmptyAndDoesNotSort) {
   {
     TMultiColumns columns;
     columns.AddObject("Anzeigename", "", "Anzeigename", TTextAlign::Leading, 200, false, true);
@@ -264,7 +284,7 @@ TEST_F(ViewKontakte, AColumnOfAnUnknownPropertyIsEmptyAndDoesNotSort) {
   EXPECT_NE(FirstInkX(Row(0)), -1);
 }
 
-TEST_F(ViewKontakte, ToolButtonsFollowTheActiveContact) {
+TEST_F(KontakteView, ToolButtonsFollowTheActiveContact) {
   TKontakt* anna = Add("Anna");
   Add("Bert");
   Make();
@@ -283,7 +303,7 @@ TEST_F(ViewKontakte, ToolButtonsFollowTheActiveContact) {
   EXPECT_EQ(view->ButtonNeu->Rectangle->Width(), 100.0f);
   EXPECT_EQ(view->ButtonBearbeiten->Rectangle->X(), 430.0f);
   EXPECT_EQ(view->ButtonLöschen->Rectangle->X(), 524.0f);
-  EXPECT_EQ(view->ButtonDrucken->Rectangle->X(), view->Frame->Width() - 174);
+  EXPECT_EQ(view->ButtonDrucken->Rectangle->X(), view->FrameRectangle->Width() - 174);
 
   // "Bearbeiten" and "Neuer Kontakt" raise the hub's editor event.
   view->ToolButtonOnClick(view->ButtonBearbeiten);
@@ -299,7 +319,7 @@ TEST_F(ViewKontakte, ToolButtonsFollowTheActiveContact) {
   EXPECT_EQ(edited.last()->Anzeigename(), "Bert");
 }
 
-TEST_F(ViewKontakte, RightClickOnOneOfSeveralSelectedRowsKeepsThem) {
+TEST_F(KontakteView, RightClickOnOneOfSeveralSelectedRowsKeepsThem) {
   for (const char* name : {"A", "B", "C", "D"}) Add(name);
   Make();
   form->show();
@@ -336,7 +356,7 @@ TEST_F(ViewKontakte, RightClickOnOneOfSeveralSelectedRowsKeepsThem) {
   view->PopupHelper->ClosePopup();
 }
 
-TEST_F(ViewKontakte, DeletingThreeAsksOnceAndRefillsAfterHalfASecond) {
+TEST_F(KontakteView, DeletingThreeAsksOnceAndRefillsAfterHalfASecond) {
   for (const char* name : {"A", "B", "C", "D"}) Add(name);
   Make();
   view->MultiList->MultiItems->ClearSelections();
@@ -372,7 +392,7 @@ TEST_F(ViewKontakte, DeletingThreeAsksOnceAndRefillsAfterHalfASecond) {
   EXPECT_EQ(questions, QStringList({"1 Kontakt wirklich löschen?"}));
 }
 
-TEST_F(ViewKontakte, TheDeleteGlyphShowsInItsZoneAndDeletesItsContact) {
+TEST_F(KontakteView, TheDeleteGlyphShowsInItsZoneAndDeletesItsContact) {
   Add("A");
   Add("B");
   Add("C");
@@ -411,7 +431,7 @@ TEST_F(ViewKontakte, TheDeleteGlyphShowsInItsZoneAndDeletesItsContact) {
   EXPECT_EQ(view->FilterRecords->Count(), 2);
 }
 
-TEST_F(ViewKontakte, PhotosShiftEveryFirstColumnOnceOneWasListed) {
+TEST_F(KontakteView, PhotosShiftEveryFirstColumnOnceOneWasListed) {
   TKontakt* plain = Add("Ohne Bild");
   TKontakt* withPhoto = Add("Mit Bild");
   withPhoto->SetShowFoto(true);
@@ -447,7 +467,7 @@ TEST_F(ViewKontakte, PhotosShiftEveryFirstColumnOnceOneWasListed) {
   (void)plain;
 }
 
-TEST_F(ViewKontakte, PrintingHandsOverTheListInOrderAndTheSearch) {
+TEST_F(KontakteView, PrintingHandsOverTheListInOrderAndTheSearch) {
   Add("Zeta", "z@example.de");
   Add("Alpha", "a@example.de");
   Add("Omega", "o@example.de");
@@ -457,12 +477,14 @@ TEST_F(ViewKontakte, PrintingHandsOverTheListInOrderAndTheSearch) {
   view->ToolButtonOnClick(view->ButtonDrucken);
   EXPECT_EQ(printed, QStringList({"Alpha", "Omega", "Zeta"}));
   EXPECT_EQ(printedSearch, "a");
-  // Without a printer nothing happens.
-  TViewKontakte::PrintKontakte = nullptr;
+  // The stand-in printer writes nothing.
+  SetPrintManager(nullptr);
+  printed.clear();
   view->Drucken();
+  EXPECT_TRUE(printed.isEmpty());
 }
 
-TEST_F(ViewKontakte, FreedViewCancelsItsPendingRefill) {
+TEST_F(KontakteView, FreedViewCancelsItsPendingRefill) {
   Add("A");
   Make();
   view->EditSuchen->SetText(QStringLiteral("x"));
@@ -473,6 +495,58 @@ TEST_F(ViewKontakte, FreedViewCancelsItsPendingRefill) {
   ASSERT_NE(pending, nullptr);
   view.reset();
   EXPECT_TRUE(pending->Cancelled());
+}
+
+// The view as the main form makes it: registered as main() registers it, freed on every switch
+// and made afresh, its column file written by the first instance and read by the next.
+TEST(KontakteViewInTheMainForm, IsMadeByItsFactoryAndFreedOnEverySwitch) {
+  ASSERT_TRUE(LangManager->LoadFromFile(QStringLiteral(VELMORA_SOURCE_DIR "/resources/Lang.txt")));
+  QTemporaryDir database;
+  const QString savedDatabaseFolder = DatabaseFolder;
+  DatabaseFolder = database.path();
+  Kontakte->Clear();
+  Kontakte->Add()->SetAnzeigename(QStringLiteral("Zora"));
+  Kontakte->Add()->SetAnzeigename(QStringLiteral("Anna"));
+  ViewFactories().Kontakte = CreateViewKontakte;
+  auto form = std::make_unique<TFireMonkeyForm>();
+  form->resize(1300, 700);
+  form->show();
+  form->Initialisize();
+  form->IsInitialisize = true;
+
+  form->SwitchToView(QStringLiteral("Kontakte"));
+  QPointer<TViewKontakte> first = dynamic_cast<TViewKontakte*>(ViewKontakte);
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first->parent(), form.get());
+  EXPECT_EQ(first->Frame()->parentWidget(), ClientAreaRectangle->Widget());
+  EXPECT_TRUE(first->Frame()->isVisible());
+  EXPECT_EQ(first->MultiList->MultiItems->Count(), 2);
+  first->ColumnOnClick(first->MultiList->MultiColumns()->GetItem(0)->aLabel);
+  first->MultiList->MultiColumns()->GetItem(2)->SetWidth(55);
+  QFile::remove(TViewKontakte::ColumnsFileName());
+
+  form->SwitchToView(QStringLiteral("Dienst"));
+  EXPECT_EQ(ViewKontakte, nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_TRUE(QFile::exists(TViewKontakte::ColumnsFileName()));
+
+  form->SwitchToView(QStringLiteral("Kontakte"));
+  auto* second = dynamic_cast<TViewKontakte*>(ViewKontakte);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->MultiList->MultiColumns()->GetItem(2)->Width(), 55.0f);
+  EXPECT_EQ(ViewKontakteProps->SortColumn(), -1);
+  QStringList names;
+  for (int i = 0; i < second->MultiList->MultiItems->Count(); ++i)
+    names << Kontakte->KontaktOfID(second->MultiList->MultiItems->GetItem(i)->TagString.toLatin1())
+                 ->Anzeigename();
+  EXPECT_EQ(names, QStringList({"Zora", "Anna"}));
+
+  form.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ViewFactories() = TViewFactories();
+  Kontakte->Clear();
+  DatabaseFolder = savedDatabaseFolder;
 }
 
 }  // namespace

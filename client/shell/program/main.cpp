@@ -10,6 +10,7 @@
 #include "ShellUtils.h"
 #include "TerminationSignals.h"
 #include "ViewInterfaces.h"
+#include "ViewKontakteUtils.h"
 
 VELMORA_FILE_VERSION("0.1.0.0")
 
@@ -18,7 +19,7 @@ namespace {
 // The views the main form switches to, each made by its factory. A view that has no factory
 // here shows an empty stand-in in its place.
 void RegisterViews(TViewFactories& Views) {
-  Q_UNUSED(Views);
+  Views.Kontakte = CreateViewKontakte;
 }
 
 }  // namespace
