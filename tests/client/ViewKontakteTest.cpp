@@ -497,6 +497,39 @@ TEST_F(KontakteView, FreedViewCancelsItsPendingRefill) {
   EXPECT_TRUE(pending->Cancelled());
 }
 
+TEST_F(KontakteView, KeysGoThroughTheList) {
+  Add("A");
+  Add("B");
+  Add("C");
+  Make();
+  // The first row is focused after filling; Down moves on and makes its contact active.
+  quint16 key = 40;
+  view->HandleKey(key, {});
+  EXPECT_EQ(view->ActiveKontakt->Anzeigename(), "B");
+  EXPECT_TRUE(view->ButtonBearbeiten->Enabled());
+  // Enter opens the focused row's contact while the form is the active one (offscreen the
+  // platform may leave it inactive).
+  form->show();
+  form->activateWindow();
+  QTest::qWaitForWindowActive(form.get());
+  // A click on a row takes the focus from the search field, so that the list gets the keys.
+  view->ItemOnClick(Row(1));
+  key = 13;
+  view->HandleKey(key, {});
+  if (Fmx::activeForm() == form.get()) {
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited[0]->Anzeigename(), "B");
+  }
+  AnswerQuestions(kNo);
+  view->MultiList->MultiItems->ClearSelections();
+  Row(1)->SetSelected(true);
+  Row(2)->SetSelected(true);
+  key = 46;
+  view->HandleKey(key, {});
+  EXPECT_EQ(questions, QStringList({"2 Kontakte wirklich löschen?"}));
+  EXPECT_EQ(Kontakte->Count(), 3);
+}
+
 // The view as the main form makes it: registered as main() registers it, freed on every switch
 // and made afresh, its column file written by the first instance and read by the next.
 TEST(KontakteViewInTheMainForm, IsMadeByItsFactoryAndFreedOnEverySwitch) {
