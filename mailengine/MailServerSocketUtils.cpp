@@ -211,6 +211,8 @@ bool TMailServerSocket::DoConnect(const QByteArray& aIP, qint32 aPort) {
   // Settings and trusted authorities may have changed since the last connection.
   WSocket->setSslConfiguration(SslContext->configuration());
   ConnectionState = ConnectionStateConnecting;
+  // The identity the handshake sends is ready before the server starts waiting for it.
+  TPartnerMessage::PrepareDefaults();
   WSocket->connectToHost(QString::fromLatin1(aIP), quint16(aPort));
   return false;
 }

@@ -46,6 +46,11 @@ TPartnerMessage::TPartnerMessage(TPersistent* AOwner) : TStreamableClass(AOwner)
   WindowsVersion.OnChange = [this](TPersistent* Sender) { OnChanged(Sender); };
 }
 
+void TPartnerMessage::PrepareDefaults() {
+  (void)ThisProgram();
+  (void)GetMacAddress();
+}
+
 void TPartnerMessage::FillDefaults() {
   ComputerName = platform::toCp1252(GetCachedComputerName(false));
   WindowsUser = platform::toCp1252(GetUsername());

@@ -42,6 +42,12 @@ class TPartnerMessage : public TStreamableClass {
   // This machine's computer name (read afresh), user, system version, the time now, and the
   // program's version text and file date; the sender sets the rest.
   void FillDefaults();
+  // Reads what FillDefaults takes from files once, ahead: the program's version is found by
+  // scanning the whole program file, which takes up to a second for a large program on a busy
+  // machine. A link end calls it before it connects, so that its answer to the other end's
+  // greeting is not late (the service drops a connection that has not presented its identity
+  // one second after it was accepted).
+  static void PrepareDefaults();
 
   VELMORA_FIELD_PUBLIC(QByteArray, RouterIP)
   VELMORA_FIELD_PUBLIC(QByteArray, RemoteIP)

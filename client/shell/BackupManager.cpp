@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <stdexcept>
+#include <exception>
 
 #include "ApplicationUtils.h"
 #include "FileUtils.h"
@@ -18,10 +18,10 @@ QString withoutTrailingDelimiter(QString Folder) {
   return Folder;
 }
 
-void forceFolder(const QString& Folder) {
-  if (!QDir().mkpath(Folder))
-    throw std::runtime_error(
-        (QStringLiteral("Ordner ") + Folder + QStringLiteral(" kann nicht angelegt werden")).toStdString());
+// The backup holds copies of the private data folders, so its folders are private too
+// (0700, whatever the umask). A folder that cannot be made is reported by the call itself.
+bool forceFolder(const QString& Folder) {
+  return ForceDirectoriesEx(Folder, QString());
 }
 
 // The files directly in Folder; names beginning with "." are half-written or hidden ones.
@@ -57,14 +57,14 @@ void TBackupManager::CheckDailyBackup() {
     // The tables once a day: an existing dated folder means today's copy is made.
     const QString dated = base + u'/' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     if (!QFileInfo::exists(dated)) {
-      forceFolder(dated);
+      if (!forceFolder(dated)) return;
       copyMissingFiles(filesIn(DatabaseFolder), dated);
     }
     const QString pop3Archive = base + QStringLiteral("/Archiv/Mails/Pop3");
-    forceFolder(pop3Archive);
+    if (!forceFolder(pop3Archive)) return;
     copyMissingFiles(filesIn(MyApplicationManager->ArchivMailsPop3Folder), pop3Archive);
     const QString smtpArchive = base + QStringLiteral("/Archiv/Mails/SMTP");
-    forceFolder(smtpArchive);
+    if (!forceFolder(smtpArchive)) return;
     copyMissingFiles(filesIn(MyApplicationManager->ArchivMailsSMTPFolder), smtpArchive);
     CopyFolderAndFiles(MyApplicationManager->Pop3Folder, base + QStringLiteral("/Pop3"));
   } catch (const std::exception& E) {
@@ -84,7 +84,7 @@ void TBackupManager::CopyFolderAndFiles(const QString& SourceFolder, const QStri
       const QFileInfoList files = filesIn(folder.absoluteFilePath());
       if (files.isEmpty()) continue;
       const QString target = targetBase + u'/' + folder.fileName();
-      forceFolder(target);
+      if (!forceFolder(target)) return;
       copyMissingFiles(files, target);
     }
   } catch (const std::exception& E) {

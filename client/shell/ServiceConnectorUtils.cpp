@@ -130,6 +130,8 @@ bool TServiceConnector::DoConnect(const QByteArray& Ip, qint32 Port) {
   if (!cipherProblem.isEmpty())
     Log(ptError, QStringLiteral("TServiceConnector.DoConnect... ") + cipherProblem);
   FSocket->setSslConfiguration(config);
+  // The identity the handshake sends is ready before the service starts waiting for it.
+  TPartnerMessage::PrepareDefaults();
   Log(ptSocket, QStringLiteral("Connect to Service ") + Latin(Ip) + u':' + QString::number(Port));
   FSocket->connectToHost(Latin(Ip.trimmed()), quint16(Port));
   return false;

@@ -1,9 +1,11 @@
 // The daily backup into the chosen folder: the dated copy of the tables, the mirrors of the
 // raw mails, and what it never touches.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "ApplicationUtils.h"
@@ -107,6 +109,31 @@ TEST_P(DailyBackup, CopiesTheTablesOnceADayAndMirrorsNewRawMailsAtEveryStart) {
                               QStringLiteral("Archiv"), QStringLiteral("Pop3")}));
 }
 
+// The backup holds copies of private data: every folder it makes is 0700 whatever the umask,
+// and a folder that was there before keeps its mode.
+TEST_P(DailyBackup, MakesItsFoldersPrivate) {
+  ASSERT_TRUE(Write(DatabaseFolder + QStringLiteral("/Kontakte.bin"), "Kontakte"));
+  ASSERT_TRUE(Write(MyApplicationManager->Pop3Folder + QStringLiteral("/Konto1/m1.eml"), "Konto 1"));
+  ASSERT_TRUE(QDir().mkpath(Root));
+  ASSERT_TRUE(QFile::setPermissions(Root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                              QFile::ExeOther));
+  const mode_t previous = ::umask(022);
+  BackupManager->CheckDailyBackup();
+  ::umask(previous);
+  const auto mode = [](const QString& Path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  for (const QString& folder :
+       {Backup, Dated(), Backup + QStringLiteral("/Archiv"), Backup + QStringLiteral("/Archiv/Mails"),
+        Backup + QStringLiteral("/Archiv/Mails/Pop3"), Backup + QStringLiteral("/Archiv/Mails/SMTP"),
+        Backup + QStringLiteral("/Pop3"), Backup + QStringLiteral("/Pop3/Konto1")})
+    EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+  EXPECT_EQ(mode(Root), 0755);
+  EXPECT_EQ(testsupport::readFile(Dated() + QStringLiteral("/Kontakte.bin")), QByteArray("Kontakte"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Folder, DailyBackup, ::testing::Values("", "/"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(*info.param ? "WithTrailingSlash" : "Plain");
@@ -128,7 +155,8 @@ TEST(DailyBackupOff, DoesNothingWithoutTheSettingOrAFolder) {
   Options->SetUseDatensicherung(false);
 }
 
-// A backup folder that cannot be made reports the failure and the start goes on.
+// A backup folder that cannot be made is reported once, naming the folder, and the run ends
+// there (no mirror is tried below it); the start goes on.
 TEST(DailyBackupOff, AnUnusableFolderIsReported) {
   MyApplicationManager->CheckFolder();
   const QString blocker = testsupport::dataRoot() + QStringLiteral("/BackupBlocker");
@@ -138,8 +166,10 @@ TEST(DailyBackupOff, AnUnusableFolderIsReported) {
   Options->SetDatensicherungFolder(blocker + QStringLiteral("/Sicherung"));
   testsupport::ProtocolCapture capture;
   BackupManager->CheckDailyBackup();
-  EXPECT_TRUE(capture.hasPrefix(ptException, QStringLiteral("TBackupManager.CheckDailyBackup... ")));
   EXPECT_EQ(capture.count(ptException), 1);
+  EXPECT_TRUE(capture.hasPrefix(ptException, QStringLiteral("Verzeichnis kann nicht erstellt werden: ") +
+                                                 blocker + QStringLiteral("/Sicherung")));
+  EXPECT_EQ(capture.count(ptInfo, QStringLiteral(" kopiert...")), 0);
   Options->SetUseDatensicherung(false);
   Options->SetDatensicherungFolder(QString());
   QFile::remove(blocker);
