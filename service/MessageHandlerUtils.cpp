@@ -215,7 +215,14 @@ void TMessageHandler::ClientConnect(qintptr Descriptor) {
   QObject::connect(socket, &QSslSocket::encrypted, this, [socket] {
     Log(ptSocket, QStringLiteral("TLS-Handshake ") + socket->sessionCipher().name() + u' ' +
                       socket->peerAddress().toString());
+    // The peer can present its identity only now: the watchdog's second starts again, so that
+    // a TLS handshake the busy service itself took long over is not charged to the peer.
+    MyEventHandlerService->Checkbombardement(nullptr);
   });
+  // A connection still in its TLS handshake would hold a graceful close open.
+  c->Link.OnLoginTimeout = [c](TLinkConnection*) {
+    if (c->Socket() && !c->Socket()->isEncrypted()) c->Socket()->abort();
+  };
   FClients.push_back(std::move(client));
   socket->setSslConfiguration(SSLManager->SslContext);
   c->Link.StartLoginDeadline();
@@ -335,6 +342,10 @@ void TMessageHandler::CheckBombardement() {
     for (auto it = FClients.rbegin(); it != FClients.rend(); ++it) {
       TTCPClientItemEx* c = it->get();
       if (c->IsDisconnecting || c->Closed()) continue;
+      // Before the TLS handshake is done the peer cannot send anything; such a connection is
+      // ended by its login deadline. (On a busy machine the service's own share of the
+      // handshake can take longer than the watchdog's second.)
+      if (c->Socket() && !c->Socket()->isEncrypted()) continue;
       if (c->HandshakeState() < HandshakeStateSendMyProperties) {
         Log(ptSocket,
             QStringLiteral("TVelmoraMailService.TimerCheckbombardementTimer... MessageHandler close at "

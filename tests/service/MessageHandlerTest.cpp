@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 
@@ -164,8 +166,8 @@ TEST_F(MessageHandlerTest, WatchdogClosesPeersWithoutIdentityAndKeepsTheOthers) 
   ASSERT_TRUE(identified.Encrypted());
   identified.Send(MessageTypeHandshake, msMyProperties, PartnerData("0A0B0C0D0E0F", true));
   ASSERT_TRUE(identified.GotReply(msAckMyProperties));
-  // Every accept restarts the watchdog.
-  EXPECT_EQ(WatchdogRestarts, 4);
+  // Every accept and every finished TLS handshake restarts the watchdog.
+  EXPECT_EQ(WatchdogRestarts, 8);
 
   Handler.CheckBombardement();
   EXPECT_TRUE(silent.ClosedByService());
@@ -173,6 +175,25 @@ TEST_F(MessageHandlerTest, WatchdogClosesPeersWithoutIdentityAndKeepsTheOthers) 
   ASSERT_TRUE(ServerHolds(2));
   EXPECT_FALSE(identified.Disconnected);
   EXPECT_TRUE(viewer->LoggedIn());
+}
+
+// The watchdog judges only peers that could have sent their identity: one whose TLS handshake
+// is not done (the busy service's own share of it may take longer than the watchdog's second)
+// stays, and its login deadline ends it.
+TEST_F(MessageHandlerTest, APeerStillInItsTlsHandshakeIsLeftToTheLoginDeadline) {
+  Handler.LoginTimeoutMs = 1500;
+  QTcpSocket plain;
+  bool closed = false;
+  QObject::connect(&plain, &QAbstractSocket::disconnected, [&] { closed = true; });
+  plain.connectToHost(QStringLiteral("127.0.0.1"), Port);
+  ASSERT_TRUE(plain.waitForConnected(Wait));
+  ASSERT_TRUE(ServerHolds(1));
+  Handler.CheckBombardement();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(Handler.Clients().front()->Closed());
+  EXPECT_TRUE(waitFor([&] { return closed; }, Wait));
+  EXPECT_TRUE(ServerHolds(0));
 }
 
 TEST_F(MessageHandlerTest, ConnectionLimitRefusesTheNextPeerUntilOneLeaves) {
