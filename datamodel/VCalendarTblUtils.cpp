@@ -95,35 +95,27 @@ void splitUnescaped(const char* p, qsizetype n, std::vector<TSpan>& Out) {
   Out.push_back({p + start, n - start});
 }
 
-// The texts of one read, carved from shared blocks instead of one allocation each: a tree
-// of 10,000 events holds about a million of them. Every piece is a QByteArray of its own
-// (copied when changed, ended by a zero byte); a block lives while any of its pieces does,
-// so what outlives the tree holds at most the size of the text read.
+// The texts of one read: short ones that come again (names, parameter names and values such
+// as "ATTENDEE", "CN", "RSVP", "TRUE") are made once and shared, as QByteArray shares copies;
+// a read of 10,000 events makes about a million texts, most of them repeats.
 class TTextPieces {
  public:
+  TTextPieces() : FSlots(kSlots) {}
   QByteArray operator()(TSpan S) {
     if (S.N <= 0) return QByteArray();
-    if (S.N >= kBlock / 8) return QByteArray(S.P, S.N);
-    if (!FBase || FUsed + S.N + 1 > kBlock) {
-      FBlock = QByteArray(kBlock, Qt::Uninitialized);
-      FBase = FBlock.data();
-      FHeader = FBlock.data_ptr().d_ptr();
-      FUsed = 0;
-    }
-    char* out = FBase + FUsed;
-    std::memcpy(out, S.P, size_t(S.N));
-    out[S.N] = '\0';
-    FUsed += S.N + 1;
-    FHeader->ref();
-    return QByteArray(QByteArray::DataPointer(FHeader, out, S.N));
+    if (S.N > kShort) return QByteArray(S.P, S.N);
+    size_t h = size_t(S.N);
+    for (qsizetype i = 0; i < S.N; ++i) h = h * 31 + uchar(S.P[i]);
+    QByteArray& slot = FSlots[h & (kSlots - 1)];
+    if (slot.size() != S.N || std::memcmp(slot.constData(), S.P, size_t(S.N)) != 0)
+      slot = QByteArray(S.P, S.N);
+    return slot;
   }
 
  private:
-  static constexpr qsizetype kBlock = 64 * 1024;
-  QByteArray FBlock;
-  char* FBase = nullptr;
-  QTypedArrayData<char>* FHeader = nullptr;
-  qsizetype FUsed = 0;
+  static constexpr qsizetype kShort = 24;
+  static constexpr size_t kSlots = 1024;
+  std::vector<QByteArray> FSlots;
 };
 
 void setPiece(TSpan Piece, bool SplitAtEquals, TTextPieces& Text, QByteArray& Name, QByteArray& Value) {

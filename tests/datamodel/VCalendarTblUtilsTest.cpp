@@ -355,6 +355,11 @@ TEST(VCalendarTree, TextsOfAReadStandAloneAndOutliveTheTree) {
   }
   lone.append(" und noch viel mehr Text als vorher");
   EXPECT_EQ(lone, "Treffen und noch viel mehr Text als vorher");
+  // A copy that grows takes room for itself, not for whatever its storage was shared with.
+  EXPECT_LT(lone.capacity(), 1024);
+  QByteArray grown = uid;
+  grown.append('x');
+  EXPECT_LT(grown.capacity(), 1024);
 }
 
 TEST(VCalendarTree, LinesWithoutNameParametersReadWriteAndChangeAsBefore) {
