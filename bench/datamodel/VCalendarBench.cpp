@@ -53,6 +53,9 @@ const QByteArray& largeCalendar() {
 
 void BM_VCalendarLoad(benchmark::State& state) {
   const QByteArray& text = largeCalendar();
+  // One read untimed, as for libical below: a single first run would mostly measure fresh
+  // memory being faulted in, which favours whichever reader runs second.
+  TVCalendar(nullptr).Load(text);
   for (auto _ : state) {
     TVCalendar cal;
     if (!cal.Load(text) || cal.RootBlock()->VBlocks().Count() != 10001) state.SkipWithError("parse failed");
@@ -61,9 +64,7 @@ void BM_VCalendarLoad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
   state.SetBytesProcessed(state.iterations() * text.size());
 }
-// Both readers run for a while: a single first run mostly measures fresh memory being
-// faulted in, which favours whichever runs second.
-BENCHMARK(BM_VCalendarLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VCalendarLoad)->Unit(benchmark::kMillisecond);
 
 void BM_LibicalParse(benchmark::State& state) {
   const LibIcal& ical = LibIcal::instance();
@@ -72,6 +73,7 @@ void BM_LibicalParse(benchmark::State& state) {
     return;
   }
   const QByteArray& text = largeCalendar();
+  ical.free(ical.parse(text.constData()));
   for (auto _ : state) {
     icalcomponent* root = ical.parse(text.constData());
     if (!root || ical.countComponents(root, ICAL_VEVENT_COMPONENT) != 10000)
@@ -81,7 +83,7 @@ void BM_LibicalParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
   state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_LibicalParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibicalParse)->Unit(benchmark::kMillisecond);
 
 void BM_VCalendarWrite(benchmark::State& state) {
   TVCalendar cal;
