@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QRegularExpression>
 #include <QShowEvent>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "FMXForm.h"
 #include "FileHandlerUtils.h"
 #include "FileUtils.h"
+#include "FlyingFrm.h"
 #include "FormManagerUtils.h"
 #include "IniFile.h"
 #include "LangUtils.h"
@@ -182,6 +184,11 @@ void TfrmMain::FormCreate() {
 void TfrmMain::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   FormShow();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* Event) {
+  QMainWindow::moveEvent(Event);
+  MoveOpenFlyingForms(Event->oldPos(), Event->pos());
 }
 
 void TfrmMain::FormShow() {

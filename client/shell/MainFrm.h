@@ -114,6 +114,8 @@ class TfrmMain : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  // An open drop-down list follows the window.
+  void moveEvent(QMoveEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
 
  private:

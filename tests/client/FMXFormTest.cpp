@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "ApplicationUtils.h"
+#include "ComboPanelsUtils.h"
 #include "DataRoot.h"
 #include "Defines.h"
 #include "FMXForm.h"
@@ -695,6 +696,33 @@ TEST(MainFormPosition, TheMenuOpensAtThePointerFromTheFormsOrigin) {
 
 TEST(MainFormUnderX11, TheMenuOpensAtThePointerFromTheFormsOrigin) {
   CheckMenuAtThePointer();
+}
+
+// An open drop-down list of the main form follows the main window when it moves; a closed one
+// stays.
+TEST(MainFormWindowMove, AnOpenDropDownFollowsTheWindow) {
+  TfrmMain window;
+  window.show();
+  window.move(100, 80);
+  window.TimerInitialisize->stop();
+  TFireMonkeyForm* form = window.FMXForm();
+  ASSERT_NE(form, nullptr);
+  auto* combo =
+      new TComboPanel(form, form->BaseRectangle(), nullptr, 20, 30, 200, 150, 26, QString(), 0, 0, {},
+                      nullptr, nullptr, false, false, 0xFFFFFFFF, 0xFFF0FFFF, 0xFFC0C0C0, true, false, false);
+  for (int i = 0; i < 3; ++i) combo->AddItem(20, false, false, QByteArray::number(i));
+  combo->SetExpanded(true);
+  ASSERT_NE(combo->frmFlying, nullptr);
+  const QPoint before = combo->frmFlying->pos();
+  window.move(140, 105);
+  EXPECT_EQ(combo->frmFlying->pos(), before + QPoint(40, 25));
+  combo->SetExpanded(false);
+  const QPoint closed = combo->frmFlying ? combo->frmFlying->pos() : QPoint();
+  window.move(100, 80);
+  if (combo->frmFlying) {
+    EXPECT_EQ(combo->frmFlying->pos(), closed);
+  }
+  delete combo;
 }
 
 }  // namespace
