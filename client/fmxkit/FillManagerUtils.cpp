@@ -27,6 +27,7 @@
 #include "ViewMailPropsUtils.h"
 
 TFillManager* FillManager = nullptr;
+std::function<void()> FillManagerBeforeRow;
 
 VELMORA_PROPERTIES(TFillManager)
 
@@ -122,6 +123,11 @@ void fill(TFillTarget& T, Height H, Errors E, const std::function<void()>& AddRo
   FmxScrollBox* box = list->ScrollBox;
   if (box) box->BeginUpdate();
   if (H == Height::Set24 && T.ItemHeight) *T.ItemHeight = kRowHeight;
+  if (FillManagerBeforeRow)
+    T.Add = [add = T.Add](float Height, const QByteArray& ID) {
+      FillManagerBeforeRow();
+      return add(Height, ID);
+    };
   std::exception_ptr failure;
   try {
     list->Clear();
@@ -547,10 +553,11 @@ QStringList weekDays() {
 }
 
 // A list of enumeration texts 0 .. Count - 1: the value's row is chosen and its text shown.
-void fillEnumTexts(TFillTarget T, int Count, int Value, const std::function<QString(int)>& Text) {
+void fillEnumTexts(TFillTarget T, int Count, int Value, const std::function<QString(int)>& Text,
+                   Errors E = Errors::Swallow) {
   if (!T.List) return;
   fill(
-      T, Height::Set24, Errors::Swallow,
+      T, Height::Set24, E,
       [&] {
         for (int i = 0; i < Count; ++i) addValueRow(T, Text(i));
       },
@@ -867,9 +874,13 @@ void TFillManager::UpdateErinnerungVorgabeInComboPanel(TComboPanel* ComboPanel, 
 
 void TFillManager::UpdateErinnerungVorgabeErneutInComboPanel(TComboPanel* ComboPanel,
                                                              TErinnerungsVorgabeErneut VorgabeErneut) {
-  fillEnumTexts(targetOf(ComboPanel), 9, VorgabeErneut, [](int i) {
-    return platform::fromCp1252(ErinnerungsVorgabeErneutToString(TErinnerungsVorgabeErneut(i)));
-  });
+  // Unlike the other enumeration lists, this one lets an error reach the caller.
+  fillEnumTexts(
+      targetOf(ComboPanel), 9, VorgabeErneut,
+      [](int i) {
+        return platform::fromCp1252(ErinnerungsVorgabeErneutToString(TErinnerungsVorgabeErneut(i)));
+      },
+      Errors::PassOn);
 }
 
 void TFillManager::UpdateBundesländerInComboPanel(TComboPanel* ComboPanel,

@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "NotifyEvent.h"
 #include "StreamClasses.h"
@@ -162,3 +163,7 @@ class TFillManager : public TStreamableClass {
 
 // The program's fill manager.
 extern TFillManager* FillManager;
+
+// Called before each row a filling adds; never set in the program. Tests throw from it to see
+// which fillings keep the rows so far and which pass the error on.
+extern std::function<void()> FillManagerBeforeRow;

@@ -15,6 +15,7 @@
 #include "FmxItems.h"
 #include "MyControlsDart.h"
 #include "MyControlsUtils.h"
+#include "SpeicherManagerUtils.h"
 
 namespace {
 
@@ -358,6 +359,28 @@ TEST_F(ComboPopupFixture, OpeningBuildsAPopupWithASearchEditAndTheOwnersRows) {
   OpenPopup();
   EXPECT_EQ(r.Fills, 2);
   EXPECT_EQ(popup->ListPanel->InfoItems->Count(), 3);
+}
+
+TEST_F(ComboPopupFixture, TheSearchEditTakesTheFocusAfterTheFillingOrTheSystemBeeps) {
+  int beeps = 0;
+  const std::function<void()> beep = GuiServices->SystemBeep;
+  GuiServices->SystemBeep = [&beeps] { ++beeps; };
+  for (bool editDisabled : {false, true}) {
+    r = Reports();
+    MakePopup();
+    const TNotifyEvent fill = popup->OnFillListPanel;
+    // The owner's filling comes first; a search edit it disables cannot take the focus.
+    popup->OnFillListPanel = [this, fill, editDisabled](TSender Sender) {
+      fill(Sender);
+      if (editDisabled) popup->PopupEdit->SetEnabled(false);
+    };
+    OpenPopup();
+    EXPECT_EQ(r.Fills, 1);
+    EXPECT_EQ(popup->PopupForm->focusWidget() == popup->PopupEdit.data(), !editDisabled);
+    EXPECT_EQ(beeps, editDisabled ? 1 : 0);
+    popup.reset();
+  }
+  GuiServices->SystemBeep = beep;
 }
 
 TEST_F(ComboPopupFixture, EnterInTheSearchEditReportsTheOnlyRowEvenUnselected) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "ComboPanelsUtils.h"
 #include "ComboPopupUtils.h"
@@ -1035,4 +1036,124 @@ TEST_F(FillManagerFixture, WeekMonthDayFetchAndPriorityEdgeCases) {
               marked < 0 ? nullptr : panel->ListPanel->InfoItems->GetItem(marked));
   }
   EXPECT_EQ(changes, 0);
+}
+
+// --- Errors while rows are added
+
+TEST_F(FillManagerFixture, AnErrorWhileAddingKeepsTheRowsSoFarOrReachesTheCallerAsEachListSays) {
+  Accounts();
+  Servers();
+  Contacts();
+  for (const char* id : {"cat0", "cat1"}) Kategorien->Add()->SetID(id);
+  TDateItemsGroups& groups = Kalender->DateItemsGroups();
+  groups.Clear();
+  for (const char* name : {"Privat", "Arbeit"}) groups.Add()->SetName(QString::fromLatin1(name));
+  LetterColors->Clear();
+  LetterColors->AddEx('A', 0xFF1C508E);
+  LetterColors->AddEx('B', 0xFF82911D);
+  TJunkItem junk(nullptr);
+  TListPanel plain(form.get(), form->BaseRectangle(), 20, 250, 200, 150, kStart, kStop, kSelected);
+  popup = std::make_unique<TComboPopup>(form.get(), form.get(), form->BaseRectangle(), nullptr, 20, 250, 220,
+                                        200, 26, QString(), 0, 0, TFontStyles(), nullptr, nullptr, nullptr,
+                                        false, false, kStart, kStop, kSelected, true, false);
+  popup->SetExpanded(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popup->ListPanel != nullptr; }, 2000));
+
+  struct Case {
+    const char* Name;
+    std::function<void()> Fill;
+    TListPanel* List;
+    bool PassesOn;
+  };
+  TFillManager* f = FillManager;
+  TListPanel* p = panel->ListPanel;
+  TListPanel* r = rectangle->ListPanel;
+  const QList<Case> cases{
+      {"accounts", [&] { f->UpdateMailkontenInComboPanel(panel, "", true); }, p, false},
+      {"accounts rect", [&] { f->FillMailkonten(rectangle, "", true); }, r, false},
+      {"accounts by ID", [&] { f->UpdateMailkontenInComboPanelEx(panel, "k1"); }, p, false},
+      {"link servers", [&] { f->UpdateMailServerInComboPanel(panel, "", false, false, true); }, p, false},
+      {"link servers rect", [&] { f->FillMailServer(rectangle, "", false, false, true); }, r, false},
+      {"contacts", [&] { f->UpdateKontakteInComboPanel(panel, true); }, p, false},
+      {"recipients", [&] { f->UpdateKontakteInComboPanelEx(panel, nullptr, nullptr, true); }, p, false},
+      {"recipients rect", [&] { f->FillKontakte(rectangle, nullptr, nullptr, true); }, r, false},
+      {"addresses", [&] { f->UpdateKontakteInComboPopupEx(popup.get(), nullptr, true, nullptr); },
+       popup->ListPanel, false},
+      {"group members",
+       [&] { f->UpdateKontakteAusKontaktGruppeInComboPopup(popup.get(), KontaktGruppen->GetItem(0)); },
+       popup->ListPanel, false},
+      {"accounts and contacts", [&] { f->UpdateKontakteUndMailKontenInComboPanel(panel, "", true); }, p,
+       false},
+      {"groups of a contact",
+       [&] { f->UpdateKontaktGruppenInListPanel(&plain, Kontakte->GetItem(0), nullptr); }, &plain, true},
+      {"categories", [&] { f->UpdateKategorienFilterInComboPanel(panel, ""); }, p, false},
+      {"categories rect", [&] { f->FillKategorienFilter(rectangle, ""); }, r, false},
+      {"calendars", [&] { f->UpdateTerminGruppenInComboPanel(panel, nullptr); }, p, false},
+      {"calendars checked", [&] { f->UpdateTerminGruppenWithCheckedInComboPanel(panel, nullptr); }, p, false},
+      {"fonts",
+       [&] {
+         f->UpdateFontsInComboPanel(panel, {"Calibri", "Verdana"}, "", true);
+       },
+       p, false},
+      {"fonts rect",
+       [&] {
+         f->FillFonts(rectangle, {"Calibri", "Verdana"}, "", true);
+       },
+       r, false},
+      {"account type", [&] { f->UpdateMailKontoTypInComboPanel(panel, MailKonten->GetItem(0)); }, p, true},
+      {"mail period", [&] { f->UpdateMailZeitraumFilterInComboPanel(panel); }, p, true},
+      {"mail period rect", [&] { f->FillMailZeitraumFilter(rectangle); }, r, true},
+      {"priority", [&] { f->UpdatePrioritätInComboPanel(panel, 0); }, p, false},
+      {"priority rect", [&] { f->FillPriorität(rectangle, 0); }, r, false},
+      {"font size", [&] { f->UpdateFontSizeInComboPanel(panel, "12"); }, p, false},
+      {"font size rect", [&] { f->FillFontSize(rectangle, "12"); }, r, false},
+      {"hours", [&] { f->UpdateStundenInComboPanel(panel, 0.5); }, p, false},
+      {"hours rect", [&] { f->FillStunden(rectangle, 0.5); }, r, false},
+      {"repetition", [&] { f->UpdateWiederholungsTypenInComboPanel(panel, dwtNone); }, p, false},
+      {"weekday", [&] { f->UpdateWochentageInComboPanel(panel, 1); }, p, false},
+      {"weeks", [&] { f->UpdateWochenNummernInComboPanel(panel, 1); }, p, false},
+      {"holiday rule", [&] { f->UpdateBeiSonnUndFeiertagenInComboPanel(panel, fmAkzeptieren); }, p, false},
+      {"months", [&] { f->UpdateMonateInComboPanel(panel, 1); }, p, false},
+      {"days", [&] { f->UpdateMonatsTageInComboPanel(panel, 1); }, p, false},
+      {"reminder", [&] { f->UpdateErinnerungVorgabeInComboPanel(panel, evNone); }, p, false},
+      {"repeated reminder", [&] { f->UpdateErinnerungVorgabeErneutInComboPanel(panel, eveNone); }, p, true},
+      {"states", [&] { f->UpdateBundesländerInComboPanel(panel, nullptr); }, p, true},
+      {"fetch interval", [&] { f->UpdateAbrufDerMailsInComboPanel(panel); }, p, true},
+      {"expiry", [&] { f->UpdateExpiryDateInComboPanel(panel, 1); }, p, true},
+      {"text format", [&] { f->UpdateTextFormatInComboPanel(panel); }, p, true},
+      {"search mask", [&] { f->UpdateSuchtextErgänzenInComboPanel(panel); }, p, true},
+      {"junk type", [&] { f->UpdateJunkItemTypInComboPanel(panel, &junk); }, p, true},
+      {"letter colours", [&] { f->UpdateBetreffColorsInComboPanel(panel); }, p, true},
+      {"image align", [&] { f->UpdateImageAlignInComboPanel(panel, "Eingebettet"); }, p, false},
+      {"image align rect", [&] { f->FillImageAlign(rectangle, "Eingebettet"); }, r, false},
+  };
+  for (const Case& c : cases) {
+    // The error comes before the first row, or before the second.
+    for (int failAt : {0, 1}) {
+      int rows = 0;
+      FillManagerBeforeRow = [&rows, failAt] {
+        if (rows++ == failAt) throw std::runtime_error("Testfehler");
+      };
+      bool reached = false;
+      try {
+        c.Fill();
+      } catch (const std::runtime_error&) {
+        reached = true;
+      }
+      FillManagerBeforeRow = nullptr;
+      const std::string what = std::string(c.Name) + " at " + std::to_string(failAt);
+      EXPECT_EQ(reached, c.PassesOn) << what;
+      // Either way the rows so far stay, arranged, and the list paints again.
+      ASSERT_EQ(c.List->InfoItems->Count(), failAt) << what;
+      EXPECT_FALSE(c.List->ScrollBox->IsUpdating()) << what;
+      if (failAt == 1) {
+        TInfoItem* first = c.List->InfoItems->GetItem(0);
+        EXPECT_FLOAT_EQ(first->Rectangle->Y(), 0) << what;
+        EXPECT_FLOAT_EQ(c.List->ItemsHeight(), first->Height) << what;
+      }
+    }
+    // Without an error the list is whole again.
+    c.Fill();
+    EXPECT_GE(c.List->InfoItems->Count(), 2) << c.Name;
+  }
 }
