@@ -82,13 +82,20 @@ TInfoItem* rowAt(const TListPanel* List, int Index) {
 }
 
 // The list height while AutoHeight is on: at most 20 rows of the first row's height, each
-// with one unit between rows, and 3 units for the box; Stored when there are no rows.
+// with one unit between rows, and 3 units for the box; Stored when there are no rows. Never
+// less than those rows and the scroll box's margins, so that a short list does not scroll.
 float autoListHeight(const TListPanel* List, float Stored) {
   const int count = List->InfoItems->Count();
   if (count == 0) return Stored;
   TInfoItem* first = rowAt(List, 0);
   const float rowHeight = first->Rectangle ? first->Rectangle->Height() : first->Height;
-  return std::min(count, kMaxAutoRows) * (rowHeight + 1) + 3;
+  const int rows = std::min(count, kMaxAutoRows);
+  float height = rows * (rowHeight + 1) + 3;
+  if (List->ScrollBox) {
+    const TBounds margins = List->ScrollBox->Margins();
+    height = std::max(height, rows * rowHeight + margins.Top + margins.Bottom);
+  }
+  return height;
 }
 
 void selectedItemInView(TListPanel* List) {

@@ -361,6 +361,9 @@ TListPanel::TListPanel(QObject* aOwner, FmxControl* aParent, float aLeft, float 
   ScrollBox = CreateScrollBox(aOwner, box, 0, 0, aWidth, aHeight, nullptr);
   ScrollBox->SetMargins(4, 4, 4, 4);
   ScrollBox->SetAlign(TAlignLayout::Client);
+  // A vertical list: the rows never scroll sideways, also while the vertical bar takes some of
+  // their width.
+  ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FmxItemView::Of(ScrollBox);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <deque>
 #include <functional>
@@ -203,7 +204,10 @@ TEST_F(ComboFixture, OpeningSizesAndPlacesTheListBelowTheFrame) {
   };
   const Case cases[] = {
       {"25 rows of 20", 25, 20, true, 423},
-      {"3 rows of 20", 3, 20, true, 66},
+      // Short lists get at least their rows and the list's margins (4 + 4): they do not scroll.
+      {"3 rows of 20", 3, 20, true, 68},
+      {"1 row of 24", 1, 24, true, 32},
+      {"5 rows of 20", 5, 20, true, 108},
       {"20 rows of 30", 20, 30, true, 623},
       {"no rows keeps the stored height", 0, 20, true, 150},
       {"AutoHeight off keeps the stored height", 25, 20, false, 150},
@@ -218,6 +222,10 @@ TEST_F(ComboFixture, OpeningSizesAndPlacesTheListBelowTheFrame) {
     EXPECT_EQ(combo->Height, c.expected);
     TfrmFlying* flying = combo->frmFlying;
     EXPECT_TRUE(flying->isVisible());
+    if (c.autoHeight && c.rows > 0 && c.rows <= 20) {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(combo->ListPanel->ScrollBox->verticalScrollBar()->maximum(), 0);
+    }
     const QPoint corner = combo->RectangleEdit->mapToGlobal(QPoint(0, 26));
     EXPECT_EQ(flying->geometry(), QRect(corner - QPoint(0, 1), QSize(200, c.expected)));
     EXPECT_FALSE(combo->DartControlEx->Collapsed());
@@ -562,7 +570,7 @@ TEST_F(ComboFixture, AnimationsRunTheirDurationsAndReportTheirEnd) {
   EXPECT_TRUE(combo->IntAnimation->Running());
   EXPECT_EQ(combo->IntAnimation->duration(), 200);
   EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 2000));
-  EXPECT_EQ(combo->frmFlying->FormHeight(), 66);
+  EXPECT_EQ(combo->frmFlying->FormHeight(), 3 * 20 + 8);
   combo->OnAnimationFinish = nullptr;
   Fmx::setAnimationScale(0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 #include <stdexcept>
@@ -123,6 +124,16 @@ TEST_F(ListPanelTest, FiveHundredRowsHoldNoRowWidget) {
   EXPECT_FALSE(label->HitTest());
   // No row is hovered yet, so no row holds an animation object.
   EXPECT_EQ(View()->findChildren<FmxAnimation*>().size(), 0);
+}
+
+TEST_F(ListPanelTest, AListTooLongForItsBoxScrollsOnlyVertically) {
+  Show();
+  AddRows(30);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(panel->ScrollBox->verticalScrollBar()->isVisible());
+  EXPECT_GT(panel->ScrollBox->verticalScrollBar()->maximum(), 0);
+  // The rows are as wide as the panel allows without the bar; they never scroll sideways.
+  EXPECT_FALSE(panel->ScrollBox->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(ListPanelTest, ARowIsBuiltAtTheTopOfTheBoxWithItsColours) {
