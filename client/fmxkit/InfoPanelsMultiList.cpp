@@ -36,7 +36,7 @@ void sendException(const char* Context, const std::exception& E) {
 
 // --- TMultiItem
 
-TMultiItem::TMultiItem(TCollection* Collection) : TVisibleCollectionItem(Collection) {
+TMultiItem::TMultiItem(TCollection* Collection) : TRowItem(Collection) {
   Parent = dynamic_cast<TMultiItems*>(Collection);
 }
 
@@ -146,55 +146,16 @@ FmxLabel* TMultiItem::AddLabel(float X, float Y, float Width, const QString& Cap
                                float Size, TAlphaColor Color, TFontStyles Style, TTextAlign HorzAlign,
                                const QString& aHint, const TNotifyEvent& OnClick,
                                const TNotifyEvent& OnDblClick, const QString& TagString) {
-  if (!Rectangle) return nullptr;
-  FmxLabel* label = CreateLabel(Rectangle.data(), Rectangle.data(), Caption, X, Y, Width, Family, Size, Color,
-                                Style, HorzAlign, false, 24, 0);
-  label->SetHitTest(!aHint.isEmpty() || OnClick || OnDblClick);
-  if (!aHint.isEmpty()) {
-    label->SetHint(aHint);
-    label->SetShowHint(true);
-  }
-  label->OnClick = OnClick;
-  label->OnDblClick = OnDblClick;
-  label->TagString = TagString;
+  FmxLabel* label =
+      CreateBodyLabel(X, Y, Width, Caption, Family, Size, Color, Style, HorzAlign, aHint,
+                      !aHint.isEmpty() || OnClick || OnDblClick, OnClick, OnDblClick, TagString);
+  if (!label) return nullptr;
   // A press on a cell selects the row as a press on the body does.
   label->OnMouseDown = [this](TSender, TMouseButton Button, TShiftState Shift, float X, float Y) {
     SelectByMouse(Button, Shift);
     if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
   };
   return label;
-}
-
-FmxImage* TMultiItem::AddImage(float X, float Y, float Width, float Height, const QString& FileName) {
-  FmxImage* image = infopanels::AddBodyImage(Rectangle.data(), X, Y, Width, Height, FileName);
-  if (image) HasImage = true;
-  return image;
-}
-
-TImageEx* TMultiItem::AddImageEx(float X, float Y, float Width, float Height, const QString& FileName) {
-  TImageEx* image = infopanels::AddBodyImageEx(Rectangle.data(), X, Y, Width, Height, FileName);
-  if (image) HasImage = true;
-  return image;
-}
-
-FmxLine* TMultiItem::AddLine() {
-  return infopanels::AddBodyLine(Rectangle.data());
-}
-
-void TMultiItem::SetBackgroundColor(TAlphaColor aColor) {
-  if (!Rectangle) return;
-  StartColor = aColor;
-  infopanels::SetBodyFill(Rectangle.data(), aColor, StopColor);
-}
-
-void TMultiItem::SetSelectedColor(TAlphaColor aColor) {
-  if (!Rectangle) return;
-  StartColor = aColor;
-  infopanels::SetBodyFill(Rectangle.data(), aColor, aColor);
-}
-
-void TMultiItem::Draw() {
-  if (Rectangle) Rectangle->Repaint();
 }
 
 // --- TMultiItems
@@ -565,13 +526,7 @@ void TMultiColumns::GripMouseUp(TMultiColumn* Column) {
 TMultiList::TMultiList(FmxForm* aForm, QObject* aOwner, FmxControl* aParent, float aLeft, float aTop,
                        float aWidth, float aHeight, TAlphaColor aStartColor, TAlphaColor aStopColor,
                        TAlphaColor aSelectedColor)
-    : Owner(aOwner),
-      Parent(aParent),
-      Form(aForm),
-      FLeft(aLeft),
-      FTop(aTop),
-      FWidth(aWidth),
-      FHeight(aHeight) {
+    : TListBounds(aLeft, aTop, aWidth, aHeight), Owner(aOwner), Parent(aParent), Form(aForm) {
   StartColor = aStartColor;
   StopColor = aStopColor;
   SelectedColor = infopanels::RowSelectedColor(aSelectedColor);
@@ -877,44 +832,4 @@ void TMultiList::HandleKey(quint16& Key, TShiftState Shift, const TNotifyEvent& 
       return;
   }
   if (ChangedFocusedItem) ChangedFocusedItem(FFocusedItem);
-}
-
-void TMultiList::ApplyBounds() {
-  if (Rectangle) Rectangle->SetBounds(FLeft, FTop, FWidth, FHeight);
-}
-
-void TMultiList::SetLeft(float Value) {
-  if (FLeft == Value) return;
-  FLeft = Value;
-  ApplyBounds();
-}
-
-void TMultiList::SetTop(float Value) {
-  if (FTop == Value) return;
-  FTop = Value;
-  ApplyBounds();
-}
-
-void TMultiList::SetWidth(float Value) {
-  if (FWidth == Value) return;
-  FWidth = Value;
-  ApplyBounds();
-}
-
-void TMultiList::SetHeight(float Value) {
-  if (FHeight == Value) return;
-  FHeight = Value;
-  ApplyBounds();
-}
-
-bool TMultiList::Visible() const {
-  return Rectangle && Rectangle->Visible();
-}
-
-void TMultiList::SetVisible(bool Value) {
-  if (Rectangle) Rectangle->SetVisible(Value);
-}
-
-void TMultiList::Draw() {
-  if (Rectangle) Rectangle->Repaint();
 }

@@ -27,8 +27,8 @@ class TMultiColumns;
 VELMORA_ENUM_NAMES(TTextAlign, "Center", "Leading", "Trailing");
 
 // One row. Its events are raised with the row as sender.
-class TMultiItem : public TVisibleCollectionItem {
-  VELMORA_CLASS(TMultiItem, TVisibleCollectionItem)
+class TMultiItem : public TRowItem {
+  VELMORA_CLASS(TMultiItem, TRowItem)
  public:
   explicit TMultiItem(TCollection* Collection);
   ~TMultiItem() override;
@@ -39,41 +39,15 @@ class TMultiItem : public TVisibleCollectionItem {
   TMouseMoveEvent OnMouseMove;
   TNotifyEvent OnResize;
 
-  bool Selected() const { return FSelected; }
   // Only this row changes: selected rows show SelectedColor, unselected ones their UserColor
   // (when set) or the colour they were created with.
   void SetSelected(bool Value);
-  bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value) { FEnabled = Value; }
 
-  QObject* Owner = nullptr;
   TMultiItems* Parent = nullptr;
   QObject* ForeignObject = nullptr;
-  QByteArray ForeignTagString;
-  // The body; cleared when the body is freed.
-  QPointer<TRectangleExItem> Rectangle;
-  bool Visible = true;
-  float Height = 0;
-  bool IsGroup = false;
-  TAlphaColor StartColor = 0;
-  TAlphaColor StopColor = 0;
-  TAlphaColor SelectedColor = 0;
   TAlphaColor memStartColor = 0;
-  int Tag = 0;
-  int Tag2 = 0;
-  QObject* TagObject = nullptr;
-  QObject* TagObject2 = nullptr;
-  QObject* TagObject3 = nullptr;
-  bool TopLine = false;
-  bool BottomLine = false;
-  FmxLine* TopLineLine = nullptr;
-  FmxLine* BottomLineLine = nullptr;
-  QString TagString;
-  QString TagString2;
-  QString TagString3;
-  QString Caption;
   bool Checked = false;
-  bool HasImage = false;
 
   void Initialisize(QObject* aOwner, FmxScrollBox* aParent, float aHeight, TAlphaColor aStartColor,
                     TAlphaColor aStopColor, TAlphaColor aSelectedColor);
@@ -81,13 +55,6 @@ class TMultiItem : public TVisibleCollectionItem {
   FmxLabel* AddLabel(float X, float Y, float Width, const QString& Caption, const QString& Family, float Size,
                      TAlphaColor Color, TFontStyles Style, TTextAlign HorzAlign, const QString& aHint,
                      const TNotifyEvent& OnClick, const TNotifyEvent& OnDblClick, const QString& TagString);
-  // Images loaded from any non-empty file name; a failing load leaves them empty.
-  FmxImage* AddImage(float X, float Y, float Width, float Height, const QString& FileName);
-  TImageEx* AddImageEx(float X, float Y, float Width, float Height, const QString& FileName);
-  FmxLine* AddLine();
-  void SetBackgroundColor(TAlphaColor aColor);
-  void SetSelectedColor(TAlphaColor aColor);
-  void Draw();
   // Forwards a press to OnMouseDown only (the body runs the selection as well).
   void RectangleMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
 
@@ -97,9 +64,6 @@ class TMultiItem : public TVisibleCollectionItem {
   void SelectByMouse(TMouseButton Button, TShiftState Shift);
   // The colour of the row at rest when it is not selected.
   TAlphaColor RestColor() const;
-
-  bool FSelected = false;
-  bool FEnabled = true;
 };
 
 class TMultiItems : public TVisibleCollection {
@@ -214,7 +178,7 @@ class TMultiColumns : public TStreamableCollection {
   FmxImage* FDragImage = nullptr;
 };
 
-class TMultiList : public TPersistent {
+class TMultiList : public TPersistent, public TListBounds {
   friend class TMultiItem;
 
  public:
@@ -246,19 +210,6 @@ class TMultiList : public TPersistent {
   void HandleKey(quint16& Key, TShiftState Shift, const TNotifyEvent& ShowObject,
                  const TNotifyEvent& ChangedFocusedItem, const TNotifyEvent& DeleteAllSelectedOrders);
 
-  float Left() const { return FLeft; }
-  float Top() const { return FTop; }
-  float Width() const { return FWidth; }
-  float Height() const { return FHeight; }
-  // A different value gives the outer box new bounds; nothing is arranged again.
-  void SetLeft(float Value);
-  void SetTop(float Value);
-  void SetWidth(float Value);
-  void SetHeight(float Value);
-  bool Visible() const;
-  void SetVisible(bool Value);
-  void Draw();
-
   TMultiColumns* MultiColumns() const { return FMultiColumns; }
   // With the list as sender after the outer box was resized.
   TNotifyEvent OnResize;
@@ -267,8 +218,7 @@ class TMultiList : public TPersistent {
 
   QObject* Owner = nullptr;
   FmxControl* Parent = nullptr;
-  // The outer box; the header, scroll box and glyphs are parts of it.
-  QPointer<TRectangleExWidget> Rectangle;
+  // The outer box (Rectangle) holds the header, the scroll box and the glyphs.
   FmxRectangle* ColumnRectangle = nullptr;
   QPointer<FmxScrollBox> ScrollBox;
   TMultiItems* MultiItems = nullptr;
@@ -289,7 +239,6 @@ class TMultiList : public TPersistent {
   float DefaultRunTop = 0;
 
  private:
-  void ApplyBounds();
   FmxItemView* View() const;
   // The visible part of the scroll box's content, top and bottom.
   float ViewTop() const;
@@ -298,10 +247,6 @@ class TMultiList : public TPersistent {
   void ScrollPage(int Direction);
   void DeleteImageMouseMove(TMultiItem* Item, float X, float Y);
 
-  float FLeft = 0;
-  float FTop = 0;
-  float FWidth = 0;
-  float FHeight = 0;
   TMultiItem* FFocusedItem = nullptr;
   TMultiColumns* FMultiColumns = nullptr;
   // The glyph of the outer box while a row holds its copy.

@@ -7,6 +7,7 @@
 #include "MyControlsImages.h"
 #include "MyControlsUtils.h"
 
+VELMORA_PROPERTIES(TRowItem)
 VELMORA_PROPERTIES(TInfoItem)
 VELMORA_PROPERTIES(TInfoItems)
 
@@ -45,7 +46,7 @@ TRectangleExItem::TRectangleExItem(FmxControl* Parent) : FmxItem(Parent) {
 
 // --- TInfoItem
 
-TInfoItem::TInfoItem(TCollection* Collection) : TVisibleCollectionItem(Collection) {
+TInfoItem::TInfoItem(TCollection* Collection) : TRowItem(Collection) {
   Parent = dynamic_cast<TInfoItems*>(Collection);
 }
 
@@ -130,18 +131,8 @@ FmxLabel* TInfoItem::AddLabel(float X, float Y, float Width, const QString& Capt
                               float Size, TAlphaColor Color, TFontStyles Style, TTextAlign HorzAlign,
                               const QString& aHint, const TNotifyEvent& OnClick,
                               const TNotifyEvent& OnDblClick, const QString& TagString) {
-  if (!Rectangle) return nullptr;
-  FmxLabel* label = CreateLabel(Rectangle.data(), Rectangle.data(), Caption, X, Y, Width, Family, Size, Color,
-                                Style, HorzAlign, false, 24, 0);
-  label->SetHitTest(!aHint.isEmpty());
-  if (!aHint.isEmpty()) {
-    label->SetHint(aHint);
-    label->SetShowHint(true);
-  }
-  label->OnClick = OnClick;
-  label->OnDblClick = OnDblClick;
-  label->TagString = TagString;
-  return label;
+  return CreateBodyLabel(X, Y, Width, Caption, Family, Size, Color, Style, HorzAlign, aHint, !aHint.isEmpty(),
+                         OnClick, OnDblClick, TagString);
 }
 
 namespace infopanels {
@@ -236,29 +227,60 @@ void AddRowLines(QObject* aOwner, TRectangleExItem* Body, float aWidth, float aH
 
 }  // namespace infopanels
 
-FmxImage* TInfoItem::AddImage(float X, float Y, float Width, float Height, const QString& FileName) {
-  return infopanels::AddBodyImage(Rectangle.data(), X, Y, Width, Height, FileName);
+// --- TRowItem
+
+FmxLabel* TRowItem::CreateBodyLabel(float X, float Y, float Width, const QString& Caption,
+                                    const QString& Family, float Size, TAlphaColor Color, TFontStyles Style,
+                                    TTextAlign HorzAlign, const QString& aHint, bool HitTest,
+                                    const TNotifyEvent& OnClick, const TNotifyEvent& OnDblClick,
+                                    const QString& TagString) {
+  if (!Rectangle) return nullptr;
+  FmxLabel* label = CreateLabel(Rectangle.data(), Rectangle.data(), Caption, X, Y, Width, Family, Size, Color,
+                                Style, HorzAlign, false, 24, 0);
+  label->SetHitTest(HitTest);
+  if (!aHint.isEmpty()) {
+    label->SetHint(aHint);
+    label->SetShowHint(true);
+  }
+  label->OnClick = OnClick;
+  label->OnDblClick = OnDblClick;
+  label->TagString = TagString;
+  return label;
 }
 
-TImageEx* TInfoItem::AddImageEx(float X, float Y, float Width, float Height, const QString& FileName) {
-  return infopanels::AddBodyImageEx(Rectangle.data(), X, Y, Width, Height, FileName);
+FmxImage* TRowItem::AddImage(float X, float Y, float Width, float Height, const QString& FileName) {
+  FmxImage* image = infopanels::AddBodyImage(Rectangle.data(), X, Y, Width, Height, FileName);
+  if (image) HasImage = true;
+  return image;
 }
 
-FmxLine* TInfoItem::AddLine() {
+TImageEx* TRowItem::AddImageEx(float X, float Y, float Width, float Height, const QString& FileName) {
+  TImageEx* image = infopanels::AddBodyImageEx(Rectangle.data(), X, Y, Width, Height, FileName);
+  if (image) HasImage = true;
+  return image;
+}
+
+FmxLine* TRowItem::AddLine() {
   return infopanels::AddBodyLine(Rectangle.data());
 }
 
-void TInfoItem::SetBackgroundColor(TAlphaColor aColor) {
+void TRowItem::SetBackgroundColor(TAlphaColor aColor) {
   if (!Rectangle) return;
   StartColor = aColor;
   infopanels::SetBodyFill(Rectangle.data(), aColor, StopColor);
 }
 
-void TInfoItem::SetSelectedColor(TAlphaColor aColor) {
+void TRowItem::SetSelectedColor(TAlphaColor aColor) {
   if (!Rectangle) return;
   StartColor = aColor;
   infopanels::SetBodyFill(Rectangle.data(), aColor, aColor);
 }
+
+void TRowItem::Draw() {
+  if (Rectangle) Rectangle->Repaint();
+}
+
+// --- TInfoItem (continued)
 
 void TInfoItem::SetSelected(bool Value) {
   if (FSelected == Value) return;
@@ -269,10 +291,6 @@ void TInfoItem::SetSelected(bool Value) {
     SetSelectedColor(SelectedColor);
   else
     SetBackgroundColor(StartColor);
-}
-
-void TInfoItem::Draw() {
-  if (Rectangle) Rectangle->Repaint();
 }
 
 // --- TInfoItems
@@ -346,7 +364,7 @@ void TInfoItems::SetSelected(TInfoItem* Value) {
 TListPanel::TListPanel(QObject* aOwner, FmxControl* aParent, float aLeft, float aTop, float aWidth,
                        float aHeight, TAlphaColor aStartColor, TAlphaColor aStopColor,
                        TAlphaColor aSelectedColor)
-    : Owner(aOwner), Parent(aParent), FLeft(aLeft), FTop(aTop), FWidth(aWidth), FHeight(aHeight) {
+    : TListBounds(aLeft, aTop, aWidth, aHeight), Owner(aOwner), Parent(aParent) {
   StartColor = aStartColor;
   StopColor = aStopColor;
   SelectedColor = infopanels::RowSelectedColor(aSelectedColor);
@@ -441,42 +459,44 @@ void TListPanel::SetSelected(TInfoItem* Value) {
   InfoItems->SetSelected(Value);
 }
 
-void TListPanel::ApplyBounds() {
+// --- TListBounds
+
+void TListBounds::ApplyBounds() {
   if (Rectangle) Rectangle->SetBounds(FLeft, FTop, FWidth, FHeight);
 }
 
-void TListPanel::SetLeft(float Value) {
+void TListBounds::SetLeft(float Value) {
   if (FLeft == Value) return;
   FLeft = Value;
   ApplyBounds();
 }
 
-void TListPanel::SetTop(float Value) {
+void TListBounds::SetTop(float Value) {
   if (FTop == Value) return;
   FTop = Value;
   ApplyBounds();
 }
 
-void TListPanel::SetWidth(float Value) {
+void TListBounds::SetWidth(float Value) {
   if (FWidth == Value) return;
   FWidth = Value;
   ApplyBounds();
 }
 
-void TListPanel::SetHeight(float Value) {
+void TListBounds::SetHeight(float Value) {
   if (FHeight == Value) return;
   FHeight = Value;
   ApplyBounds();
 }
 
-bool TListPanel::Visible() const {
+bool TListBounds::Visible() const {
   return Rectangle && Rectangle->Visible();
 }
 
-void TListPanel::SetVisible(bool Value) {
+void TListBounds::SetVisible(bool Value) {
   if (Rectangle) Rectangle->SetVisible(Value);
 }
 
-void TListPanel::Draw() {
+void TListBounds::Draw() {
   if (Rectangle) Rectangle->Repaint();
 }

@@ -58,36 +58,18 @@ class TRectangleExItem final : public FmxItem, public TRectangleEx {
   void PaintItem(FmxCanvas& Canvas, const QRectF& R) override { PaintRectangle(Canvas, R); }
 };
 
-// One row. Its events are raised with the row as sender (handlers take TInfoItem*).
-class TInfoItem : public TVisibleCollectionItem {
-  VELMORA_CLASS(TInfoItem, TVisibleCollectionItem)
+// What the rows of the kit's lists (TInfoItem, TMultiItem) share: the body in the list's item
+// view, the tags the views hang on a row, and how the body is filled, given images and lines.
+class TRowItem : public TVisibleCollectionItem {
+  VELMORA_CLASS(TRowItem, TVisibleCollectionItem)
  public:
-  explicit TInfoItem(TCollection* Collection);
-  ~TInfoItem() override;
-
-  TNotifyEvent OnClick;
-  TNotifyEvent OnDblClick;
-  TMouseEvent OnMouseDown;
-  TMouseMoveEvent OnMouseMove;
-  TMouseEvent OnMouseUp;
-  TNotifyEvent OnMouseEnter;
-  TNotifyEvent OnMouseLeave;
-
   bool Selected() const { return FSelected; }
-  // One selected row at most: selecting clears the collection's selection first.
-  void SetSelected(bool Value);
   bool Enabled() const { return FEnabled; }
-  // Only stores the flag; ArangeItems makes a disabled body let the mouse through.
-  void SetEnabled(bool Value) { FEnabled = Value; }
 
   QObject* Owner = nullptr;
-  TInfoItems* Parent = nullptr;
-  // The record behind the row (records are no QObjects).
-  TObject* ForeignObject = nullptr;
   QByteArray ForeignTagString;
   // The body; cleared when the body is freed.
   QPointer<TRectangleExItem> Rectangle;
-  FmxLabel* aLabel = nullptr;
   bool Visible = true;
   float Height = 0;
   bool IsGroup = false;
@@ -108,16 +90,9 @@ class TInfoItem : public TVisibleCollectionItem {
   QString TagString3;
   // The row's text for look-ups, set by the caller.
   QString Caption;
-  bool HasSubMenu = false;
+  // Whether an image was added to the body.
+  bool HasImage = false;
 
-  // Builds the body in the scroll box's item view: at (1, 1), the box's width - 3 wide, with the
-  // hover animations from aStartColor to aStopColor and back.
-  void Initialisize(QObject* aOwner, FmxScrollBox* aParent, float aHeight, TAlphaColor aStartColor,
-                    TAlphaColor aStopColor, TAlphaColor aSelectedColor);
-  // A label in the body, 24 high; hit-testable (with its hint) only when aHint is given.
-  FmxLabel* AddLabel(float X, float Y, float Width, const QString& Caption, const QString& Family, float Size,
-                     TAlphaColor Color, TFontStyles Style, TTextAlign HorzAlign, const QString& aHint,
-                     const TNotifyEvent& OnClick, const TNotifyEvent& OnDblClick, const QString& TagString);
   // An image in the body, loaded from FileName when that file exists.
   FmxImage* AddImage(float X, float Y, float Width, float Height, const QString& FileName);
   // The same as the kit's hit-testable image.
@@ -130,15 +105,59 @@ class TInfoItem : public TVisibleCollectionItem {
   void SetSelectedColor(TAlphaColor aColor);
   void Draw();
 
+ protected:
+  explicit TRowItem(TCollection* Collection) : TVisibleCollectionItem(Collection) {}
+  // A label in the body, 24 high, with its events and tag; it has a hint when aHint is given.
+  FmxLabel* CreateBodyLabel(float X, float Y, float Width, const QString& Caption, const QString& Family,
+                            float Size, TAlphaColor Color, TFontStyles Style, TTextAlign HorzAlign,
+                            const QString& aHint, bool HitTest, const TNotifyEvent& OnClick,
+                            const TNotifyEvent& OnDblClick, const QString& TagString);
+
+  bool FSelected = false;
+  bool FEnabled = true;
+};
+
+// One row. Its events are raised with the row as sender (handlers take TInfoItem*).
+class TInfoItem : public TRowItem {
+  VELMORA_CLASS(TInfoItem, TRowItem)
+ public:
+  explicit TInfoItem(TCollection* Collection);
+  ~TInfoItem() override;
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
+  // One selected row at most: selecting clears the collection's selection first.
+  void SetSelected(bool Value);
+  // Only stores the flag; ArangeItems makes a disabled body let the mouse through.
+  void SetEnabled(bool Value) { FEnabled = Value; }
+
+  TInfoItems* Parent = nullptr;
+  // The record behind the row (records are no QObjects).
+  TObject* ForeignObject = nullptr;
+  FmxLabel* aLabel = nullptr;
+  bool HasSubMenu = false;
+
+  // Builds the body in the scroll box's item view: at (1, 1), the box's width - 3 wide, with the
+  // hover animations from aStartColor to aStopColor and back.
+  void Initialisize(QObject* aOwner, FmxScrollBox* aParent, float aHeight, TAlphaColor aStartColor,
+                    TAlphaColor aStopColor, TAlphaColor aSelectedColor);
+  // A label in the body, 24 high; hit-testable (with its hint) only when aHint is given.
+  FmxLabel* AddLabel(float X, float Y, float Width, const QString& Caption, const QString& Family, float Size,
+                     TAlphaColor Color, TFontStyles Style, TTextAlign HorzAlign, const QString& aHint,
+                     const TNotifyEvent& OnClick, const TNotifyEvent& OnDblClick, const QString& TagString);
+
  private:
   friend class TInfoItems;
   void RectangleClick();
   void RectangleDblClick();
   void RectangleMouseEnter();
   void RectangleMouseLeave();
-
-  bool FSelected = false;
-  bool FEnabled = true;
 };
 
 class TInfoItems : public TVisibleCollection {
@@ -170,8 +189,42 @@ class TInfoItems : public TVisibleCollection {
   void SetSelected(TInfoItem* Value);
 };
 
+// The outer box of a list (TListPanel, TMultiList): its bounds kept as numbers and put on the
+// box, its visibility and its repaint.
+class TListBounds {
+ public:
+  float Left() const { return FLeft; }
+  float Top() const { return FTop; }
+  float Width() const { return FWidth; }
+  float Height() const { return FHeight; }
+  // A different value moves or sizes the box; the rows are not arranged again.
+  void SetLeft(float Value);
+  void SetTop(float Value);
+  void SetWidth(float Value);
+  void SetHeight(float Value);
+  bool Visible() const;
+  void SetVisible(bool Value);
+  void Draw();
+
+  // The outer box; cleared when the box is freed.
+  QPointer<TRectangleExWidget> Rectangle;
+
+ protected:
+  TListBounds(float aLeft, float aTop, float aWidth, float aHeight)
+      : FLeft(aLeft), FTop(aTop), FWidth(aWidth), FHeight(aHeight) {}
+  ~TListBounds() = default;
+
+  float FLeft = 0;
+  float FTop = 0;
+  float FWidth = 0;
+  float FHeight = 0;
+
+ private:
+  void ApplyBounds();
+};
+
 // The box is tagged with the panel (TagItem).
-class TListPanel : public TObject {
+class TListPanel : public TObject, public TListBounds {
  public:
   // The callers pass $FFFFFFFF, $FFF0FFFF and $FFC0C0C0; the rows take $FFF0F0F0 for the last.
   TListPanel(QObject* aOwner, FmxControl* aParent, float aLeft, float aTop, float aWidth, float aHeight,
@@ -195,24 +248,9 @@ class TListPanel : public TObject {
   TInfoItem* Selected() const;
   void SetSelected(TInfoItem* Value);
 
-  float Left() const { return FLeft; }
-  float Top() const { return FTop; }
-  float Width() const { return FWidth; }
-  float Height() const { return FHeight; }
-  // A different value moves or sizes the box; the rows are not arranged again.
-  void SetLeft(float Value);
-  void SetTop(float Value);
-  void SetWidth(float Value);
-  void SetHeight(float Value);
-  bool Visible() const;
-  void SetVisible(bool Value);
-  void Draw();
-
   QObject* Owner = nullptr;
   FmxControl* Parent = nullptr;
   QObject* ForeignObject = nullptr;
-  // The outer box; cleared when the box is freed.
-  QPointer<TRectangleExWidget> Rectangle;
   QPointer<FmxScrollBox> ScrollBox;
   TInfoItems* InfoItems = nullptr;
   TAlphaColor StartColor = 0;
@@ -222,14 +260,6 @@ class TListPanel : public TObject {
   // Added to the rows' width.
   float YOffset = 0;
   QPointer<FmxShadowEffect> ShadowEffect;
-
- private:
-  void ApplyBounds();
-
-  float FLeft = 0;
-  float FTop = 0;
-  float FWidth = 0;
-  float FHeight = 0;
 };
 
 namespace infopanels {
