@@ -26,6 +26,11 @@ std::function<void(TfrmPassword&)>& modalAnswerer() {
 
 constexpr int MinimumPasswordLength = 8;
 
+// The length as the user sees it: a character outside the BMP is one, not two UTF-16 units.
+qsizetype characterCount(const QString& Text) {
+  return Text.toUcs4().size();
+}
+
 QLineEdit* passwordEdit(QWidget* Parent, int Top) {
   auto* edit = new QLineEdit(Parent);
   edit->setGeometry(8, Top, 311, 24);
@@ -114,13 +119,13 @@ void TfrmPassword::CheckOk() {
   switch (PasswordMode) {
     case TPasswordMode::PasswordModeNew:
       ok = Edit1->text() == Edit2->text() &&
-           (Edit1->text().isEmpty() || Edit1->text().size() >= MinimumPasswordLength);
+           (Edit1->text().isEmpty() || characterCount(Edit1->text()) >= MinimumPasswordLength);
       break;
     case TPasswordMode::PasswordModeExist:
       ok = SameSecret(Edit1->text().toUtf8(), ExistPassword.toUtf8());
       break;
     case TPasswordMode::PasswordModeTry:
-      ok = Edit1->text().size() >= MinimumPasswordLength;
+      ok = characterCount(Edit1->text()) >= MinimumPasswordLength;
       break;
   }
   actTake->setEnabled(ok);

@@ -296,3 +296,40 @@ TEST(PasswortDialog, TryPasswortNeedsEightCharacters) {
   EXPECT_EQ(seen, (QList<bool>{false, true}));
   EXPECT_EQ(entered, QStringLiteral("12345678"));
 }
+
+// The minimum counts characters as the user sees them: a character outside the BMP (two UTF-16
+// units) counts once, in both modes that check the length.
+TEST(PasswortDialog, TheMinimumCountsCharactersNotUtf16Units) {
+  // U+1F511 (key), two UTF-16 units each.
+  const QString key = QString::fromUcs4(U"\U0001F511");
+  struct Case {
+    QString Text;
+    bool Enabled;
+  };
+  const Case cases[] = {
+      {key.repeated(4), false},                 // 8 units, 4 characters
+      {key.repeated(7), false},                 // 14 units, 7 characters
+      {key.repeated(8), true},                  // 8 characters
+      {QStringLiteral("abcdef") + key, false},  // 8 units, 7 characters
+      {QStringLiteral("abcdef") + key.repeated(2), true},
+  };
+  for (const bool tryMode : {false, true}) {
+    QList<bool> seen;
+    PasswortAnswers answers([&](TfrmPassword& d) {
+      for (const Case& c : cases) {
+        d.Edit1->setText(c.Text);
+        d.Edit2->setText(c.Text);
+        seen << d.actTake->isEnabled();
+      }
+      d.actCancel->trigger();
+    });
+    QString entered;
+    if (tryMode)
+      DialogManager->TryPasswort(entered, QStringLiteral("Passwort:"));
+    else
+      DialogManager->GetPasswort(QString(), entered, QStringLiteral("Neues Passwort:"));
+    ASSERT_EQ(seen.size(), int(std::size(cases))) << "try mode " << tryMode;
+    for (size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_EQ(seen[int(i)], cases[i].Enabled) << "try mode " << tryMode << ", case " << i;
+  }
+}
