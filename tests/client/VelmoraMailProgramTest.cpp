@@ -20,6 +20,7 @@
 
 #include "ShellUtils.h"
 #include "TestSupport.h"
+#include "Xdotool.h"
 
 namespace {
 
@@ -29,20 +30,6 @@ const QString kActivated = QStringLiteral("TfrmMain... von einem weiteren Start 
 void SaveScreen(const QString& Name) {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     screen->grabWindow(0).save(QDir::current().absoluteFilePath(Name));
-}
-
-// Runs xdotool; its standard output, or a null array when it failed or took too long.
-QByteArray Xdotool(const QStringList& Arguments, int TimeoutMs = 20000) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), Arguments);
-  if (!p.waitForFinished(TimeoutMs)) {
-    p.kill();
-    p.waitForFinished(2000);
-    return QByteArray();
-  }
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QByteArray();
-  QByteArray out = p.readAllStandardOutput();
-  return out.isNull() ? QByteArray("") : out;
 }
 
 class VelmoraMailProgram : public ::testing::Test {
@@ -85,13 +72,13 @@ class VelmoraMailProgram : public ::testing::Test {
   // The main window's X11 geometry, once the program has shown it.
   static QRect MainWindowGeometry(QProcess* Program) {
     const QByteArray id =
-        Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--pid"), QString::number(Program->processId()), QStringLiteral("--name"),
-                 QStringLiteral("^Velmora Mail$")})
+        XdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--pid"), QString::number(Program->processId()),
+                       QStringLiteral("--name"), QStringLiteral("^Velmora Mail$")})
             .trimmed();
     if (id.isEmpty()) return QRect();
-    const QByteArray shell = Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                      QString::fromLatin1(id.split('\n').first())});
+    const QByteArray shell = XdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                            QString::fromLatin1(id.split('\n').first())});
     QHash<QByteArray, int> values;
     for (const QByteArray& line : shell.split('\n')) {
       const int eq = line.indexOf('=');
@@ -160,17 +147,17 @@ TEST_F(VelmoraMailProgram, RunsOnceWritesItsLogAndBringsItselfForwardForASecondS
   ASSERT_TRUE(second->waitForStarted(10000));
   // The single-instance message is a box with the program's name as caption; Enter closes it.
   const QString box = QString::fromLatin1(
-      Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-               QStringLiteral("--pid"), QString::number(second->processId()), QStringLiteral("--name"),
-               QStringLiteral("^VelmoraMail$")})
+      XdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(second->processId()), QStringLiteral("--name"),
+                     QStringLiteral("^VelmoraMail$")})
           .trimmed());
   EXPECT_FALSE(box.isEmpty());
   SaveScreen(QStringLiteral("client-second-start.png"));
   const QByteArray answered =
-      Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-               QStringLiteral("--pid"), QString::number(second->processId()), QStringLiteral("--name"),
-               QStringLiteral("^VelmoraMail$"), QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-               QStringLiteral("key"), QStringLiteral("Return")});
+      XdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(second->processId()), QStringLiteral("--name"),
+                     QStringLiteral("^VelmoraMail$"), QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                     QStringLiteral("key"), QStringLiteral("Return")});
   EXPECT_FALSE(answered.isNull());
   ASSERT_TRUE(second->waitForFinished(20000));
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMoveEvent>
-#include <QProcess>
 #include <QTest>
 #include <memory>
 
@@ -15,21 +14,9 @@
 #include "FmxForms.h"
 #include "MyControlsDart.h"
 #include "MyControlsUtils.h"
+#include "Xdotool.h"
 
 namespace {
-
-bool Xdotool(const QStringList& Arguments) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), Arguments);
-  if (!p.waitForFinished(5000)) return false;
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QStringList Args(std::initializer_list<QVariant> Values) {
-  QStringList list;
-  for (const QVariant& v : Values) list << v.toString();
-  return list;
-}
 
 // The program's main window: its moves take the open drop-downs along.
 class MainWindow : public QMainWindow {
@@ -75,7 +62,8 @@ TEST_F(ComboPanelsUnderX11, TypingReachesTheEditWhileTheListIsOpenAndTheListFoll
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 3000));
   const QPoint inEdit = combo->EditEx->mapToGlobal(QPoint(40, 10));
-  ASSERT_TRUE(Xdotool(Args({"mousemove", inEdit.x(), inEdit.y(), "click", "--repeat", 2, "--delay", 80, 1})));
+  ASSERT_TRUE(
+      Xdotool(XdotoolArgs({"mousemove", inEdit.x(), inEdit.y(), "click", "--repeat", 2, "--delay", 80, 1})));
   ASSERT_TRUE(QTest::qWaitFor([&] { return combo->Expanded(); }, 3000));
   TfrmFlying* flying = combo->frmFlying;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(flying, 3000));
@@ -83,7 +71,7 @@ TEST_F(ComboPanelsUnderX11, TypingReachesTheEditWhileTheListIsOpenAndTheListFoll
             QRect(combo->RectangleEdit->mapToGlobal(QPoint(0, 25)), QSize(220, 5 * 21 + 3)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return combo->EditEx->hasFocus(); }, 3000));
 
-  ASSERT_TRUE(Xdotool(Args({"type", "--delay", 30, "abc"})));
+  ASSERT_TRUE(Xdotool(XdotoolArgs({"type", "--delay", 30, "abc"})));
   EXPECT_TRUE(QTest::qWaitFor([&] { return combo->EditEx->Text() == QLatin1String("abc"); }, 3000))
       << combo->EditEx->Text().toStdString();
   EXPECT_GE(changes, 3);
@@ -92,7 +80,7 @@ TEST_F(ComboPanelsUnderX11, TypingReachesTheEditWhileTheListIsOpenAndTheListFoll
   EXPECT_TRUE(flying->isVisible());
 
   // The arrow keys and Enter, pressed for real, choose a row of the open list.
-  ASSERT_TRUE(Xdotool(Args({"key", "--delay", 30, "Down", "Down", "Return"})));
+  ASSERT_TRUE(Xdotool(XdotoolArgs({"key", "--delay", 30, "Down", "Down", "Return"})));
   ASSERT_TRUE(QTest::qWaitFor([&] { return clicked.size() == 1; }, 3000));
   EXPECT_EQ(clicked[0]->Caption, QStringLiteral("Zeile 1"));
   EXPECT_EQ(combo->EditEx->Text(), QStringLiteral("Zeile 1"));
@@ -100,8 +88,8 @@ TEST_F(ComboPanelsUnderX11, TypingReachesTheEditWhileTheListIsOpenAndTheListFoll
   // Moving the window by (40, 25) moves the open list by the same distance.
   const QPoint listBefore = flying->pos();
   const QPoint windowBefore = window->pos();
-  ASSERT_TRUE(Xdotool(Args({"windowmove", static_cast<qulonglong>(window->winId()), windowBefore.x() + 40,
-                            windowBefore.y() + 25})));
+  ASSERT_TRUE(Xdotool(XdotoolArgs({"windowmove", static_cast<qulonglong>(window->winId()),
+                                   windowBefore.x() + 40, windowBefore.y() + 25})));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->pos() == windowBefore + QPoint(40, 25); }, 3000))
       << window->pos().x() << "," << window->pos().y();
   EXPECT_TRUE(QTest::qWaitFor([&] { return flying->pos() == listBefore + QPoint(40, 25); }, 3000))
@@ -118,7 +106,7 @@ TEST_F(ComboPanelsUnderX11, TheMenuLandsAtThePointerLessTheFormsOriginPlusTheOff
     menu.AddItemSmall(QStringLiteral("Befehl %1").arg(i), QByteArray::number(i), i, nullptr);
   menu.ArangeItems();
   const QPoint pointer = central->mapToGlobal(QPoint(420, 260));
-  ASSERT_TRUE(Xdotool(Args({"mousemove", pointer.x(), pointer.y()})));
+  ASSERT_TRUE(Xdotool(XdotoolArgs({"mousemove", pointer.x(), pointer.y()})));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == pointer; }, 3000));
   menu.Popup();
   EXPECT_TRUE(menu.Visible());

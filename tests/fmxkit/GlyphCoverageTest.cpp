@@ -16,92 +16,6 @@
 
 namespace {
 
-// The shared image list of the views loads these, with ".png", in this order.
-const char* const kViewImageList[] = {"arrow_left_blue",
-                                      "arrow_right_blue",
-                                      "heute",
-                                      "VLine",
-                                      "KaMod3",
-                                      "KaMod4",
-                                      "KaMod5",
-                                      "KaMod6",
-                                      "KaMod7",
-                                      "KaMod8",
-                                      "calender",
-                                      "mail",
-                                      "Geburtstag",
-                                      "PfeilUntenBlau",
-                                      "Palme",
-                                      "goblet_gold",
-                                      "goblet_silver",
-                                      "KaMod9",
-                                      "folder",
-                                      "folder_add",
-                                      "folder_delete",
-                                      "folder_edit",
-                                      "mail_into",
-                                      "gear",
-                                      "scroll2_edit",
-                                      "mail_forward",
-                                      "garbage",
-                                      "spam",
-                                      "sign_forbidden",
-                                      "mail_out",
-                                      "mail_forward",
-                                      "mail_forward_all",
-                                      "mail_received",
-                                      "mail_information",
-                                      "mail_answhered",
-                                      "eyeglasses",
-                                      "eyeglasses-minus",
-                                      "scroll2_edit",
-                                      "printer",
-                                      "Data",
-                                      "Copy",
-                                      "check2",
-                                      "Kalender",
-                                      "document_edit",
-                                      "businesspeople2",
-                                      "paperclip",
-                                      "AusrufezeichenRot",
-                                      "calendar",
-                                      "chart_column",
-                                      "save",
-                                      "floppy_disks",
-                                      "bullet_ball_yellow",
-                                      "calendars",
-                                      "calendar_new",
-                                      "DeleteMini",
-                                      "server_mail",
-                                      "cabinet_open",
-                                      "bullet_square_glass_blue",
-                                      "Arrow",
-                                      "ArrowGreen",
-                                      "DartDown",
-                                      "DartUp",
-                                      "user",
-                                      "Cross",
-                                      "pencil",
-                                      "element_add",
-                                      "table_add",
-                                      "table_delete",
-                                      "table_column_add",
-                                      "table_column_delete",
-                                      "table_row_add",
-                                      "table_row_delete",
-                                      "table_row",
-                                      "table_edit",
-                                      "code",
-                                      "code_delete",
-                                      "palme",
-                                      "Cancel",
-                                      "DeleteMiniGray",
-                                      "BlueDartLeft",
-                                      "BlueDartRight",
-                                      "BlueDartLeftMini",
-                                      "BlueDartRightMini",
-                                      "DartRight"};
-
 // The kit's glyphs, the main menu, tool bars and status lamps of the main form, and the darts
 // that the drop-downs name without the folder.
 const char* const kNamedGlyphs[] = {"Kalender.png",
@@ -163,9 +77,10 @@ TEST(GlyphCoverage, EveryGlyphTheClientNamesHasARowAndAFile) {
   for (const char* expected : {"mail_into.png", "spam.png", "scroll2_edit.png", "gear.png", "folder.png"})
     EXPECT_TRUE(folderIcons.contains(QString::fromLatin1(expected))) << expected;
   names += folderIcons;
-  for (const char* name : kViewImageList) names.insert(QString::fromLatin1(name) + QStringLiteral(".png"));
+  for (const char* name : testsupport::kViewImageList)
+    names.insert(QString::fromLatin1(name) + QStringLiteral(".png"));
   for (const char* name : kNamedGlyphs) names.insert(QString::fromLatin1(name));
-  EXPECT_EQ(std::size(kViewImageList), 84u);
+  EXPECT_EQ(std::size(testsupport::kViewImageList), 84u);
 
   const QMap<QString, QString> rows = testsupport::glyphTableRows();
   ASSERT_FALSE(rows.isEmpty());

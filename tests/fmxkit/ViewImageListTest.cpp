@@ -11,6 +11,7 @@
 
 #include "Defines.h"
 #include "FmxImageList.h"
+#include "GlyphTableRows.h"
 #include "LocalFolderUtils.h"
 #include "MailKontenTblUtils.h"
 #include "ViewImageListUtils.h"
@@ -18,90 +19,11 @@
 namespace {
 
 // The files of the list in their order, as the views' glyph table has them.
-const QStringList kFiles = {"arrow_left_blue",
-                            "arrow_right_blue",
-                            "heute",
-                            "VLine",
-                            "KaMod3",
-                            "KaMod4",
-                            "KaMod5",
-                            "KaMod6",
-                            "KaMod7",
-                            "KaMod8",
-                            "calender",
-                            "mail",
-                            "Geburtstag",
-                            "PfeilUntenBlau",
-                            "Palme",
-                            "goblet_gold",
-                            "goblet_silver",
-                            "KaMod9",
-                            "folder",
-                            "folder_add",
-                            "folder_delete",
-                            "folder_edit",
-                            "mail_into",
-                            "gear",
-                            "scroll2_edit",
-                            "mail_forward",
-                            "garbage",
-                            "spam",
-                            "sign_forbidden",
-                            "mail_out",
-                            "mail_forward",
-                            "mail_forward_all",
-                            "mail_received",
-                            "mail_information",
-                            "mail_answhered",
-                            "eyeglasses",
-                            "eyeglasses-minus",
-                            "scroll2_edit",
-                            "printer",
-                            "Data",
-                            "Copy",
-                            "check2",
-                            "Kalender",
-                            "document_edit",
-                            "businesspeople2",
-                            "paperclip",
-                            "AusrufezeichenRot",
-                            "calendar",
-                            "chart_column",
-                            "save",
-                            "floppy_disks",
-                            "bullet_ball_yellow",
-                            "calendars",
-                            "calendar_new",
-                            "DeleteMini",
-                            "server_mail",
-                            "cabinet_open",
-                            "bullet_square_glass_blue",
-                            "Arrow",
-                            "ArrowGreen",
-                            "DartDown",
-                            "DartUp",
-                            "user",
-                            "Cross",
-                            "pencil",
-                            "element_add",
-                            "table_add",
-                            "table_delete",
-                            "table_column_add",
-                            "table_column_delete",
-                            "table_row_add",
-                            "table_row_delete",
-                            "table_row",
-                            "table_edit",
-                            "code",
-                            "code_delete",
-                            "palme",
-                            "Cancel",
-                            "DeleteMiniGray",
-                            "BlueDartLeft",
-                            "BlueDartRight",
-                            "BlueDartLeftMini",
-                            "BlueDartRightMini",
-                            "DartRight"};
+const QStringList kFiles = [] {
+  QStringList files;
+  for (const char* name : testsupport::kViewImageList) files << QString::fromLatin1(name);
+  return files;
+}();
 
 // Every index variable with the file it names, in the list's order (files 19 to 84).
 const std::pair<int*, const char*> kVariables[] = {

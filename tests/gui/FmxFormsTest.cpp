@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "FmxForms.h"
 #include "FmxShapes.h"
 #include "FormRegistry.h"
+#include "Xdotool.h"
 
 namespace {
 
@@ -33,14 +33,6 @@ std::unique_ptr<FmxForm> MakeWindow(const QRect& Geometry) {
 
 bool WaitExposed(QWidget* W) {
   return QTest::qWaitForWindowExposed(W, 3000);
-}
-
-// Runs xdotool with the arguments; true when it ran and succeeded.
-bool Xdotool(const QStringList& Arguments) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), Arguments);
-  if (!p.waitForFinished(5000)) return false;
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 }  // namespace
@@ -228,8 +220,7 @@ TEST(WindowsUnderX11, PopupClosesOnAClickOutside) {
   EXPECT_EQ(popup->pos(), anchor->mapToGlobal(QPoint(0, 24)));
 
   const QPoint outside = main->mapToGlobal(QPoint(450, 300));
-  ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(outside.x()),
-                       QString::number(outside.y()), QStringLiteral("click"), QStringLiteral("1")}));
+  ASSERT_TRUE(ClickAt(outside));
   EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 3000));
   EXPECT_TRUE(closed);
 }
