@@ -2,10 +2,12 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleHints>
 #include <cmath>
 
 #include "FmxAnimations.h"
@@ -14,6 +16,14 @@
 #include "FmxStyleBook.h"
 
 namespace {
+
+// The last left press that any control took (press or double click): its time and kind, and
+// whether it counted as a double click. Qt pairs two presses into a double click by time and
+// place alone, whichever widget took the first one.
+bool g_leftPressSeen = false;
+ulong g_leftPressTime = 0;
+QEvent::Type g_leftPressType = QEvent::None;
+bool g_leftPressDouble = false;
 
 int roundEdge(qreal V) {
   return static_cast<int>(std::lround(V));
@@ -435,8 +445,29 @@ bool FmxControl::HandleEvent(QEvent* Event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       auto* mouse = static_cast<QMouseEvent*>(Event);
-      const bool dbl = Event->type() == QEvent::MouseButtonDblClick;
-      if (mouse->button() == Qt::LeftButton && !dbl) m_leftPressed = true;
+      bool dbl = Event->type() == QEvent::MouseButtonDblClick;
+      if (mouse->button() == Qt::LeftButton) {
+        // A double click whose first press went to another control (one freed meanwhile at the
+        // same place, say) is this control's first press: as under Windows, where a double
+        // click needs both clicks in one window, it presses and clicks.
+        const ulong time = mouse->timestamp();
+        if (g_leftPressSeen && time == g_leftPressTime && Event->type() == g_leftPressType) {
+          // The same press passed on to the parent: it counts as it did for the child.
+          dbl = g_leftPressDouble;
+        } else {
+          if (dbl && g_leftPressSeen &&
+              time - g_leftPressTime <= ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+              !(m_leftPressSeen && m_leftPressTime == g_leftPressTime))
+            dbl = false;
+          g_leftPressSeen = true;
+          g_leftPressTime = time;
+          g_leftPressType = Event->type();
+          g_leftPressDouble = dbl;
+        }
+        m_leftPressSeen = true;
+        m_leftPressTime = time;
+        if (!dbl) m_leftPressed = true;
+      }
       const QPointF p = mouse->position();
       if (OnMouseDown)
         OnMouseDown(this, Fmx::mouseButton(mouse->button()),

@@ -217,6 +217,10 @@ class FmxControl : public TObject {
   bool m_isMouseOver = false;
   bool m_isFocused = false;
   bool m_leftPressed = false;
+  // The time of this control's last left press, to tell its own double clicks from presses
+  // that Qt paired with another control's.
+  bool m_leftPressSeen = false;
+  ulong m_leftPressTime = 0;
   bool m_applying = false;
   bool m_realigning = false;
   bool m_freed = false;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <memory>
@@ -15,20 +14,9 @@
 #include "MyControlsCalendar.h"
 #include "MyControlsDart.h"
 #include "MyControlsUtils.h"
+#include "Xdotool.h"
 
 namespace {
-
-bool Xdotool(const QStringList& Arguments) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), Arguments);
-  if (!p.waitForFinished(5000)) return false;
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-bool ClickAt(const QPoint& Global) {
-  return Xdotool({QStringLiteral("mousemove"), QString::number(Global.x()), QString::number(Global.y()),
-                  QStringLiteral("click"), QStringLiteral("1")});
-}
 
 class DatePopupUnderX11 : public ::testing::Test {
  protected:
@@ -101,12 +89,8 @@ TEST_F(DatePopupUnderX11, AClickOnTheArrowWhileOpenOnlyClosesThePopup) {
   EXPECT_FALSE(field->PopupForm);
   EXPECT_FALSE(field->Expanded());
   EXPECT_TRUE(field->DartControlEx->Collapsed());
+  // The next click opens it again; the field is freed with its pop-up open.
   OpenByArrow();
-  // Closed again by the arrow: a field freed while its pop-up is open leaves the next real
-  // click on a new field's arrow unanswered under X11, which the next test would trip over.
-  open = field->PopupForm;
-  ASSERT_TRUE(ClickAt(ArrowCentre()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 3000));
 }
 
 TEST_F(DatePopupUnderX11, AClickOnADayChoosesIt) {

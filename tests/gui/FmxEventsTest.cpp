@@ -2,6 +2,8 @@
 // codes that a handler may swallow, focus, double clicks, enter and leave, painting, hints.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <memory>
 
@@ -139,6 +141,52 @@ TEST(FmxEvents, FocusDoubleClickEnterLeavePaintAndHintReachTheHandlers) {
   EXPECT_TRUE(rect->Widget()->toolTip().isEmpty());
   rect->SetShowHint(true);
   EXPECT_EQ(rect->Widget()->toolTip(), QStringLiteral("Posteingang"));
+}
+
+// Qt pairs two presses into a double click by time and place alone. A control whose first press
+// it is (one made at the place of a control freed after the first click, as when a form and its
+// drop-down are made anew) gets a plain press and its click; its own second press stays a double
+// click.
+TEST(FmxEvents, ADoubleClickWhoseFirstPressWentToAnotherControlIsThisControlsClick) {
+  auto form = std::make_unique<FmxRectangleWidget>();
+  form->SetSize(300, 200);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  QWindow* window = form->windowHandle();
+  const QPoint at(50, 40);
+  // QTest moves its clock past the double-click time after each release; a user's next click
+  // comes 100 ms later.
+  const auto soon = [] {
+    QTest::lastMouseTimestamp -= QGuiApplication::styleHints()->mouseDoubleClickInterval() - 100;
+  };
+  QStringList seen;
+  const auto watch = [&seen](FmxControl* Control, const QString& Name) {
+    Control->OnMouseDown = [&seen, Name](FmxControl*, TMouseButton, TShiftState S, float, float) {
+      seen << Name + (S.testFlag(ssDouble) ? QStringLiteral(" down double") : QStringLiteral(" down"));
+    };
+    Control->OnClick = [&seen, Name](FmxControl*) { seen << Name + QStringLiteral(" click"); };
+    Control->OnDblClick = [&seen, Name](FmxControl*) { seen << Name + QStringLiteral(" dblclick"); };
+  };
+
+  auto* old = FmxRectangle::Create(form.get());
+  old->SetBounds(20, 20, 100, 40);
+  watch(old, QStringLiteral("old"));
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  delete old;
+  auto* fresh = FmxRectangle::Create(form.get());
+  fresh->SetBounds(20, 20, 100, 40);
+  watch(fresh, QStringLiteral("new"));
+  soon();
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  EXPECT_EQ(seen, QStringList({"old down", "old click", "new down", "new click"}));
+  // Qt makes no double click of the next press (it made one of the last); the one after is
+  // the new control's own double click.
+  seen.clear();
+  soon();
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  soon();
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  EXPECT_EQ(seen, QStringList({"new down", "new click", "new down double", "new dblclick"}));
 }
 
 }  // namespace
