@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 #include <memory>
 
@@ -14,20 +13,9 @@
 #include "FmxForms.h"
 #include "MyControlsDart.h"
 #include "MyControlsUtils.h"
+#include "Xdotool.h"
 
 namespace {
-
-bool Xdotool(const QStringList& Arguments) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), Arguments);
-  if (!p.waitForFinished(5000)) return false;
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-bool ClickAt(const QPoint& Global) {
-  return Xdotool({QStringLiteral("mousemove"), QString::number(Global.x()), QString::number(Global.y()),
-                  QStringLiteral("click"), QStringLiteral("1")});
-}
 
 QPoint CentreOf(FmxControl* Control) {
   QWidget* w = Control->Widget();
