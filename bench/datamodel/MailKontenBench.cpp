@@ -9,38 +9,16 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "BenchMails.h"
 #include "MailKontenTblUtils.h"
 
 namespace {
-
-void fill(TMailKonten& konten, int mails) {
-  TMailKonto* konto = konten.Add();
-  konto->SetMailAdresse("ich@example.org");
-  konto->LocalFolders()->SearchOrCreateFolder(nullptr, "INBOX", QString());
-  for (int i = 0; i < mails; ++i) {
-    TMail* m = konto->Mails()->Add();
-    m->SetCreatedAt("Mon, 12 Feb 2024 10:" + QByteArray::number(i % 60) + ":00 +0100");
-    m->SetFrom(QStringLiteral("J\u00FCrgen M\u00FCller %1 <absender%1@example.org>").arg(i % 977));
-    m->SetDest(QStringLiteral("ich@example.org"));
-    m->SetSubject(QStringLiteral("Re: Angebot Nr. %1 f\u00FCr das n\u00E4chste Quartal").arg(i));
-    m->SetUIDL("UIDL" + QByteArray::number(i));
-    m->SetMessageID("<" + QByteArray::number(i) + ".1234567890@mail.example.org>");
-    m->SetErsteTextZeile(QStringLiteral("Sehr geehrte Damen und Herren, anbei das Angebot"));
-    m->SetMailState(MailStateReceived);
-    m->SetIndyDate(46000.5 + i / 1000.0);
-    m->SetSizeTotal(1000 + i);
-    m->SetIMAPMailBox("INBOX");
-    m->SetIMAPUID(QString::number(i));
-    m->Froms()->AddAddress(m->From());
-    m->Receivers()->AddAddress(m->Dest());
-  }
-}
 
 // The periodic save of a table that was loaded or saved before: the mails have shown their
 // identities already (new mails draw theirs when first read) and the file exists.
 void BM_SaveMailKonten(benchmark::State& state) {
   TMailKonten konten;
-  fill(konten, int(state.range(0)));
+  bench::fillMailKonten(konten, int(state.range(0)));
   QTemporaryDir dir;
   const QString file = dir.filePath("MailKonten.bin");
   if (!konten.SaveToFile(file)) state.SkipWithError("save failed");
@@ -62,7 +40,7 @@ void BM_LoadMailKonten(benchmark::State& state) {
   const QString file = dir.filePath("MailKonten.bin");
   {
     TMailKonten konten;
-    fill(konten, int(state.range(0)));
+    bench::fillMailKonten(konten, int(state.range(0)));
     konten.SaveToFile(file);
   }
   const qint64 fileSize = QFile(file).size();
@@ -90,7 +68,7 @@ BENCHMARK(BM_LoadMailKonten)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->
 // does. Without the two processes and TLS.
 void BM_MergeMailRecords(benchmark::State& state) {
   TMailKonten konten;
-  fill(konten, 100000);
+  bench::fillMailKonten(konten, 100000);
   TMails* mails = konten.GetItem(0)->Mails();
   std::vector<QByteArray> records;
   for (int i = 0; i < int(state.range(0)); ++i) {
