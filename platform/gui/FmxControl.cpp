@@ -455,7 +455,8 @@ bool FmxControl::HandleEvent(QEvent* Event) {
           // The same press passed on to the parent: it counts as it did for the child.
           dbl = g_leftPressDouble;
         } else {
-          if (dbl && g_leftPressSeen &&
+          // Qt pairs a double click with the plain press before it, never with a double click.
+          if (dbl && g_leftPressSeen && g_leftPressType == QEvent::MouseButtonPress &&
               time - g_leftPressTime <= ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
               !(m_leftPressSeen && m_leftPressTime == g_leftPressTime))
             dbl = false;
