@@ -109,6 +109,7 @@ TMailServerSocket::~TMailServerSocket() {
     WSocket = nullptr;
     return;
   }
+  delete FMXImage.data();
   if (FLoginTimer) FLoginTimer->stop();
   if (WSocket) {
     QObject::disconnect(WSocket, nullptr, nullptr, nullptr);

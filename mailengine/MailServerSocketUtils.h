@@ -7,6 +7,7 @@
 // the service's.
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -67,6 +68,10 @@ class TMailServerSocket : public TVisibleCollectionItem {
   qint32 SocketMessageCounter = 0;
   qint32 LastMailMessageIndex = -1;
   bool VomServerAbgelehnt = false;
+  // The client's lamp of this link (a widget of its main form; the engine knows it only as an
+  // object). The entry frees it when it goes, so no lamp outlives its entry; when the form
+  // went first, the slot is already empty.
+  QPointer<QObject> FMXImage;
   // How long the server may take to accept the login (tests shorten it).
   int LoginTimeoutMs = MailServerLinkLoginTimeoutMs;
 

@@ -281,27 +281,30 @@ bool AnsweringDialogService::InputQuery(const QString& Caption, const QString& P
   return true;
 }
 
-bool AnsweringDialogService::OpenFile(const QString& Caption, const QString& Directory, const QString&,
+bool AnsweringDialogService::OpenFile(const QString& Caption, const QString& Directory, const QString& Filter,
                                       QString& FileName, QWidget*) {
-  DialogQuestion q{DialogQuestion::Kind::OpenFile, Caption, Directory, TMsgDlgType::mtCustom, {}, FileName};
+  DialogQuestion q{
+      DialogQuestion::Kind::OpenFile, Caption, Directory, TMsgDlgType::mtCustom, {}, FileName, Filter};
   Answer a;
   if (!Next(q, a) || !a.Accepted) return false;
   FileName = a.Text;
   return true;
 }
 
-bool AnsweringDialogService::OpenFiles(const QString& Caption, const QString& Directory, const QString&,
-                                       QStringList& FileNames, QWidget*) {
-  DialogQuestion q{DialogQuestion::Kind::OpenFiles, Caption, Directory, TMsgDlgType::mtCustom, {}, QString()};
+bool AnsweringDialogService::OpenFiles(const QString& Caption, const QString& Directory,
+                                       const QString& Filter, QStringList& FileNames, QWidget*) {
+  DialogQuestion q{
+      DialogQuestion::Kind::OpenFiles, Caption, Directory, TMsgDlgType::mtCustom, {}, QString(), Filter};
   Answer a;
   if (!Next(q, a) || !a.Accepted) return false;
   FileNames = a.Files;
   return true;
 }
 
-bool AnsweringDialogService::SaveFile(const QString& Caption, const QString& Directory, const QString&,
+bool AnsweringDialogService::SaveFile(const QString& Caption, const QString& Directory, const QString& Filter,
                                       QString& FileName, QWidget*) {
-  DialogQuestion q{DialogQuestion::Kind::SaveFile, Caption, Directory, TMsgDlgType::mtCustom, {}, FileName};
+  DialogQuestion q{
+      DialogQuestion::Kind::SaveFile, Caption, Directory, TMsgDlgType::mtCustom, {}, FileName, Filter};
   Answer a;
   if (!Next(q, a) || !a.Accepted) return false;
   FileName = a.Text;
@@ -310,7 +313,7 @@ bool AnsweringDialogService::SaveFile(const QString& Caption, const QString& Dir
 
 bool AnsweringDialogService::SelectFolder(const QString& Caption, const QString& Root, QString& Folder,
                                           QWidget*) {
-  DialogQuestion q{DialogQuestion::Kind::Folder, Caption, Root, TMsgDlgType::mtCustom, {}, Folder};
+  DialogQuestion q{DialogQuestion::Kind::Folder, Caption, Root, TMsgDlgType::mtCustom, {}, Folder, QString()};
   Answer a;
   if (!Next(q, a) || !a.Accepted) return false;
   Folder = a.Text;
@@ -323,7 +326,8 @@ bool AnsweringDialogService::SelectFont(QFont& Font, QWidget*) {
                    QString(),
                    TMsgDlgType::mtCustom,
                    {},
-                   Font.family()};
+                   Font.family(),
+                   QString()};
   Answer a;
   if (!Next(q, a) || !a.Accepted) return false;
   Font = a.Font;

@@ -27,6 +27,8 @@ struct DialogQuestion {
   TMsgDlgButtons Buttons;
   // The value, file name, folder or font name the question started with.
   QString Initial;
+  // The filter of a file question, in the VCL form.
+  QString Filter;
 };
 
 class DialogService {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <functional>
@@ -548,5 +549,28 @@ TEST(MailServerLinkTable, LookUpsAndMirror) {
   EXPECT_EQ(mirror.MergeBytes("kein Datensatz", added), nullptr);
 
   links.DeleteMailServerSocketOfMailServer(server);
+  EXPECT_EQ(links.Count(), 0);
+}
+
+TEST(MailServerLinkTable, AnEntryFreesItsLampWithItself) {
+  TMailServers servers;
+  TMailServer* first = servers.Add();
+  TMailServer* second = servers.Add();
+  TMailServerSockets links;
+  links.MailServerTable = &servers;
+  TMailServerSocket* firstLink = links.AddEx(first);
+  TMailServerSocket* secondLink = links.AddEx(second);
+  QPointer<QObject> firstLamp = new QObject;
+  firstLink->FMXImage = firstLamp.data();
+  // A lamp freed before its entry (its form went first) leaves an empty slot behind.
+  auto* secondLamp = new QObject;
+  secondLink->FMXImage = secondLamp;
+  delete secondLamp;
+  EXPECT_TRUE(secondLink->FMXImage.isNull());
+
+  links.DeleteMailServerSocketOfMailServer(first);
+  EXPECT_TRUE(firstLamp.isNull());
+  EXPECT_EQ(links.Count(), 1);
+  links.DeleteMailServerSocketOfMailServer(second);
   EXPECT_EQ(links.Count(), 0);
 }
