@@ -115,7 +115,12 @@ QString QtDialogService::QtFilter(const QString& VclFilter) {
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    // A description that already names its patterns ("PNG Files (*.png)") keeps its own.
+    const QString named = QStringLiteral("(%1)").arg(patterns);
+    if (parts[i].trimmed().endsWith(named))
+      filters << parts[i].trimmed();
+    else
+      filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
   }
   return filters.join(QStringLiteral(";;"));
 }

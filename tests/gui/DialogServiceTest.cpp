@@ -124,4 +124,8 @@ TEST(DialogService, VclFiltersBecomeQtFilters) {
   EXPECT_EQ(QtDialogService::QtFilter(QStringLiteral("Texte|*.txt|Bilder|*.png;*.jpg|Alle|*.*")),
             QStringLiteral("Texte (*.txt);;Bilder (*.png *.jpg);;Alle (*.*)"));
   EXPECT_EQ(QtDialogService::QtFilter(QString()), QString());
+  // Descriptions that already name their patterns keep them once.
+  EXPECT_EQ(QtDialogService::QtFilter(
+                QStringLiteral("All Files (*.*)|*.*|PNG Files (*.png)|*.png|Alt (*.gif)|*.bmp")),
+            QStringLiteral("All Files (*.*);;PNG Files (*.png);;Alt (*.gif) (*.bmp)"));
 }
