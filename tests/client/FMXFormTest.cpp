@@ -518,10 +518,11 @@ TEST_F(MainForm, HubEventsReachOnlyTheLiveViewTheyConcern) {
   Form->OnEditTerminFrmIsClose(nullptr, nullptr);
   Form->RepaintMainView();
   Form->OnClickColor(nullptr, 0xFF112233);
-  EXPECT_EQ(Live()->Calls(), (QStringList{QStringLiteral("SetVisible 1"), QStringLiteral("OnNewMail"),
-                                          QStringLiteral("OnDoRenameMailBox A B"),
-                                          QStringLiteral("OnUpdateMailStateInView F1 1 0 1"),
-                                          QStringLiteral("RepaintMultiList")}));
+  EXPECT_EQ(Live()->Calls(),
+            (QStringList{
+                QStringLiteral("SetVisible 1"), QStringLiteral("OnNewMail"),
+                QStringLiteral("OnDoRenameMailBox A B"), QStringLiteral("OnUpdateMailStateInView F1 1 0 1"),
+                QStringLiteral("RepaintMultiList"), QStringLiteral("SetMultiListSelectedColor FF112233")}));
   Form->SwitchToView(QStringLiteral("Dienst"));
   TFireMonkeyForm::OnServiceOptionsIsLoaded(nullptr);
   TFireMonkeyForm::OnServiceValuesIsLoaded(nullptr);
