@@ -566,9 +566,21 @@ void TViewKontakte::RefreshView(TSender Sender) {
 }
 
 void TViewKontakte::Drucken() {
+  const QString search = EditSuchen ? EditSuchen->Text() : QString();
   // Between a delete and the refill half a second later, the entries of deleted contacts
-  // refer to no contact.
-  PrintManager()->PrintKontakte(FilterRecords, EditSuchen ? EditSuchen->Text() : QString());
+  // refer to no contact: the printer gets the living ones only, in list order.
+  bool complete = true;
+  for (int i = 0; i < FilterRecords->Count() && complete; ++i)
+    complete = FilterRecords->GetItem(i)->VisibleCollectionItem != nullptr;
+  if (complete) {
+    PrintManager()->PrintKontakte(FilterRecords, search);
+    return;
+  }
+  TFilterRecords living;
+  for (int i = 0; i < FilterRecords->Count(); ++i)
+    if (TVisibleCollectionItem* item = FilterRecords->GetItem(i)->VisibleCollectionItem)
+      living.AddObject(item);
+  PrintManager()->PrintKontakte(&living, search);
 }
 
 void TViewKontakte::OnResize(TSender Sender) {

@@ -376,10 +376,12 @@ TEST_F(KontakteView, DeletingThreeAsksOnceAndRefillsAfterHalfASecond) {
   EXPECT_EQ(questions, QStringList({"3 Kontakte wirklich löschen?"}));
   EXPECT_EQ(Kontakte->Count(), 1);
   EXPECT_EQ(view->ActiveKontakt, nullptr);
-  // Until the refill the rows of deleted contacts paint nothing, and printing skips nothing
-  // that is gone.
+  // Until the refill the rows of deleted contacts paint nothing, and printing hands over the
+  // living contacts only.
   EXPECT_EQ(Rows(), QStringList({"-", "B", "-", "-"}));
   EXPECT_EQ(FirstInkX(Row(0)), -1);
+  view->Drucken();
+  EXPECT_EQ(printed, QStringList({"B"}));
   FireTimers(500);
   EXPECT_EQ(Rows(), QStringList({"B"}));
 
