@@ -194,13 +194,78 @@ TEST_F(MainForm, AnUnknownNameLeavesNoViewAndBecomesTheCurrentName) {
   EXPECT_EQ(TitleLabel->Text(), QStringLiteral("Kalender"));
 }
 
+// An active list-mode debug log in place of the program's for the test's time.
+class ScopedDebugLog {
+ public:
+  ScopedDebugLog() {
+    const QString marker = Dir.filePath(QStringLiteral("test.log"));
+    if (testsupport::writeFile(marker, QByteArray()))
+      Log.CheckActive(marker, Dir.filePath(QStringLiteral("test.log.txt")));
+    Saved = Logger;
+    Logger = &Log;
+  }
+  ~ScopedDebugLog() { Logger = Saved; }
+  bool Active() const { return Log.Active(); }
+  // The text columns of the lines written so far.
+  QStringList Texts() const {
+    QStringList texts;
+    for (const QString& row : Log.Rows()) texts << row.section(u';', 4).trimmed();
+    return texts;
+  }
+
+ private:
+  QTemporaryDir Dir;
+  TLogger Log;
+  TLogger* Saved = nullptr;
+};
+
 TEST_F(MainForm, AFailingViewIsLoggedAndTheNamesKeepTheirValues) {
+  ScopedDebugLog log;
+  ASSERT_TRUE(log.Active());
   ViewFactories().Kontakte = [](const TViewArgs&) -> IViewKontakte* { throw std::runtime_error("kaputt"); };
+  Form->SwitchToView(QStringLiteral("Einstellungen"));
   Form->SwitchToView(QStringLiteral("Kalender"));
   Form->SwitchToView(QStringLiteral("Kontakte"));
   EXPECT_EQ(CurrentViewName, QStringLiteral("Kalender"));
-  EXPECT_EQ(PreviousViewName, QString());
+  EXPECT_EQ(PreviousViewName, QStringLiteral("Einstellungen"));
   EXPECT_EQ(LiveCount(), 0);
+  const QStringList texts = log.Texts();
+  ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+  EXPECT_TRUE(texts[0].startsWith(QStringLiteral("SwitchToView... "))) << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains(QStringLiteral("kaputt"))) << texts[0].toStdString();
+}
+
+// A view that refuses to be hidden.
+class TStubbornIMAPJobs final : public TViewStandInOf<IViewIMAPJobs> {
+ public:
+  explicit TStubbornIMAPJobs(const TViewArgs& Args) : TViewStandInOf(Args, QStringLiteral("IMAP-Jobs")) {}
+  void Refresh() override {}
+  void SetVisible(bool Visible) override {
+    if (!Visible) throw std::runtime_error("bleibt");
+    TViewStandInOf::SetVisible(Visible);
+  }
+};
+
+// An error while the views are hidden is logged; the switch goes on and the names move on.
+TEST_F(MainForm, AFailureWhileHidingTheViewsIsLoggedAndTheSwitchGoesOn) {
+  ScopedDebugLog log;
+  ASSERT_TRUE(log.Active());
+  ViewFactories().IMAPJobs = [](const TViewArgs& Args) -> IViewIMAPJobs* {
+    return new TStubbornIMAPJobs(Args);
+  };
+  Form->SwitchToView(QStringLiteral("IMAP-Jobs"));
+  ASSERT_NE(ViewIMAPJobs, nullptr);
+  Form->SwitchToView(QStringLiteral("Dienst"));
+  EXPECT_EQ(ViewIMAPJobs, nullptr);
+  EXPECT_NE(ViewService, nullptr);
+  EXPECT_EQ(LiveCount(), 1);
+  EXPECT_EQ(CurrentViewName, QStringLiteral("Dienst"));
+  EXPECT_EQ(PreviousViewName, QStringLiteral("IMAP-Jobs"));
+  const QStringList texts = log.Texts();
+  ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
+  EXPECT_TRUE(texts[0].startsWith(QStringLiteral("TfrmMain.UnvisibleAllViews... ")))
+      << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].contains(QStringLiteral("bleibt"))) << texts[0].toStdString();
 }
 
 // A freed view's deferred calls never run, neither its own nor its frame's controls'; and a
