@@ -201,8 +201,13 @@ int ShellOpen(quintptr, const QString& FileName, const QString&) {
     return 31;
   }
   if (ShellManager->OnOpenUrl(url)) return 33;
-  tLastShellError = QStringLiteral("Die Datei konnte nicht geöffnet werden");
+  // The opener may have said why it refused (SetShellOpenError).
+  if (tLastShellError.isEmpty()) tLastShellError = QStringLiteral("Die Datei konnte nicht geöffnet werden");
   return 31;
+}
+
+void SetShellOpenError(const QString& Text) {
+  tLastShellError = Text;
 }
 
 int GetShellFolderID(TShellFolder ShellFolder) {

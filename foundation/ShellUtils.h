@@ -137,6 +137,8 @@ bool CreateElevatedUserProcess(const QString& ExeName, const QString& Params, QS
 // 2 for a missing file and 31 when no application opened it (above 32 = success);
 // GetLastErrorText then tells why.
 int ShellOpen(quintptr Handle, const QString& FileName, const QString& Params = QString());
+// Called by the OnOpenUrl hook when it refuses: the reason GetLastErrorText then gives.
+void SetShellOpenError(const QString& Text);
 QString GetShellFolder(TShellFolder ShellFolder);
 // The identifier the special folder had on its original platform (kept for stored values).
 int GetShellFolderID(TShellFolder ShellFolder);

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDate>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
 #include <QMenu>
@@ -229,7 +228,6 @@ void TfrmMainQuillon::ShowBalloon(const QByteArray& S) {
 void InstallQuillonGuiHooks(std::function<QWidget*()> MainForm) {
   InstallGuiServices();
 
-  ShellManager->OnOpenUrl = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
   ShellManager->OnShowMessage = [](const QString& Text) {
     // Without a display nobody could close the box; the text goes to the error output.
     const QString platformName = QGuiApplication::platformName();

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QWidget>
 
+#include "DesktopOpener.h"
 #include "FmxAnimations.h"
 #include "SpeicherManagerUtils.h"
 
@@ -34,4 +35,6 @@ void InstallGuiServices() {
     if (OnlyWhenFocused) effect->SetTrigger(QStringLiteral("IsFocused=true"));
     return effect;
   };
+  // Every file or link the user opens goes through the one guarded opener.
+  InstallDesktopOpener();
 }
