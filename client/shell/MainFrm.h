@@ -13,7 +13,15 @@
 
 class QCloseEvent;
 class QTimer;
+class TDateItem;
+class TDialogHostWindow;
 class TFileRegistry;
+class TJunkItem;
+class TKontakt;
+class TMailMessage;
+class TMailServer;
+class TVCardItem;
+class TvCard;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -111,6 +119,52 @@ class TfrmMain : public QMainWindow {
   // failure ends the pass.
   static void DeleteOldTempFiles(const QString& Folder, double Today);
   void DeleteTempDirectory();
+
+  // ---- Dialog hosts (MainFrmDialogHosts.cpp) ----
+  // The hub's dialog openers: an open host of the kind with the same key field comes to the
+  // front, else the kind's factory (DialogHosts.h) makes one with this window as its parent form.
+  // A kind without a factory opens nothing and writes one debug-log line.
+  void OnShowMail(TPersistent* Sender, TMail* Mail, TFormState FormState);
+  void OnPrintMail(TMail* Mail);
+  // Always a new composer (the hub's OnNewMail, not the mail engine's).
+  void OnNewMail(TPersistent* Sender, TMail* Mail, TFormState FormState);
+  void OnAnswhereMail(TPersistent* Sender, TMail* Mail, TFormState FormState, int TerminAntwort);
+  void OnShowMailTechnisch(TPersistent* Sender, TMail* Mail);
+  void OnShowSearchManager(TSender Sender);
+  void OnEditSignatur(TPersistent* Sender, TMailKonto* MailKonto, TKontakt* Kontakt);
+  void OnEditKontakt(TPersistent* Sender, TKontakt* Kontakt);
+  void OnEditTermin(TPersistent* Sender, TDateItem* DateItem, bool IsNew);
+  void OnEditJunkItem(TPersistent* Sender, TJunkItem* JunkItem);
+  void OnOrdnerAbonnieren(TPersistent* Sender, TMailKonto* MailKonto);
+  void OnEditHTMLTable(TPersistent* Sender, QObject* HTMLEditor, QObject* Element);
+  void OnEditHTMLLinie(TPersistent* Sender, QObject* HTMLEditor, QObject* Element);
+  void OnEditHTMLBild(TPersistent* Sender, QObject* HTMLEditor, QObject* Element);
+  void OnShowErinnerung(TPersistent* Sender, TDateItem* DateItem);
+  void OnEditMailServerProtocol(TPersistent* Sender, TMailServer* MailServer);
+  void OnEditMailMessage(TMailMessage* MailMessage);
+  void OnOpenImportDateItems(TPersistent* Sender, const QString& FileName);
+  void OnOpenExportDateItems(TSender Sender);
+  void OnFotoBearbeiten(TPersistent* Sender, TKontakt* Kontakt, TVCardItem* VCardItem);
+  void OnOpenVCard(TPersistent* Sender, TMail* Mail, const QString& FileName);
+  void OnVisitenKarteZuordnen(TPersistent* Sender, TvCard* vCard, bool MultiSelect);
+  void OnEditVisitenKarte(TPersistent* Sender, TKontakt* Kontakt, TVCardItem* VCardItem, bool IsNew);
+  void OnShowInfo(TSender Sender);
+  void OnGetColorPicker(TPersistent* Sender, quint32 aColor, const TOnClickColor& OnClickColor);
+  // Closers and updates of open hosts.
+  void OnCloseFireMonkeyFormShowMail(TPersistent* Sender, TMail* Mail);
+  void OnCloseFireMonkeyFormAnswhereMail(TPersistent* Sender, TMail* Mail);
+  // The first reader or technical view of the mail, in form order: one window per call.
+  void OnCloseAnyWindowFromMail(TPersistent* Sender, TMail* Mail);
+  // Sender is the appointment.
+  void OnCloseAnyWindowFromDateItem(TSender Sender);
+  void OnInfoDeleteMailServer(TMailServer* MailServer);
+  void OnUpdateKontaktVisitenKarte(TPersistent* Sender, TKontakt* Kontakt, TVCardItem* VCardItem);
+  void OnUpdateKontaktCropImage(TPersistent* Sender, TKontakt* Kontakt, TVCardItem* VCardItem);
+  int OnAnyChildWindowCound(TPersistent* Sender);
+  // Opens the file or link through the guarded desktop opener (ShellOpen); a parameter is never
+  // passed on, only logged. Answers ShellOpen's result (above 32: opened).
+  int OnShellExecuteSimple(TPersistent* Sender, const QString& FileName, const QString& Param);
+  // ---- end of the dialog hosts ----
 
  protected:
   void showEvent(QShowEvent* Event) override;
