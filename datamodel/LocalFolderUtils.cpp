@@ -104,6 +104,15 @@ TLocalFolder* TLocalFolder::ParentFolder() const {
   return list ? dynamic_cast<TLocalFolder*>(list->Parent) : nullptr;
 }
 
+void TLocalFolder::SetIndex(int Value) {
+  TCollection* list = Collection();
+  if (!list) return;
+  const int current = Index();
+  if (current < 0 || Value < 0 || Value >= list->Count() || Value == current) return;
+  list->Move(current, Value);
+  list->Change();
+}
+
 QString TLocalFolder::DisplayName() const {
   return FAlias.isEmpty() ? FName : FAlias;
 }

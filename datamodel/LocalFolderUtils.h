@@ -48,6 +48,9 @@ class TLocalFolder : public TVisibleCollectionItem {
 
   // The folder that holds this folder's list, or nullptr at the top level.
   TLocalFolder* ParentFolder() const;
+  // Moves the folder to position Value of its list and marks the list changed; a position
+  // outside the list, or the folder's own, changes nothing.
+  void SetIndex(int Value);
 
   QString DisplayName() const;
   // Names of the parent folders and this one, outermost first, joined by ".".

@@ -579,6 +579,15 @@ TMailKonten* TMailKonto::ParentKonten() const {
   return dynamic_cast<TMailKonten*>(Collection());
 }
 
+void TMailKonto::SetIndex(int Value) {
+  TCollection* table = Collection();
+  if (!table) return;
+  const int current = Index();
+  if (current < 0 || Value < 0 || Value >= table->Count() || Value == current) return;
+  table->Move(current, Value);
+  table->Change();
+}
+
 void TMailKonto::SetPasswordPlain(const QByteArray& aPlain) {
   SetPassword(aPlain.isEmpty() ? QByteArray() : EncryptAES128String(aPlain, DefaultAES128Key()));
 }

@@ -276,6 +276,9 @@ class TMailKonto : public TVisibleCollectionItem {
   TIndyIMAPManager* IndyIMAPManager = nullptr;
 
   TMailKonten* ParentKonten() const;
+  // Moves the account to position Value of its table and marks the table changed; a position
+  // outside the table, or the account's own, changes nothing.
+  void SetIndex(int Value);
 
   // The login secret: enciphered with the key setting DefaultAES128Key into Password, and
   // deciphered right before a login.

@@ -169,6 +169,38 @@ TEST_F(FolderTest, TreeChangesMarkTheAccountAndSurviveTheStringForm) {
   EXPECT_EQ(top->GetItem(0)->Name(), QStringLiteral("A2"));
 }
 
+TEST_F(FolderTest, SetIndexMovesFoldersAndAccountsWithinTheirLists) {
+  TLocalFolders* top = konto.LocalFolders();
+  for (const char* name : {"A", "B", "C"}) top->SearchOrCreateFolder(top, name, QString());
+  TLocalFolder* a = top->LocalFolderOfName("A");
+  konto.Changed = false;
+  a->SetIndex(2);
+  EXPECT_EQ(lines(tree(top)), "B|10|\nC|10|\nA|10|");
+  EXPECT_EQ(a->Index(), 2);
+  EXPECT_TRUE(konto.Changed);
+  // Outside the list, or the own place: nothing moves and nothing is marked.
+  konto.Changed = false;
+  for (int bad : {-1, 3, 2}) a->SetIndex(bad);
+  EXPECT_EQ(a->Index(), 2);
+  EXPECT_FALSE(konto.Changed);
+  TLocalFolder loose(nullptr);
+  loose.SetIndex(0);
+  EXPECT_EQ(loose.Index(), -1);
+
+  TMailKonten konten;
+  auto* first = static_cast<TMailKonto*>(konten.Add());
+  auto* second = static_cast<TMailKonto*>(konten.Add());
+  konten.Changed = false;
+  second->SetIndex(0);
+  EXPECT_EQ(konten.GetItem(0), second);
+  EXPECT_EQ(first->Index(), 1);
+  EXPECT_TRUE(konten.Changed);
+  konten.Changed = false;
+  first->SetIndex(5);
+  EXPECT_EQ(first->Index(), 1);
+  EXPECT_FALSE(konten.Changed);
+}
+
 TEST(FolderTypes, NamesAndIcons) {
   EXPECT_EQ(FolderTypeToString(FolderTypePosteingangAntiSpam), QStringLiteral("AntiSpam"));
   EXPECT_EQ(FolderTypeToString(TFolderType(42)), QStringLiteral("unbekannt"));
