@@ -100,9 +100,13 @@ class TFloatButton : public TVisibleCollectionItem {
   TAlphaColor EnterColor = 0;
   bool IsSeparator = false;
   QPointer<FmxLineWidget> SeparatorLine;
-  // The owner's objects behind the button (the client: account and folder).
+  // The owner's objects behind the button (the client: the form for its view buttons).
   QObject* TagObject = nullptr;
   QObject* TagObject2 = nullptr;
+  // The owner's records behind the button (the client: account and folder), which are no
+  // QObjects.
+  TObject* TagItem = nullptr;
+  TObject* TagItem2 = nullptr;
   // Free for the owner.
   bool ExpandedLater = false;
 

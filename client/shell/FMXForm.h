@@ -30,6 +30,7 @@ class FmxTreeView;
 class TFloatBar;
 class TFloatButton;
 class TIMAPJob;
+class TInfoItem;
 class TListPanel;
 class TLocalFolder;
 class TMail;
@@ -89,6 +90,12 @@ class TFireMonkeyForm : public FmxForm {
   QPointer<FmxPopupForm> PopupForm;
   TListPanel* ListPanelPopupForm = nullptr;
   TFloatButton* LastEmailFloatButton = nullptr;
+  // The menu's list panel, and that of the menu closed last (which may still be running the
+  // click handler of one of its rows).
+  std::unique_ptr<TListPanel> FFolderPopupPanel;
+  std::unique_ptr<TListPanel> FRetiredFolderPopupPanel;
+  // Gone before the form's widget: a menu that closes while the form goes finds it expired.
+  std::shared_ptr<int> FFolderPopupToken = std::make_shared<int>(0);
 
   // The status area's progress bar and service lamp (made by Initialisize), and the file
   // question.
@@ -120,6 +127,24 @@ class TFireMonkeyForm : public FmxForm {
   // state: that folder's button shows its unread count anew.
   void MarkNewMailButton(TMail* Mail);
   void ShowUnreadCountOfMail(TMail* Mail, const QByteArray& LocalFolderID);
+  // The side bar's build and handlers: a caption click, an arrow click, a mouse button down on
+  // a caption (the sender is the side-bar button), the header click, the splitter released.
+  void CreateFloatBar();
+  void FloatButtonOnExecute(TFloatBar* Sender, TFloatButton* Button);
+  void FloatButtonOnExpanded(TFloatBar* Sender, TFloatButton* Button);
+  void FloatButtonOnMouseDown(TSender Sender, TMouseButton MouseButton, TShiftState Shift, float X, float Y);
+  void FloatBarHeaderOnClick(TSender Sender);
+  void FloatBarSplitterOnMouseUp(TSender Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  // The context menu of an account or folder button: a new pop-up form at the pointer, its
+  // rows (caption "-" for a separator), a row's click, and the command it runs 200 ms later
+  // for the account and folder of these IDs (an empty or unknown folder ID: no folder).
+  void ShowFloatButtonPopup(TFloatButton* Button);
+  void CreateFolderPopupForm();
+  TInfoItem* AddFolderPopupItem(const QString& Caption, const QString& Command, TMailKonto* MailKonto,
+                                TLocalFolder* LocalFolder, int ImageIndex);
+  void FolderPopupItemOnClick(TSender Sender);
+  void ExecuteFolderCommand(const QString& Command, const QByteArray& MailKontoID,
+                            const QByteArray& LocalFolderID);
 
   // View switching. The names are those of the view table ("E-Mails", "Kalender",
   // "Kontakte", "Einstellungen", "Protokoll", "Dienst", "IMAP-Jobs"), without regard to case.
@@ -228,3 +253,8 @@ class TFireMonkeyForm : public FmxForm {
 
 // The form the main window made, set when the form is shown first; nullptr before and after.
 extern QPointer<TFireMonkeyForm> FireMonkeyForm;
+
+// The shell's hook that removes the mails the mail view shows, called when "Alle E-Mails
+// löschen" is answered yes (before the mail view is updated); empty until the mail view's
+// deleting fills it.
+extern std::function<void(TFireMonkeyForm* Sender)> DeleteAllMailsOfView;
