@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -258,6 +260,37 @@ TEST_F(StatusArea, ARefusalTurnsTheLampYellowUntilTheServerLinks) {
   EXPECT_TRUE(Shows(lamp, "bullet_ball_glass_green.png"));
   EXPECT_EQ(lamp->Hint(), QStringLiteral("mit Server Relais verbunden"));
   EXPECT_EQ(LampOf(entry), lamp);
+}
+
+// A picture whose file is missing leaves the lamp's picture as it was (a new lamp stays empty);
+// the hint still follows the state.
+TEST_F(StatusArea, AMissingPictureLeavesTheLampAsItWas) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString savedGlyphFolder = GlyphFolder;
+  GlyphFolder = folder.path();
+  glyphs::writeMissingDrawnGlyphs(GlyphFolder + QStringLiteral("/16x16"));
+  for (const char* gone :
+       {"bullet_ball_glass_grey.png", "bullet_ball_glass_yellow.png", "bullet_ball_red.png"})
+    ASSERT_TRUE(QFile::remove(GlyphFile(QString::fromLatin1(gone))));
+
+  TMailServerSocket* entry = AddLink("Relais");
+  Form->UpdateMailServerConnectionState(entry, false);
+  FmxImage* lamp = LampOf(entry);
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_TRUE(lamp->Bitmap().isNull());
+  EXPECT_EQ(lamp->Hint(), QStringLiteral("Verbindung zum Server Relais ist getrennt"));
+  Form->UpdateMailServerConnectionState(entry, true);
+  EXPECT_TRUE(Shows(lamp, "bullet_ball_glass_green.png"));
+  Form->UpdateMailServerToMuchParticipants(entry->ID(), "Relais");
+  EXPECT_TRUE(Shows(lamp, "bullet_ball_glass_green.png"));
+  EXPECT_EQ(lamp->Hint(), QStringLiteral("Der Server Relais hat die Verbindung abgelehnt"));
+
+  Form->UpdateServiceConnected(true);
+  Form->UpdateServiceConnected(false);
+  EXPECT_TRUE(Shows(Form->ImageServiceConnected, "bullet_ball_green.png"));
+  EXPECT_EQ(Form->ImageServiceConnected->Hint(), QStringLiteral("keine Verbindung zum Dienst"));
+  GlyphFolder = savedGlyphFolder;
 }
 
 TEST_F(StatusArea, ADeletedServerTakesItsLampAlong) {
