@@ -134,7 +134,10 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
   FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  // The hub and the engine outlive the window: none of their events may reach it afterwards.
+  UnbindEvents();
+}
 
 TFireMonkeyForm* TfrmMain::FireMonkeyContainer1CreateFMXForm(TFireMonkeyForm* Form) {
   if (!Form) Form = new TFireMonkeyForm(this);
@@ -178,6 +181,7 @@ void TfrmMain::FormCreate() {
     MailServerSockets->UpdateMailServerPointer();
     return loaded;
   };
+  BindEvents();
   if (StartSteps.BindEvents) StartSteps.BindEvents(this);
 }
 

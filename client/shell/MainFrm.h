@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "FMXForm.h"
 
@@ -16,12 +17,15 @@ class QTimer;
 class TDateItem;
 class TDialogHostWindow;
 class TFileRegistry;
+class TIMAPJob;
 class TJunkItem;
 class TKontakt;
+class TMailManager;
 class TMailMessage;
 class TMailServer;
 class TVCardItem;
 class TvCard;
+class VclImageList;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -31,7 +35,7 @@ class TfrmMain : public QMainWindow {
   struct TStartSteps {
     // FormCreate: the application's key hook and its deactivation.
     std::function<void(TfrmMain*)> BindApplicationEvents;
-    // FormCreate: the events of the event hub and of the mail engine.
+    // FormCreate, after the window bound the event hub and the mail engine: further bindings.
     std::function<void(TfrmMain*)> BindEvents;
     // FormShow: the tray actions, the tray menu and the tray icon, in that order.
     std::function<void(TfrmMain*)> CreateTray;
@@ -165,6 +169,136 @@ class TfrmMain : public QMainWindow {
   // passed on, only logged. Answers ShellOpen's result (above 32: opened).
   int OnShellExecuteSimple(TPersistent* Sender, const QString& FileName, const QString& Param);
   // ---- end of the dialog hosts ----
+
+  // ---- Event hub and mail engine bindings (MainFrmEvents.cpp) ----
+  // One row per event that FormCreate binds, for the life of the window: its group (how the
+  // handler acts), the event's name, and how it is bound, unbound and asked whether it is
+  // bound. The window's destruction unbinds every row.
+  struct TEventBinding {
+    const char* Group;
+    const char* Name;
+    void (*Bind)(TfrmMain* Window);
+    void (*Unbind)();
+    bool (*IsBound)();
+  };
+  static const std::vector<TEventBinding>& EventBindings();
+  void BindEvents();
+  static void UnbindEvents();
+
+  // Forwards to the FMX main form, skipped while the window has no reference to it.
+  void OnUpdateMainBar(TSender Sender);
+  void OnUpdateMainView(TSender Sender);
+  void OnRepaintMainView(TSender Sender);
+  void OnEditKontaktFrmIsClose(TSender Sender);
+  void OnEditTerminFrmIsClose(TPersistent* Sender, TDateItem* DateItem);
+  void OnEditJunkItemFrmIsClose(TSender Sender);
+  void OnRefreshKalender(TPersistent* Sender, TDateItem* DateItem);
+  void OnAfterDeletePop3(TPersistent* Sender, int DeleteCount);
+  void OnCleanErrorDisplay(TSender Sender);
+  void OnUpdateIMAPConnenctionState(TPersistent* Sender, bool Connected);
+  void OnIndyIMAPManagerOnError(TPersistent* Sender, const QString& aError);
+  void OnUpdateMailStateInView(TPersistent* Sender, TMail* Mail, const QByteArray& LocalFolderID, bool New,
+                               bool Update, bool Delete);
+  void OnUpdateGelesenStateInView(TPersistent* Sender, TMailKonto* MailKonto,
+                                  const QByteArray& LocalFolderID);
+  void OnShowBottomText(TPersistent* Sender, const QString& Text);
+  void OnShowUrl(TPersistent* Sender, const QString& URL);
+  QString OnGetFileName(const QString& ExistFileName, QObject* aEdit, const QString& DefaultDirectory);
+  QString OnGetGraficFileName(const QString& ExistFileName, QObject* aEdit, const QString& DefaultDirectory);
+  void OnWM_WINDOWPOSCHANGING(TPersistent* Sender, int Left, int Top, int LastLeft, int LastTop);
+  void OnShowProgressBar(TSender Sender);
+  bool OnIsModalDialogOpen(TPersistent* Sender);
+  bool OnIsModalFormOpen(TPersistent* Sender);
+  void OnReadBytesStart(TSocketRW* Sender, quint32& BufferSize);
+  void OnReadBytesRead(TSocketRW* Sender, quint32& Position);
+  void OnReadBytesEnd(TSender Sender);
+  void OnUpdateServiceConnectionState(TSender Sender);
+  void OnUpdateMailServerConnectionState(TMailServerSocket* MailServerSocket, bool Connected);
+  void OnUpdateMailServerConnectionStates(TSender Sender);
+  void OnUpdateMailServerToMuchParticipants(const QByteArray& MailServerSocketID,
+                                            const QByteArray& MailServerName);
+  void OnUpdateMailServerUnknownParticipant(const QByteArray& MailServerSocketID,
+                                            const QByteArray& MailServerName);
+
+  // Forwards to the service connector.
+  void OnSendMailServerToService(TMailServer* MailServer, bool Delete);
+  void OnSendMailMessageToService(TMail* Mail, TMailServer* MailServer, TMailMessage* MailMessage,
+                                  bool Delete);
+  void OnSendMailKontoToService(TMailKonto* MailKonto, bool Delete);
+  void OnSendMailKontoIndexToService(TMailKonto* MailKonto, int Index);
+  void OnSendLocalFoldersToService(TMailKonto* MailKonto, TLocalFolders* LocalFolders);
+  void OnSendKategorieToService(TKategorie* Kategorie, bool Delete);
+  void OnSendKontaktGruppeToService(TKontaktGruppe* KontaktGruppe, bool Delete);
+  void OnSendDateItemsGroupToService(TDateItemsGroup* DateItemsGroup, bool Delete);
+  void OnSendDateItemToService(TDateItemsGroup* DateItemsGroup, TDateItem* DateItem, bool Delete);
+  void OnSendJunkItemToService(TJunkItem* JunkItem, bool Delete);
+  void OnSendOptionsToService(TSender Sender);
+  void OnUpdateMail(TMailKonto* MailKonto, TMail* Mail, bool Delete);
+  void OnRestartService(TSender Sender);
+  void OnGetServiceOptions(TSender Sender);
+  void OnTakeServiceOptions(TSender Sender);
+  void OnGetServiceValues(TSender Sender);
+  void OnGetTagesProtokoll(TSender Sender);
+  void OnAddToSearchManager(TPersistent* Sender, TMail* Mail);
+
+  // Handlers that do their own work.
+  void OnInfoRestartApp(TSender Sender);
+  QPoint OnMainformPosition(TPersistent* Sender);
+  QPoint OnGetCursorPos(TPersistent* Sender);
+  // Both act only on a point inside one of the program's windows.
+  void OnDoMouseMove(TPersistent* Sender, int X, int Y);
+  void OnMouseClick(TPersistent* Sender, int X, int Y);
+  void OnShutDown(TSender Sender);
+  void OnShowMessage(TPersistent* Sender, const QString& S);
+  void OnReadyDownloadMails(TSender Sender);
+  void OnSetForegroundWindow(TSender Sender);
+  void OnSaveFiles(TSender Sender);
+  void OnMailsAbrufen(TSender Sender);
+  void OnDownloadThisAccount(TPersistent* Sender, TMailKonto* MailKonto, TLocalFolder* LocalFolder);
+  void OnMailsBeiProviderLöschen(TPersistent* Sender, TMailKonto* MailKonto);
+  void OnShowAttachment(TPersistent* Sender, TMail* Mail, const QByteArray& PartInfoID);
+  QString OnConvertOfficeToHTML(TPersistent* Sender, const QString& OfficeFileName);
+  void OnShowPop3Balloon(TMailMessage* MailMessage);
+  void OnSendDateItem(TPersistent* Sender, TDateItem* DateItem);
+  bool OnGetSystemImage(TPersistent* Sender, const QString& FileName, TMemoryStream*& MemoryStream);
+  // Opens the first ".eml" file of the list; the others are ignored.
+  void OnTakeDragDrop(TPersistent* Sender, const QStringList& T);
+  void OnTakeCheckedKontakte(TPersistent* Sender, TvCard* vCard);
+  void OnNeuerVCardKontakt(TPersistent* Sender, TvCard* vCard);
+  void OnDeleteMail(TPersistent* Sender, TMailKonto* MailKonto, TMail* Mail);
+  void OnIMAPAnswheredMailState(TPersistent* Sender, TMail* Mail);
+  void OnOrdnerAlsGelesenMarkieren(TPersistent* Sender, TMailKonto* MailKonto, TLocalFolder* LocalFolder);
+  void OnSetCaption(TPersistent* Sender, const QString& Text);
+  void OnCheckOnlineUpdate(TSender Sender);
+  void OnNotConnectedMailMessage(TMailServer* MailServer, TMailMessage* MailMessage);
+  // The new-mail balloon of the mail engine's OnNewMail (shown while ShowPop3Balloon is on).
+  void NewMailBalloon(TMailKonto* MailKonto, TMail* Mail);
+
+  // The mail engine's events.
+  void MailManagerOnNewMail(TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail);
+  void MailManagerOnDownloadMailsBegin(TMailManager* Sender, int MailsCount, TMailKonto* MailKonto);
+  void MailManagerOnDownloadMailsNext(TMailManager* Sender, int MailIndex, int MailsCount,
+                                      TMailKonto* MailKonto);
+  void MailManagerOnDownloadMailsEnd(TMailManager* Sender, int MailsCount, TMailKonto* MailKonto);
+  void MailManagerOnDoSendMail(TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail);
+  void MailManagerOnDoDeleteMail(TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail);
+  void MailManagerOnDoNewMailBox(TMailManager* Sender, TMailKonto* MailKonto, const QString& MailBox);
+  void MailManagerOnReadySMTP(QObject* Sender, TMail* Mail);
+  void MailManagerOnDoMoveMail(TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail, TIMAPJob* IMAPJob);
+  void MailManagerOnDoRenameMailBox(TMailManager* Sender, TMailKonto* MailKonto, const QString& MailBox,
+                                    const QString& TargetMailBox);
+  void MailManagerOnDoDeleteMailBox(TMailManager* Sender, TMailKonto* MailKonto, const QString& MailBox);
+  // A failure never counts as sent: with an error the mail goes back to the outbox, unless
+  // the engine marked it as a permanent failure.
+  void MailManagerOnSmtpStateEvent(TMailManager* Sender, const QByteArray& MailID,
+                                   const QByteArray& StateText, int Error);
+
+  // Where the download and transfer sounds go: the desktop's player, asynchronously. Tests
+  // replace it.
+  static std::function<void(const QString& FileName)> SoundPlayer;
+  // The desktop's file icons, one per kind of file, in the order first asked for; the
+  // foundation's file-icon hooks answer indexes into it.
+  static VclImageList* FileIcons();
 
  protected:
   void showEvent(QShowEvent* Event) override;

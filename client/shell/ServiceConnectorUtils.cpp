@@ -1,5 +1,6 @@
 #include "ServiceConnectorUtils.h"
 
+#include <QFileInfo>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -11,6 +12,7 @@
 #include "KontakteTblUtils.h"
 #include "LocalFolderUtils.h"
 #include "MailKontenTblUtils.h"
+#include "MailManagerUtils.h"
 #include "MailServerSocketUtils.h"
 #include "MailServerTblUtils.h"
 #include "MyEventHandlerUtils.h"
@@ -564,6 +566,10 @@ void TServiceConnector::HandleCommand(TSocketMessage& SocketMessage) {
       if (event->EventType() == EventTypeTransfered) {
         if (message->FromIdentityID() != Options->IdentityID()) {
           if (Options->ShowPop3Balloon()) MyEventHandler->ShowPop3Balloon(message);
+          // The engine's player is the program's asynchronous one.
+          if (Options->PlaySoundPop3() && QFileInfo::exists(Options->PlaySoundPop3FileName()) &&
+              MailManager && MailManager->PlaySound)
+            MailManager->PlaySound(Options->PlaySoundPop3FileName());
         } else {
           message->SetTransferedAt(Now());
         }
