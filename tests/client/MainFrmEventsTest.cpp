@@ -15,6 +15,7 @@
 #include "ApplicationUtils.h"
 #include "DialogService.h"
 #include "FMXForm.h"
+#include "FmxForms.h"
 #include "FmxShapes.h"
 #include "ICSHelp.h"
 #include "IMAPJobsUtils.h"
@@ -33,6 +34,7 @@
 #include "ServiceLinkUtils.h"
 #include "ShellUtils.h"
 #include "SocketMessagesUtils.h"
+#include "SpeicherManagerUtils.h"
 #include "TermineTblUtils.h"
 #include "TestSupport.h"
 #include "ViewInterfaces.h"
@@ -288,6 +290,34 @@ TEST_F(MainWindowEvents, TheShutDownWritesItsEntryAndClosesTheWindow) {
   EXPECT_EQ(log.countExact(ptInfo, QStringLiteral("OnShutDown... ")), 1);
   EXPECT_TRUE(form.Closed());
   EXPECT_EQ(ends, 1);
+}
+
+// While a download runs, a second request is refused: the main menu's with a message, the
+// side bar's with a beep; the engine keeps its running download.
+TEST_F(MainWindowEvents, ADownloadRequestWhileOneRunsIsRefused) {
+  auto form = StartedWindow();
+  QStringList shown;
+  Fmx::setModalAnswerer([&shown](FmxModalDialog& D) {
+    shown << D.DialogText();
+    D.reject();
+  });
+  int beeps = 0;
+  const std::function<void()> previousBeep = GuiServices->SystemBeep;
+  GuiServices->SystemBeep = [&beeps] { ++beeps; };
+  TMailKonto* konto = MailKonten->GetItem(0);
+  MailManager->DownLoading = true;
+  MailManager->DownLoaded = 7;
+  MailManager->MailKontoDownloadCounter = 3;
+  MyEventHandler->MailsAbrufen(nullptr);
+  MyEventHandler->DownloadThisAccount(nullptr, konto, nullptr);
+  MyEventHandler->MailsBeiProviderLöschen(nullptr, konto);
+  EXPECT_EQ(shown, QStringList{LangText(QStringLiteral("E-Mails werden bereits abgerufen!"))});
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(MailManager->DownLoaded, 7);
+  EXPECT_EQ(MailManager->MailKontoDownloadCounter, 3);
+  MailManager->DownLoading = false;
+  GuiServices->SystemBeep = previousBeep;
+  Fmx::setModalAnswerer(nullptr);
 }
 
 TEST_F(MainWindowEvents, TheMouseIsMovedAndClickedOnlyInsideTheProgramsWindows) {
