@@ -520,11 +520,8 @@ TEST_F(ShellExecuteSimple, ARefusedOrMissingFileIsReportedWithTheErrorText) {
 
 // A reminder's program reaches the desktop only when the desktop would show it, not run it.
 TEST_F(ShellExecuteSimple, AReminderStartsNoProgramOrScript) {
+  // The window binds the hub's shell opener to its own when it is made.
   TfrmMain form;
-  MyEventHandler->OnShellExecuteSimple = [&form](TPersistent* Sender, const QString& FileName,
-                                                 const QString& Param) {
-    return form.OnShellExecuteSimple(Sender, FileName, Param);
-  };
   const QString script = Dir.filePath(QStringLiteral("aufgabe.pdf"));
   ASSERT_TRUE(testsupport::writeFile(script, "#!/bin/sh\ntouch /tmp/nie\n"));
   const QString program = Dir.filePath(QStringLiteral("programm"));
@@ -548,7 +545,6 @@ TEST_F(ShellExecuteSimple, AReminderStartsNoProgramOrScript) {
   EXPECT_EQ(Protocol.count(ptError, program), 1);
   EXPECT_TRUE(QFile::exists(script));
   EXPECT_TRUE(QFile::exists(program));
-  MyEventHandler->OnShellExecuteSimple = nullptr;
 }
 
 }  // namespace
