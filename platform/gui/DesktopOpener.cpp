@@ -45,6 +45,14 @@ bool isRunnableType(const QString& LocalFile) {
 QString DesktopWouldRun(const QString& LocalFile) {
   const QFileInfo info(LocalFile);
   if (info.isDir()) return {};
+  // The desktop judges a link by what it points to: "rechnung.pdf" leading to an entry or program.
+  if (info.isSymLink()) {
+    const QString target = info.canonicalFilePath();
+    if (!target.isEmpty() && target != info.absoluteFilePath()) {
+      const QString kind = DesktopWouldRun(target);
+      if (!kind.isEmpty()) return kind;
+    }
+  }
   if (info.fileName().endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive))
     return QStringLiteral("Desktop-Eintrag");
   if (info.isFile() &&

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "DesktopOpener.h"
@@ -32,6 +33,12 @@ class DesktopOpener : public ::testing::Test {
     const QString path = Dir.filePath(Name);
     EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/true"), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+  }
+  // A symbolic link of the test's folder to another of its files.
+  QString link(const QString& Name, const QString& Target) {
+    const QString path = Dir.filePath(Name);
+    EXPECT_TRUE(QFile::link(Target, path));
     return path;
   }
   QTemporaryDir Dir;
@@ -90,6 +97,9 @@ TEST_F(DesktopOpener, DocumentsAndFoldersAreHandedOnWithoutParameters) {
   EXPECT_FALSE(Desktop.Opened[0].hasQuery());
   EXPECT_EQ(Desktop.Opened[1], QUrl::fromLocalFile(text));
   EXPECT_EQ(Desktop.Opened[2], QUrl::fromLocalFile(Dir.path()));
+  // A link to a document is a document.
+  EXPECT_EQ(ShellOpen(0, link(QStringLiteral("verweis.pdf"), QFileInfo(pdf).fileName())), 33);
+  EXPECT_EQ(Desktop.Opened.size(), 4);
   EXPECT_EQ(Log.count(ptError), 0);
 }
 
@@ -112,6 +122,7 @@ TEST_F(DesktopOpener, AFileTheDesktopWouldRunStaysUnopenedWithOneErrorEntry) {
       {elfCopy(QStringLiteral("programm")), "ELF copy"},
       {executableText, "execute bit"},
       {file(QStringLiteral("setup.exe"), windowsProgram), "Windows program"},
+      {link(QStringLiteral("rechnung2.pdf"), QStringLiteral("evil.desktop")), "link to a .desktop entry"},
   };
   for (const Row& row : rows) {
     Log.entries.clear();
