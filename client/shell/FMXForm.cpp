@@ -22,6 +22,7 @@
 #include "LocalFolderUtils.h"
 #include "LoggerUtils.h"
 #include "MailKontenTblUtils.h"
+#include "MainBarUtils.h"
 #include "MyControlsImages.h"
 #include "MyControlsUtils.h"
 #include "ShowMessageFrm.h"
@@ -242,7 +243,7 @@ void TFireMonkeyForm::Initialisize() {
 }
 
 void TFireMonkeyForm::FormResize(TSender) {
-  // The main bar of the main-bar layout is never built here, so only the mail view hears of it.
+  if (MainBar) MainBar->Draw();
   if (ViewMails) ViewMails->OnResize(nullptr);
 }
 
@@ -314,7 +315,8 @@ void TFireMonkeyForm::SwitchToViewEx(const QString& View, const QByteArray& aPar
   if (!aParameter.isEmpty()) call += u' ' + QString::fromLatin1(aParameter);
   FCalls << call;
   if (!IsInitialisize) return;
-  // The main bar, whose button would be selected here, belongs to the main-bar layout only.
+  // No button of that name selects none.
+  if (MainBar) MainBar->SetSelectedButton(MainBar->MainButtons->ButtonOfID(View.toUtf8()));
   SwitchToView(View, aParameter);
 }
 

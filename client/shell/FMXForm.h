@@ -5,8 +5,9 @@
 // views, the forwarding of the event hub's view events to the live view, the main menu and the
 // keys the main window routes to it.
 //
-// The operations of the side bar live in FMXFormSideBar.cpp, those of the status area, the
-// dialogs and the window services in FMXFormStatusArea.cpp.
+// The operations of the side bar live in FMXFormSideBar.cpp, those of the main-bar layout in
+// FMXFormMainBar.cpp, those of the status area, the dialogs and the window services in
+// FMXFormStatusArea.cpp.
 #include <QByteArray>
 #include <QPoint>
 #include <QPointer>
@@ -27,6 +28,7 @@ class FmxRectangle;
 class FmxSplitter;
 class FmxStyleBook;
 class FmxTreeView;
+class FmxTreeViewNode;
 class TFloatBar;
 class TFloatButton;
 class TIMAPJob;
@@ -37,6 +39,8 @@ class TMail;
 class TMailKonto;
 class TMailServerSocket;
 class TMainBar;
+class TMainButton;
+class TMainDart;
 class TProgressPanel;
 class TProtocolItem;
 
@@ -85,7 +89,8 @@ class TFireMonkeyForm : public FmxForm {
   TFloatBar* FloatBar = nullptr;
   FmxSplitter* FloatBarSplitter = nullptr;
   FmxRectangle* TreeViewParent = nullptr;
-  FmxTreeView* TreeView = nullptr;
+  // Goes with the header button's controls when the main bar is rebuilt.
+  QPointer<FmxTreeView> TreeView;
   // The side bar's context menu, and the account or folder button clicked last.
   QPointer<FmxPopupForm> PopupForm;
   TListPanel* ListPanelPopupForm = nullptr;
@@ -145,6 +150,20 @@ class TFireMonkeyForm : public FmxForm {
   void FolderPopupItemOnClick(TSender Sender);
   void ExecuteFolderCommand(const QString& Command, const QByteArray& MailKontoID,
                             const QByteArray& LocalFolderID);
+
+  // The main-bar layout (FMXFormMainBar.cpp): the main bar with the view buttons, the tree of
+  // accounts in its header button (built and filled with the bar), the bar's events, the
+  // tree's handlers and the tree's context menu of a node, whose commands are the side bar's.
+  void CreateMainBar();
+  void CreateTreeView();
+  void MainBarOnExecute(TMainBar* Sender, TMainButton* Button);
+  void MainDartOnExecute(TMainBar* Sender, TMainDart* Dart);
+  void TreeViewNodeClick(TSender Sender, FmxTreeViewNode* ANode);
+  void TreeViewAfterCollapseNode(TSender Sender, FmxTreeViewNode* ANode);
+  void TreeViewAfterExpandNode(TSender Sender, FmxTreeViewNode* ANode);
+  void TreeViewAfterSelectNode(TSender Sender, FmxTreeViewNode* ANode);
+  void TreeViewMouseDown(TSender Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void ShowTreeViewPopup(FmxTreeViewNode* Node);
 
   // View switching. The names are those of the view table ("E-Mails", "Kalender",
   // "Kontakte", "Einstellungen", "Protokoll", "Dienst", "IMAP-Jobs"), without regard to case.
@@ -258,3 +277,7 @@ extern QPointer<TFireMonkeyForm> FireMonkeyForm;
 // löschen" is answered yes (before the mail view is updated); empty until the mail view's
 // deleting fills it.
 extern std::function<void(TFireMonkeyForm* Sender)> DeleteAllMailsOfView;
+
+// The account names that presentation mode shows in place of the first three (Index 0 to 2);
+// empty for any other index.
+QString SampleAccountName(int Index);

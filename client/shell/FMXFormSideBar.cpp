@@ -55,9 +55,6 @@ const GroupChild kGroupChildren[] = {
     {"Gelöschte", &viiGarbage},    {"Entwürfe", &viiScroll2Edit}, {"Junk-E-Mail", &viiSignForbidden},
 };
 
-// Shown in place of the first account names in presentation mode.
-const char* const kSampleAccountNames[] = {"Max Mustermann", "Erika Musterfrau", "Beispiel GmbH"};
-
 bool SameText(const QString& A, const QString& B) {
   return A.compare(B, Qt::CaseInsensitive) == 0;
 }
@@ -138,22 +135,25 @@ void MarkAccountTableChanged() {
 
 }  // namespace
 
+QString SampleAccountName(int Index) {
+  static const char* const names[] = {"Max Mustermann", "Erika Musterfrau", "Beispiel GmbH"};
+  return Index >= 0 && Index < 3 ? QString::fromUtf8(names[Index]) : QString();
+}
+
 // Building.
 
 void TFireMonkeyForm::UpdateMainBar() {
   FCalls << QStringLiteral("UpdateMainBar");
-  // The main bar of the other layout is not built: the client always shows the side bar.
-  if (!ShowFloatBar) return;
   try {
-    CreateFloatBar();
+    // The client shows the side bar; the main-bar layout only when the design switch is off.
+    if (ShowFloatBar)
+      CreateFloatBar();
+    else
+      CreateMainBar();
   } catch (...) {
     Logger->WriteWithLevel(QStringLiteral("TfrmMain.UpdateMainBar... ") +
                            ExceptionText(std::current_exception()));
   }
-}
-
-void TFireMonkeyForm::UpdateTreeView() {
-  FCalls << QStringLiteral("UpdateTreeView");
 }
 
 void TFireMonkeyForm::CreateFloatBar() {
@@ -227,7 +227,7 @@ void TFireMonkeyForm::CreateFloatBar() {
   for (int k = 0; k < kontenCount; ++k) {
     TMailKonto* konto = MailKonten->GetItem(k);
     const QString display = QString::fromUtf8(konto->DisplayString());
-    const QString caption = demo && k < 3 ? QString::fromUtf8(kSampleAccountNames[k]) : display;
+    const QString caption = demo && k < 3 ? SampleAccountName(k) : display;
     TFloatButton* kontoButton = buttons->AddEx(caption, display.toUtf8(), nullptr, nullptr, -1);
     kontoButton->TagItem = konto;
     const bool imap = konto->IsIMAPKonto();
