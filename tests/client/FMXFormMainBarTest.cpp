@@ -486,7 +486,7 @@ TEST_F(MainBarLayout, NewFolderAndFetchingFromTheTree) {
 }
 
 TEST_F(MainBarLayout, MainBarClicksSwitchViewsSelectTheButtonAndEndTheProgramOnYes) {
-  AddPop3("Privat");
+  AddFolder(AddPop3("Privat"), "Eins");
   Form->UpdateMainBar();
   TMainBar* bar = Form->MainBar;
   Click(Button("Kalender"));
@@ -505,6 +505,13 @@ TEST_F(MainBarLayout, MainBarClicksSwitchViewsSelectTheButtonAndEndTheProgramOnY
   EXPECT_TRUE(Button("Kontakte")->Active);
   Form->MainDartOnExecute(bar, bar->MainDart.get());
   EXPECT_EQ(CurrentViewName, QStringLiteral("E-Mails"));
+  // Without a side bar the first view finds no button and opens the mail view.
+  Form->SwitchToView(QStringLiteral("Kalender"));
+  ViewMailProps->SetActiveLocalFolderID(MailKonten->GetItem(0)->LocalFolders()->GetItem(0)->ID());
+  Form->SwitchToFirstView();
+  EXPECT_EQ(CurrentViewName, QStringLiteral("E-Mails"));
+  // The side bar's marks have no button to mark.
+  EXPECT_EQ(Form->FloatButtonOfLocalFolderID(ViewMailProps->ActiveLocalFolderID()), nullptr);
 
   Answer(false);
   Click(Button("Beenden"));
