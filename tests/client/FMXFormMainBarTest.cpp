@@ -547,4 +547,22 @@ TEST_F(MainBarLayout, LeavingTheSettingsThroughAMainBarButtonRefillsTheTree) {
   EXPECT_EQ(TreeFills(), fills + 1);
 }
 
+// The user's right press reaches the menu through the tree's own mouse events.
+TEST_F(MainBarLayout, ARightClickOnANodeOpensItsMenuAndTheReleaseKeepsItOpen) {
+  AddFolder(AddPop3("Privat"), "Eins");
+  Form->UpdateMainBar();
+  FmxTreeViewNode* node = NodeAt({"Privat"});
+  ASSERT_NE(node, nullptr);
+  const QPoint at = Tree()->visualItemRect(node).center();
+  QTest::mousePress(Tree()->viewport(), Qt::RightButton, {}, at);
+  ASSERT_NE(Form->PopupForm.data(), nullptr);
+  EXPECT_EQ(Menu(), (QStringList{LangText(QStringLiteral("Abrufen"))}));
+  EXPECT_EQ(Tree()->SelectedNode(), node);
+  QTest::mouseRelease(Tree()->viewport(), Qt::RightButton, {}, at);
+  QCoreApplication::processEvents();
+  EXPECT_NE(Form->PopupForm.data(), nullptr);
+  EXPECT_EQ(Tree()->SelectedNode(), node);
+  Form->PopupForm->close();
+}
+
 }  // namespace
