@@ -1,5 +1,7 @@
 #include "MailPartsUtils.h"
 
+#include <algorithm>
+
 #include "Cp1252.h"
 #include "SafeName.h"
 
@@ -86,7 +88,10 @@ QString TPartInfo::GetFileName() const {
 }
 
 QString TPartInfo::SafeFileName() const {
-  return platform::safeFileName(GetFileName(), QStringLiteral("Anhang"));
+  // The base name of a name sent with a path ("../../x.sh" is "x.sh"), either separator.
+  const QString name = GetFileName();
+  const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+  return platform::safeFileName(name.mid(cut + 1), QStringLiteral("Anhang"));
 }
 
 // ---------------------------------------------------------------------------------------

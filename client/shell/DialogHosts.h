@@ -90,6 +90,9 @@ class TDialogHostWindow : public QWidget {
   // The host's own keyboard commands (the message, link-protocol, import, export and
   // subscription hosts).
   virtual void HandleKey(quint16& /*Key*/, TShiftState /*Shift*/) {}
+  // The colour picker's key-down handler; the main window hands it the keys while the picker is
+  // the active window, with itself as Sender.
+  virtual void FormKeyDown(QObject* /*Sender*/, quint16& /*Key*/, TShiftState /*Shift*/) {}
 
   // Shows the window (again, when it was minimised), raises and activates it.
   virtual void BringToFront();

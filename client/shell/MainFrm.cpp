@@ -174,6 +174,7 @@ void TfrmMain::FormCreate() {
   platform::setDeploymentReport(
       [](const QString& Text) { ProtocolManager->SendToMainThread(ptError, Text); });
 
+  BindMessageRouting();
   if (StartSteps.BindApplicationEvents) StartSteps.BindApplicationEvents(this);
   // The service's table of link connections replaces the client's copy.
   ServiceConnector->OnLoadMailServerSockets = [](const QByteArray& Data) {
@@ -192,7 +193,9 @@ void TfrmMain::showEvent(QShowEvent* Event) {
 
 void TfrmMain::moveEvent(QMoveEvent* Event) {
   QMainWindow::moveEvent(Event);
-  MoveOpenFlyingForms(Event->oldPos(), Event->pos());
+  if (FFireMonkeyForm)
+    FFireMonkeyForm->WM_WINDOWPOSCHANGINGOnlyMainForm(nullptr, Event->oldPos().x(), Event->oldPos().y(),
+                                                      Event->pos().x(), Event->pos().y());
 }
 
 void TfrmMain::FormShow() {

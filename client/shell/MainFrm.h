@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "FMXForm.h"
+#include "ProtocolUtils.h"
+
+class TPartInfo;
 
 class QCloseEvent;
 class QTimer;
@@ -117,6 +120,34 @@ class TfrmMain : public QMainWindow {
   // True when the name was this window's.
   bool ActivateFromOtherInstance(const QString& WindowName);
 
+  // ---- Message routing, attachments and the office preview (MainFrmRouting.cpp,
+  // MainFrmAttachments.cpp) ----
+  // FormCreate installs them once: the application's key routing and its deactivation, and
+  // the route of the protocol entries into this window.
+  void BindMessageRouting();
+  // A key press of the application, before the shortcuts and the focused control see it.
+  // True only when the press is handled and goes no further: Tab or Shift+Tab that the FMX
+  // form takes.
+  bool AppOnMessage(quint16 Key, TShiftState Shift);
+  void AppOnDeactivate();
+  // Message 2024: one protocol entry for the program's list and the protocol view; dropped
+  // while the window has no reference to the FMX form.
+  void WMProtocol(TProtocolClassPtr Entry);
+  // Writes the mail's part into the mail's own folder below "Temp" and hands it to the
+  // desktop's guarded opener.
+  void ShowAttachment(TMail* Mail, const QByteArray& PartInfoID);
+  // The file of the part in Folder/<mail ID>/ (mode 0600), replacing one of that name; empty,
+  // after an entry, when the part has no name or the mail's ID is not 32 hexadecimal digits.
+  static QString WriteAttachmentFile(const QString& Folder, const QByteArray& MailID, const TPartInfo* Part);
+  // The preview of a document as HTML; empty when nothing was converted.
+  QString ConvertOfficeToHTML(const QString& OfficeFileName);
+
+ private:
+  // The application's event filter; freed with the members, before the window's widgets go,
+  // so no event reaches a window that is being destroyed.
+  std::unique_ptr<QObject> FMessageRouter;
+
+ public:
   // Deletes the files of Folder dated before Today minus 90 days, and those of its per-mail
   // folders (named by a mail's ID: 32 hexadecimal digits), removing a per-mail folder left
   // empty. Other sub-folders stay as they are. Each deleted file is reported; the first
