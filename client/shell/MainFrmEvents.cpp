@@ -575,10 +575,12 @@ void TfrmMain::OnMailsBeiProviderLöschen(TPersistent*, TMailKonto* MailKonto) {
   MailManager->MailsBeiProviderLöschen(MailKonto);
 }
 
-void TfrmMain::OnShowAttachment(TPersistent*, TMail*, const QByteArray&) {}
+void TfrmMain::OnShowAttachment(TPersistent*, TMail* Mail, const QByteArray& PartInfoID) {
+  ShowAttachment(Mail, PartInfoID);
+}
 
-QString TfrmMain::OnConvertOfficeToHTML(TPersistent*, const QString&) {
-  return QString();
+QString TfrmMain::OnConvertOfficeToHTML(TPersistent*, const QString& OfficeFileName) {
+  return ConvertOfficeToHTML(OfficeFileName);
 }
 
 void TfrmMain::OnShowPop3Balloon(TMailMessage*) {}

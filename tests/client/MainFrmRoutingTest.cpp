@@ -28,6 +28,7 @@
 #include "MailKontenTblUtils.h"
 #include "MailPartsUtils.h"
 #include "MainFrm.h"
+#include "MyEventHandlerUtils.h"
 #include "ProtocolCapture.h"
 #include "ShellUtils.h"
 #include "TestSupport.h"
@@ -463,12 +464,14 @@ class Attachments : public ::testing::Test {
   TMail* Mail = nullptr;
 };
 
-TEST_F(Attachments, APlainPartIsWrittenPrivatelyAndHandedToTheDesktop) {
+TEST_F(Attachments, APlainPartFromTheHubIsWrittenPrivatelyAndHandedToTheDesktop) {
   RecordingDesktopService desktop;
   testsupport::ProtocolCapture protocol;
   TPartInfo* part = AddPart(QString(), QStringLiteral("Notiz.txt"), "Hallo");
   TfrmMain window;
-  window.ShowAttachment(Mail, part->ID());
+  // Through the event hub, as the mail view asks.
+  ASSERT_TRUE(MyEventHandler->OnShowAttachment);
+  MyEventHandler->OnShowAttachment(nullptr, Mail, part->ID());
   const QString file = MailFolder() + QStringLiteral("/Notiz.txt");
   EXPECT_EQ(testsupport::readFile(file), QByteArray("Hallo"));
   EXPECT_EQ(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
@@ -594,12 +597,13 @@ TEST_F(Attachments, TheStartUpCleanUpCoversTheMailFolders) {
   EXPECT_FALSE(QFileInfo::exists(MailFolder()));
 }
 
-TEST_F(Attachments, TheOfficePreviewGoesThroughTheDocumentConverter) {
+TEST_F(Attachments, TheHubsOfficePreviewGoesThroughTheDocumentConverter) {
   TfrmMain window;
   QTemporaryDir dir;
   const QString md = dir.filePath(QStringLiteral("Liesmich.md"));
   ASSERT_TRUE(testsupport::writeFile(md, "# Titel\n"));
-  const QString html = window.ConvertOfficeToHTML(md);
+  ASSERT_TRUE(MyEventHandler->OnConvertOfficeToHTML);
+  const QString html = MyEventHandler->OnConvertOfficeToHTML(nullptr, md);
   EXPECT_TRUE(html.contains(QStringLiteral("Titel")));
   EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Liesmich.html"))));
 }
