@@ -72,7 +72,6 @@ void THTTPClient::Trace(const QString& Text) const {
 void THTTPClient::PrepareConnection() {
   FUrl = URLString;
   if (FSsl) {
-    FTls.keyPassPhrase.clear();
     // Without a material folder the system's authorities alone are trusted and no client
     // certificate is offered; prepare() would otherwise look for its files in "/".
     if (FTls.materialFolder.isEmpty()) {
@@ -131,6 +130,7 @@ void THTTPClient::Connect() {
   FReader.MaxBodySize = MaxBodySize;
   FReader.Reset();
   FHeaderSeen = false;
+  FReportedBytes = 0;
   FSocket = std::make_unique<QSslSocket>();
   QSslSocket* S = FSocket.get();
   QByteArray Path = Url.path(QUrl::FullyEncoded).toLatin1();
@@ -149,10 +149,12 @@ void THTTPClient::Connect() {
   QByteArray Request;
   for (const QByteArray& L : Lines) {
     // Query strings may carry log-in data: the protocol shows only that there was one.
-    Trace(QStringLiteral("OnCommand... ") +
-          Redacted(&L == &Lines.first() && Url.hasQuery()
-                       ? FMethod + ' ' + Url.path(QUrl::FullyEncoded).toLatin1() + "?*** HTTP/1.0"
-                       : L));
+    const QString Shown =
+        Redacted(&L == &Lines.first() && Url.hasQuery()
+                     ? FMethod + ' ' + Url.path(QUrl::FullyEncoded).toLatin1() + "?*** HTTP/1.0"
+                     : L);
+    Trace(QStringLiteral("OnCommand... ") + Shown);
+    if (OnCommand) OnCommand(this, Shown);
     Request += L + "\r\n";
   }
   Request += "\r\n";
@@ -172,7 +174,10 @@ void THTTPClient::Connect() {
   const quint16 Port = quint16(Url.port(FSsl ? 443 : 80));
   if (FSsl) {
     S->setSslConfiguration(FSslConfig);
-    QObject::connect(S, &QSslSocket::encrypted, this, [S, Request] { S->write(Request); });
+    QObject::connect(S, &QSslSocket::encrypted, this, [this, S, Request] {
+      if (OnSslHandshakeDone) OnSslHandshakeDone(this, heNone);
+      S->write(Request);
+    });
     S->connectToHostEncrypted(Url.host(), Port);
   } else {
     QObject::connect(S, &QSslSocket::connected, this, [S, Request] { S->write(Request); });
@@ -315,6 +320,11 @@ void THTTPClient::Handle(THttpResponseReader::TStep Step) {
   if (HeaderNews) {
     Trace(QStringLiteral("OnDocBegin..."));
     StartTime = TickCount();
+    if (OnDocBegin) OnDocBegin(this, FReader.ContentLength, 0);
+  }
+  if (FReader.HeaderDone && OnDocData && FReader.Body.size() > FReportedBytes) {
+    FReportedBytes = FReader.Body.size();
+    OnDocData(this, FReader.ContentLength, FReportedBytes);
   }
   if (Step == THttpResponseReader::rsDone) Finish(heNone);
 }
@@ -332,6 +342,7 @@ void THTTPClient::Finish(int Error) {
   }
   if (Error != heNone) {
     ErrorCode = Error;
+    if (Error == heTls && OnSslHandshakeDone) OnSslHandshakeDone(this, Error);
     ProtocolManager->SendToMainThread(ptError,
                                       QStringLiteral("Request done, error #") + QString::number(Error));
     if (OnGetResponseError) OnGetResponseError(this, Error);

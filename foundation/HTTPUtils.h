@@ -17,6 +17,11 @@ class QSslSocket;
 
 using TOnGetResponseData = std::function<void(QObject* Sender, const QByteArray& Data)>;
 using TOnGetResponseError = std::function<void(QObject* Sender, int ErrorCode)>;
+// A line of the request as sent (secrets hidden as in the protocol).
+using TOnHttpCommand = std::function<void(QObject* Sender, const QString& Line)>;
+// The body's progress: the announced length (-1 when the server gave none) and the bytes in.
+using TOnHttpDocProgress = std::function<void(QObject* Sender, qint64 ContentLength, qint64 Position)>;
+using TOnHttpHandshakeDone = std::function<void(QObject* Sender, int ErrorCode)>;
 
 // Error codes of a failed request.
 enum THttpError : int {
@@ -91,6 +96,11 @@ class THTTPClient : public QObject {
   int MaxRedirects = 5;
   TOnGetResponseData OnGetResponseData;
   TOnGetResponseError OnGetResponseError;
+  // Progress of a request, for callers that show it or log it; none of them is needed.
+  TOnHttpCommand OnCommand;
+  TOnHttpDocProgress OnDocBegin;  // the header is in
+  TOnHttpDocProgress OnDocData;   // each piece of the body, the last one included
+  TOnHttpHandshakeDone OnSslHandshakeDone;
 
   bool IsSsl() const { return FSsl; }
   // TLS settings (verification on unless the program's setting turns it off). Its
@@ -126,7 +136,8 @@ class THTTPClient : public QObject {
   int FRedirects = 0;
   std::unique_ptr<QSslSocket> FSocket;
   THttpResponseReader FReader;
-  bool FHeaderSeen = false;  // its lines are traced once
+  bool FHeaderSeen = false;   // its lines are traced once
+  qint64 FReportedBytes = 0;  // body bytes handed to OnDocData
   bool FBusy = false;
   bool FDone = false;
 };

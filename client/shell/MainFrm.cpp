@@ -21,6 +21,7 @@
 #include "FileUtils.h"
 #include "FlyingFrm.h"
 #include "FormManagerUtils.h"
+#include "HTTPSManager.h"
 #include "IniFile.h"
 #include "LangUtils.h"
 #include "LoggerUtils.h"
@@ -261,7 +262,10 @@ void TfrmMain::TimerSaveTimer() {
 
 void TfrmMain::TimerOnlineUpdatesTimer() {
   TimerOnlineUpdates->stop();
-  if (StartSteps.CheckOnlineUpdates) StartSteps.CheckOnlineUpdates(this);
+  if (StartSteps.CheckOnlineUpdates)
+    StartSteps.CheckOnlineUpdates(this);
+  else
+    CheckOnlineUpdateAutomatic();
 }
 
 void TfrmMain::WantRestart() {
@@ -276,6 +280,11 @@ void TfrmMain::TimerWantRestartTimer() {
 
 void TfrmMain::TimerFreeAndNilHTTPSManagerTimer() {
   TimerFreeAndNilHTTPSManager->stop();
+  // A downloader still inside its request goes at a later tick, never under its own feet.
+  if (const THTTPSManager* manager = CurrentHTTPSManager(); manager && manager->Busy()) {
+    TimerFreeAndNilHTTPSManager->start();
+    return;
+  }
   HTTPSManager.reset();
 }
 

@@ -20,6 +20,7 @@ class QTimer;
 class TDateItem;
 class TDialogHostWindow;
 class TFileRegistry;
+class THTTPSManager;
 class TIMAPJob;
 class TJunkItem;
 class TKontakt;
@@ -331,6 +332,22 @@ class TfrmMain : public QMainWindow {
   // foundation's file-icon hooks answer indexes into it.
   static VclImageList* FileIcons();
 
+  // The online update (MainFrmOnlineUpdate.cpp). The automatic check runs from
+  // TimerOnlineUpdates; the manual one is the settings view's request.
+  bool CheckOnlineUpdateManuell = false;
+  // The folder of the update downloader's TLS files; empty means the program folder.
+  QString HTTPSManagerKeyPath;
+  void CheckOnlineUpdateAutomatic();
+  void CheckOnlineUpdateNow();
+  static void DeleteUpdateFiles();
+  // The running downloader, or nullptr.
+  THTTPSManager* CurrentHTTPSManager() const;
+  // Starts the verified installer as a program of its own (no arguments, no shell); false with
+  // the reason. Unset: a detached process. Tests replace it.
+  std::function<bool(const QString& FileName, QString& Reason)> OnStartInstaller;
+  // Ends the program once the installer runs. Unset: the event loop ends with this code.
+  std::function<void(int ExitCode)> OnEndForUpdate;
+
  protected:
   void showEvent(QShowEvent* Event) override;
   // An open drop-down list follows the window.
@@ -346,6 +363,14 @@ class TfrmMain : public QMainWindow {
   // the client area's rectangle in screen coordinates.
   QPoint MainformPositionFMX() const;
   QRect MainformRectFMX() const;
+
+  THTTPSManager* CreateHTTPSManager();
+  void HTTPSManagerOnRequestDone(THTTPSManager* Sender);
+  // The steps after a finished download; true when the manual flag is to stay as it is.
+  bool VersionFileDone(THTTPSManager* Sender);
+  bool InstallerDone(THTTPSManager* Sender);
+  bool StartVerifiedInstaller(const QString& FileName, QString& Reason);
+  void ShowUpdateInfo(const QString& Text);
 
   TFireMonkeyForm* FContainerForm = nullptr;
   QPointer<TFireMonkeyForm> FFireMonkeyForm;

@@ -656,7 +656,9 @@ void TfrmMain::OnSetCaption(TPersistent*, const QString& Text) {
   setWindowTitle(Text);
 }
 
-void TfrmMain::OnCheckOnlineUpdate(TSender) {}
+void TfrmMain::OnCheckOnlineUpdate(TSender) {
+  CheckOnlineUpdateNow();
+}
 
 void TfrmMain::OnNotConnectedMailMessage(TMailServer* MailServer, TMailMessage* MailMessage) {
   if (!MailMessage) return;
