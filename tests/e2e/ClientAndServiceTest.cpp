@@ -1,0 +1,327 @@
+// The real client and the real service on one data root, with Dovecot and the SMTP test server
+// on 127.0.0.1: no mail is lost when the client goes without a word (SIGKILL) while the service
+// holds a mail it has not saved, a mail the client removed stays removed, and an outbox mail is
+// sent exactly once, by the client while it runs and by the service while it does not.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "../../client/shell/ServiceConnectorUtils.h"
+#include "ApplicationUtils.h"
+#include "DemoSetup.h"
+#include "FileHandlerUtils.h"
+#include "MailKontenTblUtils.h"
+#include "OptionsUtils.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "WindowsUtils.h"
+
+using testsupport::readFile;
+using testsupport::waitFor;
+
+namespace {
+
+// Generous: both programs run under the sanitizers. The service's first download comes 12 s
+// after its initialisation, its tables are saved every 30 s, both outbox timers tick every 10 s.
+constexpr int kStartWait = 60000;
+constexpr int kLongWait = 150000;
+
+QString mailFolder() {
+  return testsupport::dataRoot() + QStringLiteral("/Velmora/Mail");
+}
+
+QByteArray programLog(const QString& Suffix) {
+  const QString protocol = mailFolder() + QStringLiteral("/Protocol");
+  QByteArray all;
+  for (const QString& f : QDir(protocol).entryList({QStringLiteral("*") + Suffix}, QDir::Files, QDir::Name))
+    all += readFile(protocol + u'/' + f);
+  return all;
+}
+
+QByteArray serviceLog() {
+  return programLog(QStringLiteral("VelmoraMailSrv.log.txt"));
+}
+
+QByteArray logTail() {
+  return serviceLog().right(6000);
+}
+
+// Whether the loopback's TCP table holds a connection to the port (the client's end of it).
+bool connectedTo(quint16 Port) {
+  const QByteArray address = "0100007F:" + QByteArray::number(Port, 16).toUpper().rightJustified(4, '0');
+  for (const QByteArray& line : readFile(QStringLiteral("/proc/net/tcp")).split('\n')) {
+    const QList<QByteArray> f = line.simplified().split(' ');
+    if (f.size() > 3 && f[2] == address && f[3] == "01") return true;
+  }
+  return false;
+}
+
+class Program {
+ public:
+  ~Program() {
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.kill();
+      FProcess.waitForFinished(10000);
+    }
+  }
+  bool Start(const QString& Exe, const QString& Runtime) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_DATA"), testsupport::dataRoot());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    FProcess.setProcessEnvironment(env);
+    FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+    FProcess.start(Exe, {});
+    return FProcess.waitForStarted(10000);
+  }
+  bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+  // SIGTERM; true when it ended cleanly with exit code 0.
+  bool Stop() {
+    FProcess.terminate();
+    return Ended();
+  }
+  bool Ended() {
+    if (!waitFor([this] { return FProcess.state() == QProcess::NotRunning; }, kStartWait)) return false;
+    return FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
+  }
+  void Kill() {
+    FProcess.kill();
+    FProcess.waitForFinished(10000);
+  }
+
+ private:
+  QProcess FProcess;
+};
+
+// The test process as a viewer of the service, as the client's connector logs in.
+struct Viewer {
+  std::unique_ptr<TServiceConnector> Connector = std::make_unique<TServiceConnector>();
+  bool LogIn(quint16 Port) {
+    Connector->DoConnect("127.0.0.1", Port);
+    return waitFor([&] { return Connector->LoggedIn(); }, kStartWait);
+  }
+  // Closes the connection and waits until the service has seen it go.
+  bool LogOut() {
+    Connector->DoDisconnect();
+    return waitFor([&] { return !Connector->Connected(); }, kStartWait);
+  }
+};
+
+// An outbox mail of the account, with its body file, as the composer leaves it.
+TMail* addOutboxMail(TMailKonto* Konto, const QString& Subject) {
+  TMail* mail = Konto->Mails()->Add();
+  mail->SetTransportDirection(TransportDirectionSend);
+  mail->SetMailState(MailStatePostausgang);
+  mail->SetLocalFolderID(Konto->LocalFolders()->LocalFolderIDOfType(FolderTypePostausgang));
+  mail->SetDest(QString::fromUtf8(demo::OutboxReceiver));
+  mail->SetSubject(Subject);
+  mail->ParseEMailAddresses();
+  if (!mail->LoadBlob()) return nullptr;
+  mail->MailBlob()->SetPlainText(QByteArrayLiteral("Noch eine Nachricht."));
+  const bool saved = mail->SaveBlob();
+  mail->UnloadBlob();
+  return saved ? mail : nullptr;
+}
+
+// The mail of the account with this ID in the tables as they are saved now.
+bool savedMailExists(const QByteArray& KontoID, const QByteArray& MailID) {
+  FileHandler->LoadClasses();
+  TMailKonto* konto = MailKonten->MailKontoOfID(KontoID);
+  return konto && konto->MailOfID(MailID);
+}
+
+int subjectCount(testsupport::SmtpTestServer& Smtp, const QByteArray& Subject) {
+  int n = 0;
+  for (const testsupport::SmtpTestServer::Message& m : Smtp.messages())
+    if (m.data.contains("Subject: " + Subject)) ++n;
+  return n;
+}
+
+class ClientAndService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VELMORA_REQUIRE_PEER(demo::Servers::IsAvailable(),
+                         "Dovecot, openssl and the SMTP server (python3-aiosmtpd)");
+    ASSERT_TRUE(servers.Start()) << servers.ErrorString().toStdString();
+    ASSERT_TRUE(programDir.isValid() && runtime.isValid());
+    // A data folder of this test alone. The deployment settings stay: this process has read
+    // the login word from them, and the programs must read the same.
+    for (const QFileInfo& entry :
+         QDir(mailFolder()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+      if (entry.fileName() == QLatin1String("Settings.ini")) continue;
+      if (entry.isDir())
+        QDir(entry.absoluteFilePath()).removeRecursively();
+      else
+        QFile::remove(entry.absoluteFilePath());
+    }
+    MailKonten->Clear();
+    QString error;
+    // The service looks for new mail every ten seconds after its first download.
+    ASSERT_TRUE(demo::WriteDataFolder(servers, &data, &error, 10000)) << error.toStdString();
+    port = testsupport::freePort();
+    ASSERT_TRUE(
+        demo::PrepareProgramFolder(programDir.path(), QStringLiteral(VELMORA_BIN_DIR), servers, port, &error))
+        << error.toStdString();
+    for (const char* name : {"VelmoraMail", "Lang.txt"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/") + QLatin1String(name),
+                              programDir.filePath(QLatin1String(name))));
+    // The client's debug log too, for a failure message.
+    ASSERT_TRUE(testsupport::writeFile(programDir.filePath(QStringLiteral("VelmoraMail.exe.log")), {}));
+    FileHandler->LoadClasses();
+    Options->SetUseService(true);
+    Options->SetServicePort(port);
+    Options->SetServiceIP("127.0.0.1");
+    FileHandler->SaveClasses();
+  }
+
+  bool StartClient(Program& P) {
+    return P.Start(programDir.filePath(QStringLiteral("VelmoraMail")), runtime.path());
+  }
+  bool StartService(Program& P) {
+    return P.Start(programDir.filePath(QStringLiteral("VelmoraMailSrv")), runtime.path());
+  }
+
+  demo::Servers servers;
+  demo::DataFolder data;
+  QTemporaryDir programDir, runtime;
+  quint16 port = 0;
+};
+
+TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemovedOneStaysRemoved) {
+  // A mail in the POP3 inbox before anything runs: the one the client will remove.
+  FileHandler->LoadClasses();
+  TMailKonto* pop = MailKonten->MailKontoOfID(data.PopKontoID);
+  ASSERT_TRUE(pop);
+  TMail* old = pop->Mails()->Add();
+  old->SetTransportDirection(TransportDirectionReceive);
+  old->SetMailState(MailStateReceived);
+  old->SetLocalFolderID(pop->LocalFolders()->LocalFolderIDOfType(FolderTypePosteingang));
+  old->SetSubject(QStringLiteral("Alte Nachricht"));
+  const QByteArray oldID = old->ID();
+  FileHandler->SaveClasses();
+
+  const QList<demo::SampleMail> samples = demo::SampleMails(1, 0);
+  ASSERT_EQ(samples.size(), 1);
+  ASSERT_TRUE(servers.Deliver(samples[0])) << servers.ErrorString().toStdString();
+
+  // The service alone fetches the mail; its info file tells which one it is.
+  Program service;
+  ASSERT_TRUE(StartService(service));
+  const QString infoFolder = mailFolder() + QStringLiteral("/Quillons");
+  QString info;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QStringList files = QDir(infoFolder).entryList({QStringLiteral("Mail-*.txt")}, QDir::Files);
+        if (!files.isEmpty()) info = files.first();
+        return !info.isEmpty();
+      },
+      kLongWait))
+      << logTail().constData();
+  const QByteArray fetchedID = info.mid(5, info.size() - 9).toLatin1();
+
+  // The client starts before the service's next save (30 s), so it does not know the mail.
+  Program client;
+  ASSERT_TRUE(StartClient(client));
+  ASSERT_FALSE(savedMailExists(data.PopKontoID, fetchedID))
+      << "the service saved before the client started; nothing is shown";
+  // It logs in at its first attempt, 2 s after its initialisation, well before its own first
+  // download (12 s); then it goes without a word.
+  ASSERT_TRUE(waitFor([&] { return connectedTo(port); }, kStartWait));
+  waitFor([] { return false; }, 2000);
+  client.Kill();
+
+  // The service read the tables again and kept its mail; it saves it at its next save.
+  ASSERT_TRUE(waitFor([&] { return savedMailExists(data.PopKontoID, fetchedID); }, kStartWait))
+      << logTail().constData();
+  EXPECT_TRUE(serviceLog().contains("Client-Verbindung ist bereit")) << logTail().constData();
+  // The debug log is in the system code page.
+  EXPECT_TRUE(
+      serviceLog().contains("ReloadAfterViewer... 1 Mails des Dienstes wieder \xFC"
+                            "bernommen"))
+      << logTail().constData();
+
+  // The client's next start loads it, and its orderly end keeps it.
+  Program again;
+  ASSERT_TRUE(StartClient(again));
+  ASSERT_TRUE(waitFor([&] { return connectedTo(port); }, kStartWait));
+  ASSERT_TRUE(again.Stop());
+  EXPECT_TRUE(programLog(QStringLiteral("VelmoraMail.exe.log.txt")).contains("Velmora Mail is done"));
+  EXPECT_TRUE(savedMailExists(data.PopKontoID, fetchedID));
+
+  // A viewer removes the old mail, saves, and closes its connection; the service reads the
+  // tables again. It fetches a new mail afterwards and saves: the old one does not come back.
+  Viewer viewer;
+  ASSERT_TRUE(viewer.LogIn(port)) << logTail().constData();
+  FileHandler->LoadClasses();
+  pop = MailKonten->MailKontoOfID(data.PopKontoID);
+  ASSERT_TRUE(pop && pop->MailOfID(oldID));
+  pop->Mails()->Delete(pop->Mails()->IndexOfID(oldID));
+  FileHandler->SaveClasses();
+  ASSERT_FALSE(savedMailExists(data.PopKontoID, oldID));
+  ASSERT_TRUE(viewer.LogOut());
+  const demo::SampleMail late = demo::LateMail();
+  ASSERT_TRUE(servers.Deliver(late));
+  ASSERT_TRUE(waitFor(
+      [&] { return QDir(infoFolder).entryList({QStringLiteral("Mail-*.txt")}, QDir::Files).size() == 2; },
+      kLongWait))
+      << logTail().constData();
+  ASSERT_TRUE(service.Stop()) << logTail().constData();
+
+  FileHandler->LoadClasses();
+  pop = MailKonten->MailKontoOfID(data.PopKontoID);
+  ASSERT_TRUE(pop);
+  EXPECT_TRUE(pop->MailOfID(fetchedID));
+  EXPECT_FALSE(pop->MailOfID(oldID));
+  bool lateSaved = false;
+  for (int i = 0; i < pop->Mails()->Count(); ++i)
+    if (pop->Mails()->GetItem(i)->Subject() == late.Subject) lateSaved = true;
+  EXPECT_TRUE(lateSaved) << "the service did not save after the reload";
+}
+
+TEST_F(ClientAndService, TheOutboxMailIsSentOnceByTheRunningClientAndByTheServiceWhenNoClientRuns) {
+  // Both run on the one data root with the one outbox mail.
+  Program client, service;
+  ASSERT_TRUE(StartClient(client));
+  ASSERT_TRUE(StartService(service));
+  testsupport::SmtpTestServer& smtp = servers.Smtp();
+  ASSERT_TRUE(smtp.waitForMessages(1, kLongWait)) << logTail().constData();
+  // Several outbox ticks of both programs later, still once.
+  EXPECT_FALSE(smtp.waitForMessages(2, 25000));
+  ASSERT_TRUE(client.Stop());
+  // The client saved the sent state before it closed the link; the service reads it.
+  EXPECT_FALSE(smtp.waitForMessages(2, 25000)) << logTail().constData();
+  EXPECT_EQ(smtp.messages().size(), 1);
+  FileHandler->LoadClasses();
+  TMailKonto* pop = MailKonten->MailKontoOfID(data.PopKontoID);
+  ASSERT_TRUE(pop);
+  TMail* sent = pop->MailOfID(data.OutboxMailID);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->MailState(), MailStateSended);
+
+  // With no client running, a new outbox mail that a viewer saved is sent by the service.
+  Viewer viewer;
+  ASSERT_TRUE(viewer.LogIn(port)) << logTail().constData();
+  ASSERT_TRUE(addOutboxMail(pop, QStringLiteral("Zweite Nachricht")));
+  FileHandler->SaveClasses();
+  ASSERT_TRUE(viewer.LogOut());
+  ASSERT_TRUE(smtp.waitForMessages(2, kLongWait)) << logTail().constData();
+  EXPECT_FALSE(smtp.waitForMessages(3, 25000));
+  EXPECT_EQ(subjectCount(smtp, "Zweite Nachricht"), 1);
+  ASSERT_TRUE(service.Stop()) << logTail().constData();
+  FileHandler->LoadClasses();
+  pop = MailKonten->MailKontoOfID(data.PopKontoID);
+  ASSERT_TRUE(pop);
+  for (int i = 0; i < pop->Mails()->Count(); ++i) {
+    SCOPED_TRACE(pop->Mails()->GetItem(i)->Subject().toStdString());
+    EXPECT_EQ(pop->Mails()->GetItem(i)->MailState(), MailStateSended);
+  }
+}
+
+}  // namespace
