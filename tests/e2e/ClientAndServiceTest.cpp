@@ -18,6 +18,7 @@
 #include "FileHandlerUtils.h"
 #include "MailKontenTblUtils.h"
 #include "OptionsUtils.h"
+#include "ProtocolCapture.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"
@@ -50,6 +51,10 @@ QByteArray serviceLog() {
 
 QByteArray logTail() {
   return serviceLog().right(6000);
+}
+
+QByteArray clientLogTail() {
+  return programLog(QStringLiteral("VelmoraMail.exe.log.txt")).right(6000);
 }
 
 // Whether the loopback's TCP table holds a connection to the port (the client's end of it).
@@ -103,9 +108,14 @@ class Program {
 // The test process as a viewer of the service, as the client's connector logs in.
 struct Viewer {
   std::unique_ptr<TServiceConnector> Connector = std::make_unique<TServiceConnector>();
+  // What the connector reported, for a failure message.
+  QByteArray Report;
   bool LogIn(quint16 Port) {
+    testsupport::ProtocolCapture capture;
     Connector->DoConnect("127.0.0.1", Port);
-    return waitFor([&] { return Connector->LoggedIn(); }, kStartWait);
+    const bool in = waitFor([&] { return Connector->LoggedIn(); }, kStartWait);
+    for (const testsupport::ProtocolCapture::Entry& e : capture.entries) Report += e.text.toUtf8() + '\n';
+    return in;
   }
   // Closes the connection and waits until the service has seen it go.
   bool LogOut() {
@@ -234,7 +244,7 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   // It logs in at its first attempt, 2 s after its initialisation, well before its own first
   // download (12 s); then it goes without a word.
   ASSERT_TRUE(waitFor([&] { return connectedTo(port); }, kStartWait));
-  waitFor([] { return false; }, 2000);
+  waitFor([] { return false; }, 5000);
   client.Kill();
 
   // The service read the tables again and kept its mail; it saves it at its next save.
@@ -251,14 +261,14 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   Program again;
   ASSERT_TRUE(StartClient(again));
   ASSERT_TRUE(waitFor([&] { return connectedTo(port); }, kStartWait));
-  ASSERT_TRUE(again.Stop());
+  ASSERT_TRUE(again.Stop()) << clientLogTail().constData();
   EXPECT_TRUE(programLog(QStringLiteral("VelmoraMail.exe.log.txt")).contains("Velmora Mail is done"));
   EXPECT_TRUE(savedMailExists(data.PopKontoID, fetchedID));
 
   // A viewer removes the old mail, saves, and closes its connection; the service reads the
   // tables again. It fetches a new mail afterwards and saves: the old one does not come back.
   Viewer viewer;
-  ASSERT_TRUE(viewer.LogIn(port)) << logTail().constData();
+  ASSERT_TRUE(viewer.LogIn(port)) << viewer.Report.constData() << logTail().right(2000).constData();
   FileHandler->LoadClasses();
   pop = MailKonten->MailKontoOfID(data.PopKontoID);
   ASSERT_TRUE(pop && pop->MailOfID(oldID));
@@ -294,7 +304,7 @@ TEST_F(ClientAndService, TheOutboxMailIsSentOnceByTheRunningClientAndByTheServic
   ASSERT_TRUE(smtp.waitForMessages(1, kLongWait)) << logTail().constData();
   // Several outbox ticks of both programs later, still once.
   EXPECT_FALSE(smtp.waitForMessages(2, 25000));
-  ASSERT_TRUE(client.Stop());
+  ASSERT_TRUE(client.Stop()) << clientLogTail().constData();
   // The client saved the sent state before it closed the link; the service reads it.
   EXPECT_FALSE(smtp.waitForMessages(2, 25000)) << logTail().constData();
   EXPECT_EQ(smtp.messages().size(), 1);
@@ -307,7 +317,7 @@ TEST_F(ClientAndService, TheOutboxMailIsSentOnceByTheRunningClientAndByTheServic
 
   // With no client running, a new outbox mail that a viewer saved is sent by the service.
   Viewer viewer;
-  ASSERT_TRUE(viewer.LogIn(port)) << logTail().constData();
+  ASSERT_TRUE(viewer.LogIn(port)) << viewer.Report.constData() << logTail().right(2000).constData();
   ASSERT_TRUE(addOutboxMail(pop, QStringLiteral("Zweite Nachricht")));
   FileHandler->SaveClasses();
   ASSERT_TRUE(viewer.LogOut());
