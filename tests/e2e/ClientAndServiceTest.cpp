@@ -244,7 +244,10 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   // It logs in at its first attempt, 2 s after its initialisation, well before its own first
   // download (12 s); then it goes without a word.
   ASSERT_TRUE(waitFor([&] { return connectedTo(port); }, kStartWait));
-  waitFor([] { return false; }, 5000);
+  // The service writes its log every 10 s; the client's first save of a mail it fetched
+  // itself could come 20 s after its initialisation.
+  ASSERT_TRUE(waitFor([] { return serviceLog().contains("Client-Verbindung ist bereit"); }, 15000))
+      << logTail().constData();
   client.Kill();
 
   // The service read the tables again and kept its mail; it saves it at its next save.
