@@ -34,6 +34,11 @@ QSslKey readKey(const QByteArray& pem, const QByteArray& passPhrase) {
 
 }  // namespace
 
+QList<QSslCertificate> TlsContext::systemAuthorities() {
+  static const QList<QSslCertificate> list = QSslConfiguration::systemCaCertificates();
+  return list;
+}
+
 QList<QSslCipher> TlsContext::defaultCiphers() {
   QList<QSslCipher> out;
   for (const QSslCipher& c : QSslConfiguration::supportedCiphers())
@@ -104,7 +109,7 @@ QStringList TlsContext::prepare() {
     }
   }
 
-  QList<QSslCertificate> cas = QSslConfiguration::systemCaCertificates();
+  QList<QSslCertificate> cas = systemAuthorities();
   const QString bundle = folder + QStringLiteral("/TrustedCABundle.pem");
   if (QFileInfo::exists(bundle)) cas += QSslCertificate::fromPath(bundle, QSsl::Pem);
   const QString store = folder + QStringLiteral("/TrustedCaStore");

@@ -3,6 +3,7 @@
 // ciphers, whether the server's certificate is verified, which client certificate is
 // offered and which authorities are trusted. The files live in one folder (the program
 // folder in production; tests point it elsewhere).
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,12 @@ class TlsContext {
   // the defaults. An empty list gives defaultCiphers(); a list that OpenSSL rejects, or
   // that names no suite this TLS library offers, gives defaultCiphers() and a problem text.
   static QList<QSslCipher> ciphersOf(const QString& cipherList, QString* problem = nullptr);
+
+  // The system's authorities, read once per process: reading them takes a second and more
+  // on a busy machine (ten under the sanitizers), and a program that read them before every
+  // mail connection stood still that long each time, so that its other links timed out.
+  // They change with a system update only, which the programs see at their next start.
+  static QList<QSslCertificate> systemAuthorities();
 
  private:
   QSslConfiguration m_config = QSslConfiguration::defaultConfiguration();

@@ -128,3 +128,18 @@ TEST(TlsContext, TrustsBundleAndStoreBesideTheSystemAuthorities) {
   EXPECT_EQ(ctx.configuration().caCertificates().size(),
             QSslConfiguration::systemCaCertificates().size() + 2);
 }
+
+// The system's authorities are read once per process: every later connection gets the same
+// certificates, not a fresh reading of the system store, which takes seconds on a busy machine.
+TEST(TlsContext, TheSystemAuthoritiesAreReadOnce) {
+  QTemporaryDir dir;
+  TlsContext first, second;
+  first.materialFolder = second.materialFolder = dir.path();
+  first.prepare();
+  second.prepare();
+  const QList<QSslCertificate> a = first.configuration().caCertificates();
+  const QList<QSslCertificate> b = second.configuration().caCertificates();
+  ASSERT_EQ(a.size(), QSslConfiguration::systemCaCertificates().size());
+  ASSERT_EQ(a.size(), b.size());
+  for (qsizetype i = 0; i < a.size(); ++i) ASSERT_EQ(a[i].handle(), b[i].handle()) << i;
+}
