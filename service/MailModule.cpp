@@ -656,6 +656,11 @@ void TVelmoraMailService::bindHubs() {
   MailManager->OnNewMail = [this](TMailManager* Sender, TMailKonto* MailKonto, TMail* Mail) {
     OnNewMail(Sender, MailKonto, Mail);
   };
+  // A mail the server accepted is saved as sent at once: a client starting before the next
+  // timed save would read it from the outbox and send it a second time.
+  MailManager->OnReadySMTP = [this](QObject*, TMail*) {
+    guarded(QStringLiteral("OnReadySMTP... "), QString(), [this] { return SaveTables(); });
+  };
   if (MessageHandler) MessageHandler->BindHubs();
 }
 
@@ -671,6 +676,7 @@ void TVelmoraMailService::unbindHubs() {
   MyEventHandlerService->OnRestartService = nullptr;
   MyEventHandler->OnShowErinnerung = nullptr;
   MailManager->OnNewMail = nullptr;
+  MailManager->OnReadySMTP = nullptr;
   DailyRestarter->OnDoRestartApp = nullptr;
   if (MessageHandler) MessageHandler->UnbindHubs();
 }

@@ -12,6 +12,7 @@
 #include "ApplicationUtils.h"
 #include "DailyRestarterUtils.h"
 #include "MailKontenTblUtils.h"
+#include "MailManagerUtils.h"
 #include "MailModule.h"
 #include "MyEventHandlerServiceUtils.h"
 #include "MyEventHandlerUtils.h"
@@ -342,6 +343,23 @@ TEST_F(MailModuleTest, StopBeforeInitialisationSavesNothing) {
 }  // namespace
 
 namespace {
+
+// A client that starts before the next timed save reads the tables from their files: a
+// mail the service has sent must be in them as sent, or the client sends it again.
+TEST_F(MailModuleTest, AMailTheServerAcceptedIsSavedAtOnce) {
+  makeService(quietIntervals());
+  startAndInitialise();
+  Calls.clear();
+  ASSERT_TRUE(MailManager->OnReadySMTP);
+  MailManager->OnReadySMTP(nullptr, nullptr);
+  EXPECT_EQ(Calls, QStringList{QStringLiteral("Save")});
+  // A failing save is reported; the send itself is done.
+  Service->Backend.SaveClasses = [] { return false; };
+  MailManager->OnReadySMTP(nullptr, nullptr);
+  EXPECT_TRUE(hasEntry(QStringLiteral("OnReadySMTP... fehlgeschlagen")));
+  Service->ServiceStop();
+  EXPECT_FALSE(MailManager->OnReadySMTP);
+}
 
 TEST_F(MailModuleTest, HubEventsReachTheirHandlers) {
   QByteArrayList rebuilt;
