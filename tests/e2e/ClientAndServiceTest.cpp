@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -57,6 +58,10 @@ QByteArray clientLogTail() {
   return programLog(QStringLiteral("VelmoraMail.exe.log.txt")).right(6000);
 }
 
+int disconnects() {
+  return int(serviceLog().count("Client disconnect"));
+}
+
 // Whether the loopback's TCP table holds a connection to the port (the client's end of it).
 bool connectedTo(quint16 Port) {
   const QByteArray address = "0100007F:" + QByteArray::number(Port, 16).toUpper().rightJustified(4, '0');
@@ -69,8 +74,12 @@ bool connectedTo(quint16 Port) {
 
 class Program {
  public:
+  // A program still running after a failure is asked to stop first, so that its log is
+  // written for the failure message.
   ~Program() {
-    if (FProcess.state() != QProcess::NotRunning) {
+    if (FProcess.state() == QProcess::NotRunning) return;
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(20000)) {
       FProcess.kill();
       FProcess.waitForFinished(10000);
     }
@@ -122,6 +131,30 @@ struct Viewer {
     Connector->DoDisconnect();
     return waitFor([&] { return !Connector->Connected(); }, kStartWait);
   }
+};
+
+// While the test process does a client's work as a viewer, a process at the client's path
+// tells the service that a client program runs, as the real client would: the service then
+// neither writes the shared tables over what the viewer saves nor sends the outbox.
+class ClientStandIn {
+ public:
+  bool Start(const QString& ProgramFolder) {
+    const QString exe = ProgramFolder + QStringLiteral("/VelmoraMail");
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    if (sleep.isEmpty() || (QFileInfo::exists(exe) && !QFile::remove(exe)) || !QFile::copy(sleep, exe))
+      return false;
+    FProcess.start(exe, {QStringLiteral("600")});
+    return FProcess.waitForStarted(10000);
+  }
+  ~ClientStandIn() { Stop(); }
+  void Stop() {
+    if (FProcess.state() == QProcess::NotRunning) return;
+    FProcess.kill();
+    FProcess.waitForFinished(10000);
+  }
+
+ private:
+  QProcess FProcess;
 };
 
 // An outbox mail of the account, with its body file, as the composer leaves it.
@@ -217,13 +250,17 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   const QByteArray oldID = old->ID();
   FileHandler->SaveClasses();
 
+  // The service alone first sends the data folder's outbox mail and saves it as sent.
+  Program service;
+  ASSERT_TRUE(StartService(service));
+  testsupport::SmtpTestServer& smtp = servers.Smtp();
+  ASSERT_TRUE(smtp.waitForMessages(1, kLongWait)) << logTail().constData();
+
+  // Then it fetches a POP3 mail; its info file tells which one it is. Its next timed save
+  // is 30 s after its start.
   const QList<demo::SampleMail> samples = demo::SampleMails(1, 0);
   ASSERT_EQ(samples.size(), 1);
   ASSERT_TRUE(servers.Deliver(samples[0])) << servers.ErrorString().toStdString();
-
-  // The service alone fetches the mail; its info file tells which one it is.
-  Program service;
-  ASSERT_TRUE(StartService(service));
   const QString infoFolder = mailFolder() + QStringLiteral("/Quillons");
   QString info;
   ASSERT_TRUE(waitFor(
@@ -236,24 +273,23 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
       << logTail().constData();
   const QByteArray fetchedID = info.mid(5, info.size() - 9).toLatin1();
 
-  // The client starts before the service's next save (30 s), so it does not know the mail.
+  // The client starts before the service has saved the mail, so it does not know it.
   Program client;
   ASSERT_TRUE(StartClient(client));
   ASSERT_FALSE(savedMailExists(data.PopKontoID, fetchedID))
       << "the service saved before the client started; nothing is shown";
-  // It logs in at its first attempt, 2 s after its initialisation, well before its own first
-  // download (12 s); then it goes without a word.
-  ASSERT_TRUE(waitFor([&] { return connectedTo(port); }, kStartWait));
-  // The service writes its log every 10 s; the client's first save of a mail it fetched
-  // itself could come 20 s after its initialisation.
-  ASSERT_TRUE(waitFor([] { return serviceLog().contains("Client-Verbindung ist bereit"); }, 15000))
+  // The server keeps no copy the client could fetch: the service's is the only one.
+  ASSERT_TRUE(servers.Dovecot().doveadm(
+      {"expunge", "-u", QString::fromLatin1(demo::PopUser), "mailbox", "INBOX", "all"}))
+      << servers.Dovecot().errorString().toStdString();
+  // The client logs in (the service writes its log every 10 s), then goes without a word.
+  ASSERT_TRUE(waitFor([] { return serviceLog().contains("Client-Verbindung ist bereit"); }, kStartWait))
       << logTail().constData();
   client.Kill();
 
   // The service read the tables again and kept its mail; it saves it at its next save.
   ASSERT_TRUE(waitFor([&] { return savedMailExists(data.PopKontoID, fetchedID); }, kStartWait))
       << logTail().constData();
-  EXPECT_TRUE(serviceLog().contains("Client-Verbindung ist bereit")) << logTail().constData();
   // The debug log is in the system code page.
   EXPECT_TRUE(
       serviceLog().contains("ReloadAfterViewer... 1 Mails des Dienstes wieder \xFC"
@@ -268,8 +304,11 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   EXPECT_TRUE(programLog(QStringLiteral("VelmoraMail.exe.log.txt")).contains("Velmora Mail is done"));
   EXPECT_TRUE(savedMailExists(data.PopKontoID, fetchedID));
 
-  // A viewer removes the old mail, saves, and closes its connection; the service reads the
-  // tables again. It fetches a new mail afterwards and saves: the old one does not come back.
+  // A client (the test process as a viewer) removes the old mail, saves, and closes its
+  // connection; the service reads the tables again. It fetches a new mail afterwards and
+  // saves: the old one does not come back.
+  ClientStandIn standIn;
+  ASSERT_TRUE(standIn.Start(programDir.path()));
   Viewer viewer;
   ASSERT_TRUE(viewer.LogIn(port)) << viewer.Report.constData() << logTail().right(2000).constData();
   FileHandler->LoadClasses();
@@ -278,7 +317,11 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   pop->Mails()->Delete(pop->Mails()->IndexOfID(oldID));
   FileHandler->SaveClasses();
   ASSERT_FALSE(savedMailExists(data.PopKontoID, oldID));
+  const int seen = disconnects();
   ASSERT_TRUE(viewer.LogOut());
+  // The service has read the tables again before it may write them.
+  ASSERT_TRUE(waitFor([&] { return disconnects() > seen; }, kStartWait)) << logTail().constData();
+  standIn.Stop();
   const demo::SampleMail late = demo::LateMail();
   ASSERT_TRUE(servers.Deliver(late));
   ASSERT_TRUE(waitFor(
@@ -296,6 +339,8 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   for (int i = 0; i < pop->Mails()->Count(); ++i)
     if (pop->Mails()->GetItem(i)->Subject() == late.Subject) lateSaved = true;
   EXPECT_TRUE(lateSaved) << "the service did not save after the reload";
+  // The client did not send again what the service had sent before it started.
+  EXPECT_EQ(smtp.messages().size(), 1);
 }
 
 TEST_F(ClientAndService, TheOutboxMailIsSentOnceByTheRunningClientAndByTheServiceWhenNoClientRuns) {
@@ -318,12 +363,19 @@ TEST_F(ClientAndService, TheOutboxMailIsSentOnceByTheRunningClientAndByTheServic
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->MailState(), MailStateSended);
 
-  // With no client running, a new outbox mail that a viewer saved is sent by the service.
+  // A new outbox mail that a client (the test process as a viewer) saved is sent by the
+  // service once no client runs any more.
+  ClientStandIn standIn;
+  ASSERT_TRUE(standIn.Start(programDir.path()));
   Viewer viewer;
   ASSERT_TRUE(viewer.LogIn(port)) << viewer.Report.constData() << logTail().right(2000).constData();
   ASSERT_TRUE(addOutboxMail(pop, QStringLiteral("Zweite Nachricht")));
   FileHandler->SaveClasses();
+  const int seen = disconnects();
   ASSERT_TRUE(viewer.LogOut());
+  // The service has read the tables again before it may write them.
+  ASSERT_TRUE(waitFor([&] { return disconnects() > seen; }, kStartWait)) << logTail().constData();
+  standIn.Stop();
   ASSERT_TRUE(smtp.waitForMessages(2, kLongWait)) << logTail().constData();
   EXPECT_FALSE(smtp.waitForMessages(3, 25000));
   EXPECT_EQ(subjectCount(smtp, "Zweite Nachricht"), 1);
