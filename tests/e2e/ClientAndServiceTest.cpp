@@ -290,10 +290,14 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   // The service read the tables again and kept its mail; it saves it at its next save.
   ASSERT_TRUE(waitFor([&] { return savedMailExists(data.PopKontoID, fetchedID); }, kStartWait))
       << logTail().constData();
-  // The debug log is in the system code page.
-  EXPECT_TRUE(
-      serviceLog().contains("ReloadAfterViewer... 1 Mails des Dienstes wieder \xFC"
-                            "bernommen"))
+  // The debug log is in the system code page; the service writes it every 10 s.
+  EXPECT_TRUE(waitFor(
+      [] {
+        return serviceLog().contains(
+            "ReloadAfterViewer... 1 Mails des Dienstes wieder \xFC"
+            "bernommen");
+      },
+      kStartWait))
       << logTail().constData();
 
   // The client's next start loads it, and its orderly end keeps it.
