@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <tuple>
 
 #include "ApplicationUtils.h"
 #include "DateUtils.h"
@@ -261,6 +263,47 @@ TEST_F(DialogHostOpeners, ShowMailTwiceGivesOneReaderBroughtToTheFrontTheSecondT
   EXPECT_EQ(reader->Fronts, 1);
   EXPECT_EQ(other->Fronts, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == reader; }, 2000));
+}
+
+// The marked openers let pending window messages run before they look for an open host, so a
+// reader that is closing meanwhile is not brought to the front but replaced; the others do not.
+TEST_F(DialogHostOpeners, TheMarkedOpenersLetPendingMessagesRunFirst) {
+  TKontakte kontakte;
+  TDateItems dates;
+  const std::tuple<const char*, bool, std::function<void()>> openers[] = {
+      {"OnShowMail", true, [&] { Form->OnShowMail(nullptr, Mail2, fsÖffnen); }},
+      {"OnPrintMail", true, [&] { Form->OnPrintMail(Mail2); }},
+      {"OnNewMail", true, [&] { Form->OnNewMail(nullptr, Mail2, fsNeu); }},
+      {"OnAnswhereMail", true, [&] { Form->OnAnswhereMail(nullptr, Mail2, fsAntworten, 0); }},
+      {"OnOpenVCard", true, [&] { Form->OnOpenVCard(nullptr, Mail2, QStringLiteral("a.vcf")); }},
+      {"OnEditKontakt", false, [&] { Form->OnEditKontakt(nullptr, kontakte.Add()); }},
+      {"OnEditTermin", false, [&] { Form->OnEditTermin(nullptr, dates.Add(), true); }},
+      {"OnOpenImportDateItems", false,
+       [&] { Form->OnOpenImportDateItems(nullptr, QStringLiteral("a.ics")); }},
+      {"OnShowInfo", false, [&] { Form->OnShowInfo(nullptr); }},
+  };
+  for (const auto& [name, marked, call] : openers) {
+    auto ran = std::make_shared<bool>(false);
+    QTimer::singleShot(0, Form.get(), [ran] { *ran = true; });
+    call();
+    EXPECT_EQ(*ran, marked) << name;
+    QCoreApplication::processEvents();
+  }
+
+  // A reader of the mail that closes while the opener waits: a new one takes its place.
+  Form->OnShowMail(nullptr, Mail1, fsÖffnen);
+  QPointer<TTestHost> closing = static_cast<TTestHost*>(
+      FindDialogHost(dialoghosts::ShowMail, [this](TDialogHostWindow* h) { return h->Mail() == Mail1; }));
+  ASSERT_FALSE(closing.isNull());
+  const int made = Made;
+  QTimer::singleShot(0, closing.data(), [closing] { closing->close(); });
+  Form->OnShowMail(nullptr, Mail1, fsÖffnen);
+  EXPECT_EQ(Made, made + 1);
+  EXPECT_TRUE(closing.isNull() || (closing->IsClosed() && closing->Fronts == 0));
+  TDialogHostWindow* reader =
+      FindDialogHost(dialoghosts::ShowMail, [this](TDialogHostWindow* h) { return h->Mail() == Mail1; });
+  ASSERT_NE(reader, nullptr);
+  EXPECT_NE(reader, closing.data());
 }
 
 TEST_F(DialogHostOpeners, PrintMailPrintsInAnOpenReaderOrOpensOneThatPrints) {
