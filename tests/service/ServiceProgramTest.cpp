@@ -252,6 +252,11 @@ TEST(ServiceProgramChild, DISABLED_WriteTheDataFolder) {
     konto->CheckLocalFolderArchitektur();
     for (int m = 0; m < 50; ++m) konto->Mails()->Add()->SetSubject(QStringLiteral("Mail %1").arg(m));
   }
+  // One (inactive) server, so the enciphered server table spans whole cipher blocks: a
+  // changed first letter then always changes its count. The body of an empty table is
+  // shorter than a block, and there a changed nonce deciphers to the same table once in
+  // about 256 files.
+  MailServers->Add()->SetName("Zweigstelle");
   FileHandlerKalenderDefaults();
   LetterColors->Initialisize();
   ColorRows->Initialisize();
