@@ -31,7 +31,7 @@ bool PrivateSessionBus::Start() {
   }
   FFake = std::make_unique<FakeNotifications>();
   if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), FFake.get(),
-                          QDBusConnection::ExportAllSlots) ||
+                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) ||
       !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
     FError = QStringLiteral("notification service not registered");
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 // A private D-Bus session bus with a small notification service that records what it is
-// asked to show: the tray notifier talks to it instead of the desktop's.
+// asked to show (with its hints, expiry and actions) and sends the signal of a chosen action:
+// the notifiers talk to it instead of the desktop's.
 #include <QDBusConnection>
 #include <QObject>
 #include <QProcess>
@@ -16,15 +17,27 @@ class FakeNotifications : public QObject {
  public:
   struct Call {
     QString AppName, Summary, Body;
+    QString AppIcon;
+    QStringList Actions;
+    QVariantMap Hints;
+    int ExpireTimeout = 0;
+    // The ID the service answered with.
+    uint Id = 0;
   };
   std::vector<Call> Calls;
   QStringList Capabilities{QStringLiteral("body")};
 
+ Q_SIGNALS:
+  // As the desktop's service does when the user chooses an action of a notification; tests
+  // emit it.
+  void ActionInvoked(uint Id, const QString& ActionKey);
+
  public Q_SLOTS:
-  uint Notify(const QString& AppName, uint, const QString&, const QString& Summary, const QString& Body,
-              const QStringList&, const QVariantMap&, int) {
-    Calls.push_back({AppName, Summary, Body});
-    return uint(Calls.size());
+  uint Notify(const QString& AppName, uint, const QString& AppIcon, const QString& Summary, const QString& Body,
+              const QStringList& Actions, const QVariantMap& Hints, int ExpireTimeout) {
+    const uint id = ++FLastId;
+    Calls.push_back({AppName, Summary, Body, AppIcon, Actions, Hints, ExpireTimeout, id});
+    return id;
   }
   QStringList GetCapabilities() { return Capabilities; }
   void GetServerInformation(QString& Name, QString& Vendor, QString& Version, QString& ProtocolVersion) {
@@ -33,6 +46,10 @@ class FakeNotifications : public QObject {
     Version = QStringLiteral("1");
     ProtocolVersion = QStringLiteral("1.2");
   }
+
+ private:
+  // IDs keep growing when a test clears the calls, as the desktop's do.
+  uint FLastId = 0;
 };
 
 class PrivateSessionBus {

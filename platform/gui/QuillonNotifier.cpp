@@ -13,7 +13,18 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 }  // namespace
 
 TQuillonNotifier::TQuillonNotifier(QSystemTrayIcon* FallbackIcon, QObject* Parent)
-    : QObject(Parent), FFallbackIcon(FallbackIcon) {}
+    : QObject(Parent) {
+  SetFallbackIcon(FallbackIcon);
+}
+
+void TQuillonNotifier::SetFallbackIcon(QSystemTrayIcon* Icon) {
+  disconnect(FMessageClicked);
+  FFallbackIcon = Icon;
+  if (Icon)
+    FMessageClicked = connect(Icon, &QSystemTrayIcon::messageClicked, this, [this] {
+      if (OnDefaultAction) OnDefaultAction();
+    });
+}
 
 QDBusConnection TQuillonNotifier::Bus() const {
   return ConnectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(ConnectionName);
@@ -55,23 +66,59 @@ void TQuillonNotifier::SendNotify(const QString& Name, const QString& Title, con
                                   bool Markup) {
   QDBusMessage call =
       QDBusMessage::createMethodCall(ServiceName, kPath, kInterface, QStringLiteral("Notify"));
-  call << Name << quint32(0) << QString() << Title << (Markup ? EscapeMarkup(Body) : Body) << QStringList()
-       << QVariantMap() << qint32(-1);
-  auto* watcher = new QDBusPendingCallWatcher(Bus().asyncCall(call, TimeoutMs), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, Title, Body] {
+  // No icon of its own: the service shows the program's name, as the summary says.
+  const QStringList actions =
+      OnDefaultAction ? QStringList{QStringLiteral("default"), Title} : QStringList();
+  call << Name << quint32(0) << QString() << Title << (Markup ? EscapeMarkup(Body) : Body) << actions << Hints
+       << qint32(ExpireTimeoutMs);
+  QDBusConnection bus = Bus();
+  if (OnDefaultAction) ListenForActions(bus);
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, TimeoutMs), this);
+  const bool withAction = bool(OnDefaultAction);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, Title, Body, withAction] {
     watcher->deleteLater();
-    if (watcher->isError()) {
+    QDBusPendingReply<uint> reply = *watcher;
+    if (reply.isError()) {
       // The service went away since the last notification; ask again next time.
       FMarkup = -1;
       ShowFallback(Title, Body);
       return;
     }
+    if (withAction) {
+      FOwnIds.append(reply.value());
+      // Only the recent ones can still be clicked; the list must not grow with the run.
+      constexpr int kKeptIds = 64;
+      if (FOwnIds.size() > kKeptIds) FOwnIds.remove(0, FOwnIds.size() - kKeptIds);
+    }
     Q_EMIT presented(true);
   });
 }
 
+void TQuillonNotifier::ListenForActions(QDBusConnection& Bus) {
+  const QString name = Bus.name();
+  if (FListening == name) return;
+  if (!FListening.isEmpty())
+    QDBusConnection(FListening)
+        .disconnect(FListenedService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(ActionInvoked(uint, QString)));
+  // Only the service's own signal counts; Qt follows the name to its owner when the service
+  // restarts.
+  FListenedService = ServiceName;
+  if (Bus.connect(FListenedService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(ActionInvoked(uint, QString))))
+    FListening = name;
+  else
+    FListening.clear();
+}
+
+void TQuillonNotifier::ActionInvoked(uint Id, const QString& ActionKey) {
+  if (ActionKey != QLatin1String("default") || !FOwnIds.contains(Id)) return;
+  FOwnIds.removeAll(Id);
+  if (OnDefaultAction) OnDefaultAction();
+}
+
 void TQuillonNotifier::ShowFallback(const QString& Title, const QString& Body) {
   if (FFallbackIcon && QSystemTrayIcon::isSystemTrayAvailable())
-    FFallbackIcon->showMessage(Title, Body, QSystemTrayIcon::Information);
+    FFallbackIcon->showMessage(Title, Body, FallbackMessageIcon, ExpireTimeoutMs > 0 ? ExpireTimeoutMs : 10000);
   Q_EMIT presented(false);
 }
