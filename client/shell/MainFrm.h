@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +18,8 @@ class TPartInfo;
 
 class QCloseEvent;
 class QTimer;
+class TActionEx;
+class TActionList;
 class TDateItem;
 class TDialogHostWindow;
 class TFileRegistry;
@@ -24,9 +27,13 @@ class THTTPSManager;
 class TIMAPJob;
 class TJunkItem;
 class TKontakt;
+class TMail;
+class TMailKonto;
 class TMailManager;
 class TMailMessage;
 class TMailServer;
+class TPopupMenu;
+class TQuillonNotifier;
 class TVCardItem;
 class TvCard;
 class VclImageList;
@@ -105,6 +112,48 @@ class TfrmMain : public QMainWindow {
   void FormCloseQuery(bool& CanClose);
   void FormClose();
   bool Closed() const { return FClosed; }
+
+  // ---- Tray icon, tray menu and balloons (MainFrmTray.cpp) ----
+  // Puts the tray into the start: made in the first show, its actions refreshed, the
+  // restart's balloon and the icon freed before a restart.
+  static void UseTray(TStartSteps& Steps);
+  void CreateTrayActions();
+  void CreateTaskbarPopupMenu();
+  void InitTrayIcon();
+  // Refreshes the three actions unless the program is going down.
+  void RefreshTrayActions();
+  void FreeTrayIcon();
+  // The tray menu's actions: show the window, hide it, and quit through the shutdown steps.
+  void actShowFormExecute();
+  void actHideFormExecute();
+  void actShutDownExecute();
+  // Left click, double click and right click open the menu at the pointer, 20 pixels to the
+  // left; the middle button does nothing.
+  void TrayIconActivated(QSystemTrayIcon::ActivationReason Reason);
+  void PopupTaskbarMenu();
+  // A click on a balloon: the window comes to the front, a hidden one stays hidden.
+  void TrayIconOnBalloonClick();
+  // The new-mail balloon: sender, subject and the first 40 characters of the first text line.
+  void ShowNewMailBalloon(TMailKonto* MailKonto, TMail* Mail);
+  // The balloon of a mail-server message that reached this workstation.
+  void ShowMailMessageBalloon(TMailMessage* MailMessage);
+  // One balloon with the program's name as title; failures are dropped.
+  void ShowTrayBalloon(const QString& Text);
+  // The texts of the two balloons.
+  static QString NewMailBalloonText(const TMail* Mail);
+  static QString MailMessageBalloonText(const TMailMessage* MailMessage);
+  // Whether the icon is in a tray now: not without a tray host, though it is set visible and
+  // shows as soon as a host appears.
+  bool TrayIconShown() const;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  TPopupMenu* PopupMenuTaskbar = nullptr;
+  TActionList* ActionList1 = nullptr;
+  TActionEx* actShowForm = nullptr;
+  TActionEx* actHideForm = nullptr;
+  TActionEx* actShutDown = nullptr;
+  // The desktop notifications of the balloons; made with the first balloon when there is no
+  // tray.
+  TQuillonNotifier* Notifier();
 
   // Saves the tables; the timers and the shutdown call it. Tests replace it to make a save
   // fail.
@@ -375,6 +424,7 @@ class TfrmMain : public QMainWindow {
   TFireMonkeyForm* FContainerForm = nullptr;
   QPointer<TFireMonkeyForm> FFireMonkeyForm;
   TFileRegistry* FFileRegistry = nullptr;
+  TQuillonNotifier* FNotifier = nullptr;
   int FFormShowCounter = 0;
   bool FClosed = false;
   // Set once the initialisation has loaded the tables: before that, a save would write empty

@@ -12,8 +12,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 }  // namespace
 
-TQuillonNotifier::TQuillonNotifier(QSystemTrayIcon* FallbackIcon, QObject* Parent)
-    : QObject(Parent) {
+TQuillonNotifier::TQuillonNotifier(QSystemTrayIcon* FallbackIcon, QObject* Parent) : QObject(Parent) {
   SetFallbackIcon(FallbackIcon);
 }
 
@@ -67,8 +66,7 @@ void TQuillonNotifier::SendNotify(const QString& Name, const QString& Title, con
   QDBusMessage call =
       QDBusMessage::createMethodCall(ServiceName, kPath, kInterface, QStringLiteral("Notify"));
   // No icon of its own: the service shows the program's name, as the summary says.
-  const QStringList actions =
-      OnDefaultAction ? QStringList{QStringLiteral("default"), Title} : QStringList();
+  const QStringList actions = OnDefaultAction ? QStringList{QStringLiteral("default"), Title} : QStringList();
   call << Name << quint32(0) << QString() << Title << (Markup ? EscapeMarkup(Body) : Body) << actions << Hints
        << qint32(ExpireTimeoutMs);
   QDBusConnection bus = Bus();
@@ -119,6 +117,7 @@ void TQuillonNotifier::ActionInvoked(uint Id, const QString& ActionKey) {
 
 void TQuillonNotifier::ShowFallback(const QString& Title, const QString& Body) {
   if (FFallbackIcon && QSystemTrayIcon::isSystemTrayAvailable())
-    FFallbackIcon->showMessage(Title, Body, FallbackMessageIcon, ExpireTimeoutMs > 0 ? ExpireTimeoutMs : 10000);
+    FFallbackIcon->showMessage(Title, Body, FallbackMessageIcon,
+                               ExpireTimeoutMs > 0 ? ExpireTimeoutMs : 10000);
   Q_EMIT presented(false);
 }

@@ -33,8 +33,8 @@ class FakeNotifications : public QObject {
   void ActionInvoked(uint Id, const QString& ActionKey);
 
  public Q_SLOTS:
-  uint Notify(const QString& AppName, uint, const QString& AppIcon, const QString& Summary, const QString& Body,
-              const QStringList& Actions, const QVariantMap& Hints, int ExpireTimeout) {
+  uint Notify(const QString& AppName, uint, const QString& AppIcon, const QString& Summary,
+              const QString& Body, const QStringList& Actions, const QVariantMap& Hints, int ExpireTimeout) {
     const uint id = ++FLastId;
     Calls.push_back({AppName, Summary, Body, AppIcon, Actions, Hints, ExpireTimeout, id});
     return id;

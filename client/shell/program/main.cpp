@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
   ChooseDisplayPlatform();
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("VelmoraMail"));
+  // The window may be hidden in the tray: the program ends when the main window closes
+  // (OnProgramEnd), never because a last message box closed.
+  QApplication::setQuitOnLastWindowClosed(false);
   // The engine starts with the program's objects, before any window or image list.
   TProgramGlobalsScope globals(ClientGlobals);
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
   glyphs::writeMissingDrawnGlyphs(glyphs::glyphFolder16(ApplicationPath()));
   SetProgramIcon();
   RegisterViews(ViewFactories());
+  TfrmMain::UseTray(TfrmMain::StartSteps);
 
   int result = 0;
   {
