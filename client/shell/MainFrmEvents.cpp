@@ -583,7 +583,9 @@ QString TfrmMain::OnConvertOfficeToHTML(TPersistent*, const QString& OfficeFileN
   return ConvertOfficeToHTML(OfficeFileName);
 }
 
-void TfrmMain::OnShowPop3Balloon(TMailMessage*) {}
+void TfrmMain::OnShowPop3Balloon(TMailMessage* MailMessage) {
+  ShowMailMessageBalloon(MailMessage);
+}
 
 void TfrmMain::OnSendDateItem(TPersistent*, TDateItem* DateItem) {
   if (!DateItem || MailKonten->Count() == 0) return;
@@ -668,7 +670,9 @@ void TfrmMain::OnNotConnectedMailMessage(TMailServer* MailServer, TMailMessage* 
   if (TFireMonkeyForm* form = FFireMonkeyForm) form->UpdateMainView();
 }
 
-void TfrmMain::NewMailBalloon(TMailKonto*, TMail*) {}
+void TfrmMain::NewMailBalloon(TMailKonto* MailKonto, TMail* Mail) {
+  ShowNewMailBalloon(MailKonto, Mail);
+}
 
 // ---- The mail engine's events ----
 

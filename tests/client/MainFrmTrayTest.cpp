@@ -14,9 +14,11 @@
 #include "ApplicationUtils.h"
 #include "FileHandlerUtils.h"
 #include "MailKontenTblUtils.h"
+#include "MailManagerUtils.h"
 #include "MailServerTblUtils.h"
 #include "MainFrm.h"
 #include "MenuManager.h"
+#include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
 #include "PrivateSessionBus.h"
 #include "ProtocolCapture.h"
@@ -339,6 +341,38 @@ TEST_F(TrayBalloons, ASubjectWithMarkupArrivesEscapedOnlyWhereTheServiceReadsMar
     ASSERT_EQ(fake->Calls.size(), 1u);
     EXPECT_EQ(fake->Calls[0].Body, QStringLiteral("x@example.org\r\n") + c.subject + QStringLiteral("\r\n"));
   }
+}
+
+// The balloons are reached through the window's bindings: the engine's new mail (only while
+// ShowPop3Balloon is on) and the hub's balloon of a mail-server message.
+TEST_F(TrayBalloons, TheBindingsShowTheBalloonsAndANewMailShowsNoneWhileTheOptionIsOff) {
+  auto form = Window();
+  std::vector<bool> presented;
+  Spy(*form, presented);
+  TMail mail(nullptr);
+  mail.SetFrom(QStringLiteral("anna@example.org"));
+  mail.SetSubject(QStringLiteral("Betreff"));
+  mail.SetErsteTextZeile(QStringLiteral("Hallo"));
+  ASSERT_TRUE(MailManager->OnNewMail);
+  Options->SetShowPop3Balloon(false);
+  MailManager->OnNewMail(MailManager, nullptr, &mail);
+  testsupport::waitFor([] { return false; }, 300);
+  EXPECT_TRUE(presented.empty());
+  EXPECT_TRUE(fake->Calls.empty());
+
+  Options->SetShowPop3Balloon(true);
+  MailManager->OnNewMail(MailManager, nullptr, &mail);
+  ASSERT_TRUE(WaitForPresented(presented, 1));
+  ASSERT_EQ(fake->Calls.size(), 1u);
+  EXPECT_EQ(fake->Calls[0].Body, QStringLiteral("anna@example.org\r\nBetreff\r\nHallo"));
+
+  TMailMessage message(nullptr);
+  message.SetFromEmailAddress("tom@example.org");
+  message.SetMessageID("MM-4711");
+  MyEventHandler->ShowPop3Balloon(&message);
+  ASSERT_TRUE(WaitForPresented(presented, 2));
+  ASSERT_EQ(fake->Calls.size(), 2u);
+  EXPECT_EQ(fake->Calls[1].Body, QStringLiteral("MailMessage von tom@example.org\r\nMM-4711"));
 }
 
 // A click on the notification brings the window forward; a window the user hid stays hidden.
