@@ -50,6 +50,20 @@ class LayoutWatcher : public QObject {
   }
 };
 
+bool isInputEvent(QEvent::Type Type) {
+  switch (Type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 FmxControl* fmxControl(QObject* Object) {
@@ -407,6 +421,13 @@ void FmxControl::PaintControl(const std::function<void(FmxCanvas& Canvas, const 
 
 bool FmxControl::HandleEvent(QEvent* Event) {
   QPointer<QWidget> guard(m_widget);
+  // A disabled control (or one in a disabled parent) takes no mouse or key input: Qt hands the
+  // events to its widget all the same and drops them only after this, so its handlers must not
+  // see them first (a disabled button would still run its command).
+  if (isInputEvent(Event->type()) && m_widget && !m_widget->isEnabled()) {
+    if (Event->type() == QEvent::MouseButtonRelease) m_leftPressed = false;
+    return false;
+  }
   switch (Event->type()) {
     case QEvent::Resize:
     case QEvent::Move:

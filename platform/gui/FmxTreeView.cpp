@@ -211,7 +211,8 @@ void FmxTreeView::ApplyLook() {
 }
 
 bool FmxTreeView::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == viewport() && Event->type() == QEvent::MouseButtonPress && OnMouseDown) {
+  // A disabled tree takes no presses.
+  if (Watched == viewport() && Event->type() == QEvent::MouseButtonPress && OnMouseDown && isEnabled()) {
     auto* mouse = static_cast<QMouseEvent*>(Event);
     // In the tree's own coordinates, as the tree's mouse events are given.
     const QPointF p = mouse->position() + QPointF(viewport()->pos());

@@ -268,4 +268,45 @@ TEST(WindowsUnderX11, ModalDialogIsCentredOnTheScreen) {
   EXPECT_EQ(seen, QPoint((1920 - 400) / 2, (1080 - 300) / 2));
 }
 
+// A real pointer (through the X server) over, pressing and double-clicking a disabled control, or
+// one inside a disabled panel, runs none of the control's handlers; enabled again, a click does.
+TEST(WindowsUnderX11, ADisabledControlsMouseHandlersNeverRun) {
+  auto main = MakeWindow(QRect(200, 150, 600, 400));
+  auto* panel = new FmxRectangleWidget(main->BaseRectangle()->Widget());
+  panel->SetBounds(20, 20, 300, 200);
+  auto* button = new FmxRectangleWidget(panel);
+  button->SetBounds(40, 40, 120, 60);
+  QStringList seen;
+  button->OnMouseDown = [&](TSender, TMouseButton, TShiftState, float, float) { seen << "down"; };
+  button->OnMouseUp = [&](TSender, TMouseButton, TShiftState, float, float) { seen << "up"; };
+  button->OnMouseMove = [&](TSender, TShiftState, float, float) { seen << "move"; };
+  button->OnClick = [&](TSender) { seen << "click"; };
+  button->OnDblClick = [&](TSender) { seen << "dblclick"; };
+  main->show();
+  ASSERT_TRUE(WaitExposed(main.get()));
+  const QPoint centre = button->mapToGlobal(button->rect().center());
+  // Onto the control from beside it, then a double click.
+  const QStringList pointerAndClicks =
+      XdotoolArgs({"mousemove", centre.x() - 30, centre.y(), "mousemove", centre.x(), centre.y(), "click",
+                   "--repeat", 2, "--delay", 80, 1});
+  struct Case {
+    const char* name;
+    FmxRectangleWidget* disabled;
+  };
+  for (const Case& c : {Case{"the control", button}, Case{"its panel", panel}}) {
+    SCOPED_TRACE(c.name);
+    c.disabled->SetEnabled(false);
+    ASSERT_FALSE(button->Enabled());
+    seen.clear();
+    ASSERT_TRUE(Xdotool(pointerAndClicks));
+    QTest::qWait(700);
+    EXPECT_TRUE(seen.isEmpty()) << seen.join(u' ').toStdString();
+    c.disabled->SetEnabled(true);
+  }
+  seen.clear();
+  ASSERT_TRUE(ClickAt(centre));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("click")); }, 3000))
+      << seen.join(u' ').toStdString();
+}
+
 #include "FmxFormsTest.moc"
