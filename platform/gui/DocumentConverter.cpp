@@ -97,7 +97,12 @@ class PdfConverter : public DocumentConverter {
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
       fail(settings.Program + QStringLiteral(" endet mit ") + QString::number(process.exitCode()) +
            QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
-    return QString::fromUtf8(readWhole(output + QStringLiteral(".html")));
+    // pdftohtml escapes the page text but writes a link's address into the markup as it stands,
+    // so a crafted PDF could bring elements of its own (remote pictures, scripts) into the
+    // preview: only the text is kept, escaped.
+    platform::html::Document converted;
+    converted.load(QString::fromUtf8(readWhole(output + QStringLiteral(".html"))));
+    return page(preformatted(converted.innerText()));
   }
 };
 

@@ -86,6 +86,37 @@ TEST_F(DocumentPreview, APdfGivesItsTextAfterTheGreyStyleAndTheHtmlLiesBesideItI
   EXPECT_EQ(exceptionTexts(), QString());
 }
 
+// A link annotation's address reaches pdftohtml's markup as it stands; the preview keeps only text.
+TEST_F(DocumentPreview, APdfsLinkAddressBringsNoMarkupIntoThePreview) {
+  const QByteArray objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R] >>",
+      "<< /Length 36 >>\nstream\nBT /F1 24 Tf 72 700 Td (Hallo) Tj ET\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Annot /Subtype /Link /Rect [72 690 200 730] /A << /S /URI /URI "
+      "(http://127.0.0.1:9/\"><img src=\"http://127.0.0.1:9/spur.gif\"><script>x()</script><a href=\") >> >>",
+  };
+  QByteArray bytes = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  for (int i = 0; i < 6; ++i) {
+    offsets << bytes.size();
+    bytes += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = bytes.size();
+  bytes += "xref\n0 7\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets)
+    bytes += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  bytes += "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  const QString html = docconv::ConvertToHtml(write(QStringLiteral("Link.pdf"), bytes));
+  ASSERT_TRUE(html.startsWith(grey)) << html.left(300).toStdString() << exceptionTexts().toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("Hallo"))) << html.toStdString();
+  EXPECT_FALSE(html.contains(QStringLiteral("<img"), Qt::CaseInsensitive)) << html.toStdString();
+  EXPECT_FALSE(html.contains(QStringLiteral("<script"), Qt::CaseInsensitive)) << html.toStdString();
+  EXPECT_FALSE(html.contains(QStringLiteral("<a "), Qt::CaseInsensitive)) << html.toStdString();
+}
+
 TEST_F(DocumentPreview, TheContentDecidesForOfficeExtensions) {
   // A "Word" file that is really a PDF is converted as a PDF, with the PDF's grey style.
   const QString disguised =
