@@ -551,6 +551,11 @@ void TFireMonkeyForm::ShowFloatButtonPopup(TFloatButton* Button) {
   TLocalFolder* folder = FolderOf(Button);
   const bool inbox = SameText(QString::fromUtf8(Button->ID()), QStringLiteral("Posteingang"));
   if (!folder) {
+    // The IMAP outbox names the account too, but stands for neither it nor a folder: no rows.
+    if (Button->ID() != konto->DisplayString()) {
+      PopupForm->close();
+      return;
+    }
     item("Abrufen", viiServerMail);
     separator();
     if (konto->IsIMAPKonto()) item("Ordner abonnieren", viiFolder);

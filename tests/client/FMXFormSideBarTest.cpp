@@ -393,6 +393,18 @@ TEST_F(SideBar, RightClicksOnViewsAndTheGroupOpenNoMenu) {
   EXPECT_NE(Form->PopupForm.data(), nullptr);
 }
 
+// The outbox button of an IMAP account names neither an account (its ID is not the account's)
+// nor a folder: it has no menu rows, so no menu opens.
+TEST_F(SideBar, TheOutboxOfAnImapAccountOpensNoMenu) {
+  TMailKonto* imap = AddIMAP("Firma");
+  Form->UpdateMainBar();
+  TFloatButtons* children = ButtonOf(imap)->FloatButtons;
+  TFloatButton* outbox = children->GetItem(children->Count() - 1);
+  ASSERT_EQ(outbox->ID(), QByteArrayLiteral("Postausgang"));
+  RightClick(outbox);
+  EXPECT_EQ(Form->PopupForm.data(), nullptr) << Menu().join(u'|').toStdString();
+}
+
 struct MenuCase {
   const char* Name;
   // Builds the accounts, answers the button to click.
