@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QStyle>
 
 #include "ActionManager.h"
@@ -149,7 +151,16 @@ void TfrmMain::TrayIconActivated(QSystemTrayIcon::ActivationReason Reason) {
 }
 
 void TfrmMain::PopupTaskbarMenu() {
-  if (PopupMenuTaskbar) PopupMenuTaskbar->popup(QCursor::pos() - QPoint(20, 0));
+  if (!PopupMenuTaskbar) return;
+  const QPoint pointer = QCursor::pos();
+  QPoint at = pointer - QPoint(20, 0);
+  // Qt puts a menu above the pointer only when it opens exactly there; at a tray on the bottom edge the
+  // menu would be pushed up over the pointer, and a double click's second click would hit "Beenden".
+  const QSize size = PopupMenuTaskbar->sizeHint();
+  if (QScreen* screen = QGuiApplication::screenAt(pointer))
+    if (at.y() + size.height() - 1 > screen->availableGeometry().bottom())
+      at.setY(pointer.y() - size.height());
+  PopupMenuTaskbar->popup(at);
 }
 
 void TfrmMain::TrayIconOnBalloonClick() {

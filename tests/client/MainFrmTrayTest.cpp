@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QMenu>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
@@ -140,6 +141,19 @@ TEST_F(MainWindowTray,
     if (c.opens) EXPECT_EQ(form.PopupMenuTaskbar->pos(), QPoint(280, 300));
     form.PopupMenuTaskbar->hide();
   }
+  // At a tray on the bottom edge the menu opens above the pointer, so a double click's second click
+  // lands on no entry ("Beenden" would end the program).
+  const QRect screen = form.screen()->availableGeometry();
+  const QPoint low(300, screen.bottom() - 5);
+  QCursor::setPos(low);
+  ASSERT_EQ(QCursor::pos(), low);
+  Q_EMIT form.TrayIcon->activated(QSystemTrayIcon::DoubleClick);
+  ASSERT_TRUE(form.PopupMenuTaskbar->isVisible());
+  const QRect menu = form.PopupMenuTaskbar->geometry();
+  EXPECT_EQ(menu.left(), 280);
+  EXPECT_LT(menu.bottom(), low.y());
+  EXPECT_FALSE(menu.contains(low));
+  form.PopupMenuTaskbar->hide();
 }
 
 TEST_F(MainWindowTray, ShowAndHideActOnTheWindowAndRefreshingStopsWhileTheProgramCloses) {
