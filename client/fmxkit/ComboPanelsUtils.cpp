@@ -202,25 +202,39 @@ void TComboCore::LeaveSlot() {
   if (FSlot.Get() == this) FSlot.Clear();
 }
 
-TInfoItem* TComboCore::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
-  TInfoItem* item = ListPanel->AddItem(aHeight, TopLine, BottomLine, aID);
+TInfoItem* AddComboRow(TListPanel* List, float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID,
+                       const TNotifyEvent& OnClick) {
+  TInfoItem* item = List->AddItem(aHeight, TopLine, BottomLine, aID);
   item->SetEnabled(true);
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
+  item->OnClick = OnClick;
   return item;
+}
+
+TInfoItem* AddComboRowEx(TListPanel* List, float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
+                         bool aSelected, const QString& aCaption, const QString& aValue,
+                         const QByteArray& aID, int aTag, const QString& FontFamily,
+                         const TNotifyEvent& OnClick) {
+  TInfoItem* item = AddComboRow(List, aHeight, false, false, aID, OnClick);
+  item->SetSelected(aSelected);
+  item->Caption = aCaption;
+  item->AddLabel(aLabelX, aLabelY, aLabelWidth, aValue, FontFamily, 14, kBlack, {}, TTextAlign::Leading,
+                 QString(), nullptr, nullptr, QString());
+  item->Tag = aTag;
+  return item;
+}
+
+TInfoItem* TComboCore::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
+  return AddComboRow(ListPanel, aHeight, TopLine, BottomLine, aID,
+                     [this](TSender Sender) { OwnOnClick(Sender); });
 }
 
 TInfoItem* TComboCore::AddItemEx(float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
                                  bool aSelected, const QString& aCaption, const QString& aSelectedValue,
                                  const QByteArray& aID, int aTag) {
-  TInfoItem* item = ListPanel->AddItem(aHeight, false, false, aID);
-  item->SetEnabled(true);
-  item->SetSelected(aSelected);
+  TInfoItem* item =
+      AddComboRowEx(ListPanel, aHeight, aLabelX, aLabelY, aLabelWidth, aSelected, aCaption, aSelectedValue,
+                    aID, aTag, QStringLiteral("Verdana"), [this](TSender Sender) { OwnOnClick(Sender); });
   if (aSelected) SetEditText(aSelectedValue);
-  item->Caption = aCaption;
-  item->AddLabel(aLabelX, aLabelY, aLabelWidth, aSelectedValue, QStringLiteral("Verdana"), 14, kBlack, {},
-                 TTextAlign::Leading, QString(), nullptr, nullptr, QString());
-  item->Tag = aTag;
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
   return item;
 }
 

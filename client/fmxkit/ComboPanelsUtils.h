@@ -83,6 +83,15 @@ using TOnClickRectangleItem = std::function<void(TComboRectangle* Sender, TInfoI
 // flying form with the height animation, and how the list opens, closes, steps with the arrow
 // keys and reports its rows' clicks. The combos differ in what carries the frame, where the
 // list's height is kept and which registry slot they use.
+// A row of a combo's list, enabled, its clicks going to the combo.
+TInfoItem* AddComboRow(TListPanel* List, float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID,
+                       const TNotifyEvent& OnClick);
+// A row with a caption, the value as a label in the combo's font, a tag and the selection.
+TInfoItem* AddComboRowEx(TListPanel* List, float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
+                         bool aSelected, const QString& aCaption, const QString& aValue,
+                         const QByteArray& aID, int aTag, const QString& FontFamily,
+                         const TNotifyEvent& OnClick);
+
 class TComboCore : public IFmxPopup {
  public:
   // A row of the list, enabled, whose clicks go to the combo; the caller adds its labels.

@@ -104,24 +104,17 @@ TComboPanelFix::~TComboPanelFix() {
 }
 
 TInfoItem* TComboPanelFix::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
-  TInfoItem* item = ListPanel->AddItem(aHeight, TopLine, BottomLine, aID);
-  item->SetEnabled(true);
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
-  return item;
+  return AddComboRow(ListPanel, aHeight, TopLine, BottomLine, aID,
+                     [this](TSender Sender) { OwnOnClick(Sender); });
 }
 
 TInfoItem* TComboPanelFix::AddItemEx(float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
                                      bool aSelected, const QString& aCaption, const QString& aSelectedValue,
                                      const QByteArray& aID, int aTag) {
-  TInfoItem* item = ListPanel->AddItem(aHeight, false, false, aID);
-  item->SetEnabled(true);
-  item->SetSelected(aSelected);
+  TInfoItem* item =
+      AddComboRowEx(ListPanel, aHeight, aLabelX, aLabelY, aLabelWidth, aSelected, aCaption, aSelectedValue,
+                    aID, aTag, QStringLiteral("Calibri"), [this](TSender Sender) { OwnOnClick(Sender); });
   if (aSelected) SetEditText(aSelectedValue);
-  item->Caption = aCaption;
-  item->AddLabel(aLabelX, aLabelY, aLabelWidth, aSelectedValue, QStringLiteral("Calibri"), 14, kBlack, {},
-                 TTextAlign::Leading, QString(), nullptr, nullptr, QString());
-  item->Tag = aTag;
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
   return item;
 }
 
@@ -246,20 +239,12 @@ TComboPopup::TComboPopup(QObject* aOwner, QWidget* aForm, FmxControl* aParent, Q
   TimerExpanded->OnTimer = [this](QObject*) { ExpandedTimer(); };
 
   // The field: the frame of the date field.
-  FmxRectangle* frame = CreateRectangle(aOwner, aParent, kWhite, Left, Top, Width, EditHeight, nullptr);
+  FmxRectangle* frame = CreateFieldFrame(aOwner, aParent, Left, Top, Width, EditHeight, OhneRahmen, Rounded);
   RectangleEdit = frame;
   frame->OnFree = [this](TSender) {
     RectangleEdit = nullptr;
     NonBorderRectangle = nullptr;
   };
-  frame->SetFillKind(TBrushKind::Solid);
-  frame->SetStrokeColor(kFrameColor);
-  frame->SetStrokeThickness(0.5f);
-  frame->SetStrokeKind(OhneRahmen ? TBrushKind::None : TBrushKind::Solid);
-  if (Rounded) {
-    frame->SetXRadius(5);
-    frame->SetYRadius(5);
-  }
 
   TEditEx* edit = nullptr;
   if (OhneRahmen) {
@@ -316,25 +301,18 @@ TComboPopup::~TComboPopup() {
 
 TInfoItem* TComboPopup::AddItem(float aHeight, bool TopLine, bool BottomLine, const QByteArray& aID) {
   if (!ListPanel) return nullptr;
-  TInfoItem* item = ListPanel->AddItem(aHeight, TopLine, BottomLine, aID);
-  item->SetEnabled(true);
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
-  return item;
+  return AddComboRow(ListPanel, aHeight, TopLine, BottomLine, aID,
+                     [this](TSender Sender) { OwnOnClick(Sender); });
 }
 
 TInfoItem* TComboPopup::AddItemEx(float aHeight, float aLabelX, float aLabelY, float aLabelWidth,
                                   bool aSelected, const QString& aCaption, const QString& aSelectedValue,
                                   const QByteArray& aID, int aTag) {
   if (!ListPanel) return nullptr;
-  TInfoItem* item = ListPanel->AddItem(aHeight, false, false, aID);
-  item->SetEnabled(true);
-  item->SetSelected(aSelected);
+  TInfoItem* item =
+      AddComboRowEx(ListPanel, aHeight, aLabelX, aLabelY, aLabelWidth, aSelected, aCaption, aSelectedValue,
+                    aID, aTag, QStringLiteral("Verdana"), [this](TSender Sender) { OwnOnClick(Sender); });
   if (aSelected) SetEditText(aSelectedValue);
-  item->Caption = aCaption;
-  item->AddLabel(aLabelX, aLabelY, aLabelWidth, aSelectedValue, QStringLiteral("Verdana"), 14, kBlack, {},
-                 TTextAlign::Leading, QString(), nullptr, nullptr, QString());
-  item->Tag = aTag;
-  item->OnClick = [this](TSender Sender) { OwnOnClick(Sender); };
   return item;
 }
 

@@ -59,46 +59,32 @@ struct TFillTarget {
   float RowHeight() const { return ItemHeight ? *ItemHeight : kRowHeight; }
 };
 
-TFillTarget targetOf(TComboPanel* C) {
+// The three combos differ only in how their width and their edit are reached.
+template <class Combo>
+TFillTarget comboTarget(Combo* C, float Width, TEditEx* Edit, bool* HasCheckBoxes) {
   TFillTarget t;
-  if (!C) return t;
   t.Control = C;
   t.List = C->ListPanel;
   t.ItemHeight = &C->ItemHeight;
-  t.Width = C->Width;
-  t.Edit = C->EditEx.data();
-  t.HasCheckBoxes = &C->HasCheckBoxes;
+  t.Width = Width;
+  t.Edit = Edit;
+  t.HasCheckBoxes = HasCheckBoxes;
   t.Add = [C](float Height, const QByteArray& ID) { return C->AddItem(Height, false, false, ID); };
   t.Choose = [C](TInfoItem* Row) { C->SetSelected(Row); };
   return t;
 }
 
+TFillTarget targetOf(TComboPanel* C) {
+  return C ? comboTarget(C, C->Width, C->EditEx.data(), &C->HasCheckBoxes) : TFillTarget{};
+}
+
 TFillTarget targetOf(TComboRectangle* C) {
-  TFillTarget t;
-  if (!C) return t;
-  t.Control = C;
-  t.List = C->ListPanel;
-  t.ItemHeight = &C->ItemHeight;
-  t.Width = C->Width();
-  t.Edit = C->EditEx.data();
-  t.HasCheckBoxes = &C->HasCheckBoxes;
-  t.Add = [C](float Height, const QByteArray& ID) { return C->AddItem(Height, false, false, ID); };
-  t.Choose = [C](TInfoItem* Row) { C->SetSelected(Row); };
-  return t;
+  return C ? comboTarget(C, C->Width(), C->EditEx.data(), &C->HasCheckBoxes) : TFillTarget{};
 }
 
 // The pop-up's list exists only while it is open; its search edit holds the filter.
 TFillTarget targetOf(TComboPopup* C) {
-  TFillTarget t;
-  if (!C) return t;
-  t.Control = C;
-  t.List = C->ListPanel;
-  t.ItemHeight = &C->ItemHeight;
-  t.Width = C->Width;
-  t.Edit = C->PopupEdit.data();
-  t.Add = [C](float Height, const QByteArray& ID) { return C->AddItem(Height, false, false, ID); };
-  t.Choose = [C](TInfoItem* Row) { C->SetSelected(Row); };
-  return t;
+  return C ? comboTarget(C, C->Width, C->PopupEdit.data(), nullptr) : TFillTarget{};
 }
 
 TFillTarget targetOf(TListPanel* L) {

@@ -11,7 +11,6 @@ namespace {
 
 constexpr float kPopupWidth = 233;
 constexpr TAlphaColor kWhite = 0xFFFFFFFF;
-constexpr TAlphaColor kFrameColor = 0xFFC0C0C0;
 constexpr TAlphaColor kBlack = 0xFF000000;
 
 QString ShortDateText(double Value) {
@@ -62,20 +61,13 @@ TCalendarPopup::TCalendarPopup(QObject* aOwner, QWidget* aForm, FmxControl* aPar
     StartAnimation();
   };
 
-  FmxRectangle* frame = CreateRectangle(aOwner, aParent, kWhite, aLeft, aTop, aWidth, aEditHeight, nullptr);
+  FmxRectangle* frame =
+      CreateFieldFrame(aOwner, aParent, aLeft, aTop, aWidth, aEditHeight, aOhneRahmen, aRoundBorder);
   RectangleEdit = frame;
   frame->OnFree = [this](TSender) {
     RectangleEdit = nullptr;
     NonBorderRectangle = nullptr;
   };
-  frame->SetFillKind(TBrushKind::Solid);
-  frame->SetStrokeColor(kFrameColor);
-  frame->SetStrokeThickness(0.5f);
-  frame->SetStrokeKind(aOhneRahmen ? TBrushKind::None : TBrushKind::Solid);
-  if (aRoundBorder) {
-    frame->SetXRadius(5);
-    frame->SetYRadius(5);
-  }
 
   const QString family = aFamily.isEmpty() ? QStringLiteral("Calibri") : aFamily;
   const float size = aSize == 0 ? 14 : aSize;

@@ -484,6 +484,19 @@ FmxRectangle* CreateRectangle(QObject* AOwner, FmxControl* AParent, TAlphaColor 
   return rectangle;
 }
 
+FmxRectangle* CreateFieldFrame(QObject* AOwner, FmxControl* AParent, float X, float Y, float Width,
+                               float Height, bool NoBorder, bool Rounded) {
+  FmxRectangle* frame = CreateRectangle(AOwner, AParent, kWhite, X, Y, Width, Height, nullptr);
+  frame->SetStrokeColor(0xFFC0C0C0);
+  frame->SetStrokeThickness(0.5f);
+  frame->SetStrokeKind(NoBorder ? TBrushKind::None : TBrushKind::Solid);
+  if (Rounded) {
+    frame->SetXRadius(5);
+    frame->SetYRadius(5);
+  }
+  return frame;
+}
+
 FmxRectangle* CreateClickRectangle(QObject* AOwner, FmxControl* AParent, TAlphaColor FillColor, float X,
                                    float Y, float Width, float Height, TAlphaColor StrokeColor,
                                    TBrushKind StrokeKind, bool WithShadow, const TNotifyEvent& OnClick) {

@@ -454,6 +454,9 @@ TMemoEx* CreateMemo(QObject* AOwner, FmxControl* AParent, const QString& AText, 
 
 FmxRectangle* CreateRectangle(QObject* AOwner, FmxControl* AParent, TAlphaColor FillColor, float X, float Y,
                               float Width, float Height, const TPaintEvent& OnPaint);
+// The white frame of a drop-down's field: a light grey line unless borderless, round corners when asked.
+FmxRectangle* CreateFieldFrame(QObject* AOwner, FmxControl* AParent, float X, float Y, float Width,
+                               float Height, bool NoBorder, bool Rounded);
 FmxRectangle* CreateClickRectangle(QObject* AOwner, FmxControl* AParent, TAlphaColor FillColor, float X,
                                    float Y, float Width, float Height, TAlphaColor StrokeColor,
                                    TBrushKind StrokeKind, bool WithShadow, const TNotifyEvent& OnClick);
