@@ -10,6 +10,7 @@
 #include "DecodeUTF8Frm.h"
 #include "Defines.h"
 #include "DialogService.h"
+#include "FMXFormHelpers.h"
 #include "FMXPopupMenuUtils.h"
 #include "FmxImageList.h"
 #include "FmxShapes.h"
@@ -45,19 +46,8 @@ constexpr quint16 kKeyF5 = 116;
 constexpr quint16 kKeyLeft = 37;
 constexpr quint16 kKeyDown = 40;
 
-bool SameText(const QString& A, const QString& B) {
-  return A.compare(B, Qt::CaseInsensitive) == 0;
-}
-
-QString ExceptionText(std::exception_ptr Error) {
-  try {
-    std::rethrow_exception(Error);
-  } catch (const std::exception& E) {
-    return QString::fromUtf8(E.what());
-  } catch (...) {
-    return QStringLiteral("unknown exception");
-  }
-}
+using fmxform::ExceptionText;
+using fmxform::SameText;
 
 // The kit dialog that the platform's active FMX form belongs to, or nullptr.
 FmxModalDialog* ActiveKitDialog() {

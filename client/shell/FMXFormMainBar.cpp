@@ -7,6 +7,7 @@
 #include "ApplicationUtils.h"
 #include "Defines.h"
 #include "FMXForm.h"
+#include "FMXFormHelpers.h"
 #include "FmxTreeView.h"
 #include "HCControlsUtils.h"
 #include "InfoPanelsUtils.h"
@@ -30,19 +31,8 @@ constexpr int kMainBarWidth = 200;
 const char* const kNodeOrder[] = {"Posteingang", "Postausgang", "Gesendete",
                                   "Gelöschte",   "Entwürfe",    "Junk-E-Mail"};
 
-bool SameText(const QString& A, const QString& B) {
-  return A.compare(B, Qt::CaseInsensitive) == 0;
-}
-
-QString ExceptionText(std::exception_ptr Error) {
-  try {
-    std::rethrow_exception(Error);
-  } catch (const std::exception& E) {
-    return QString::fromUtf8(E.what());
-  } catch (...) {
-    return QStringLiteral("unknown exception");
-  }
-}
+using fmxform::ExceptionText;
+using fmxform::SameText;
 
 QString Translated(const char* Word) {
   return LangText(QString::fromUtf8(Word));

@@ -8,6 +8,7 @@
 #include "DateUtils.h"
 #include "Defines.h"
 #include "FMXForm.h"
+#include "FMXFormHelpers.h"
 #include "FmxImageList.h"
 #include "FmxShapes.h"
 #include "FmxStyleBook.h"
@@ -55,19 +56,8 @@ const GroupChild kGroupChildren[] = {
     {"Gelöschte", &viiGarbage},    {"Entwürfe", &viiScroll2Edit}, {"Junk-E-Mail", &viiSignForbidden},
 };
 
-bool SameText(const QString& A, const QString& B) {
-  return A.compare(B, Qt::CaseInsensitive) == 0;
-}
-
-QString ExceptionText(std::exception_ptr Error) {
-  try {
-    std::rethrow_exception(Error);
-  } catch (const std::exception& E) {
-    return QString::fromUtf8(E.what());
-  } catch (...) {
-    return QStringLiteral("unknown exception");
-  }
-}
+using fmxform::ExceptionText;
+using fmxform::SameText;
 
 QString UnreadText(qint32 Count) {
   return Count > 0 ? QString::number(Count) : QStringLiteral(" ");

@@ -27,27 +27,8 @@
 #include "MailKontenTblUtils.h"
 #include "MainBarUtils.h"
 #include "MyEventHandlerUtils.h"
+#include "ScreenShots.h"
 #include "ViewMailPropsUtils.h"
-
-namespace {
-
-QString Save(const QList<QWidget*>& Windows, const QString& Name) {
-  const QPoint origin = Windows.first()->mapToGlobal(QPoint(0, 0));
-  QRect all;
-  for (QWidget* w : Windows) all |= QRect(w->mapToGlobal(QPoint(0, 0)) - origin, w->size());
-  QImage image(all.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  for (QWidget* w : Windows)
-    painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin - all.topLeft(), w->grab());
-  painter.end();
-  const QString file = QDir::current().absoluteFilePath(Name);
-  if (!image.save(file)) return QString();
-  std::printf("%s\n", qPrintable(file));
-  return file;
-}
-
-}  // namespace
 
 TEST(MainBarLayoutScreens, WritesTheMainBarWithItsTreeAndMenu) {
   InstallGuiServices();
@@ -96,7 +77,7 @@ TEST(MainBarLayoutScreens, WritesTheMainBarWithItsTreeAndMenu) {
     QCoreApplication::sendEvent(kalender->Rectangle, &enter);
     QTest::qWait(400);
 
-    const QString bar = Save({&form}, QStringLiteral("main-bar.png"));
+    const QString bar = SaveWindows({&form}, QStringLiteral("main-bar.png"));
     ASSERT_FALSE(bar.isEmpty());
     EXPECT_GT(QFileInfo(bar).size(), 0);
 
@@ -109,7 +90,7 @@ TEST(MainBarLayoutScreens, WritesTheMainBarWithItsTreeAndMenu) {
     ASSERT_NE(form.PopupForm.data(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.PopupForm.data()));
     QTest::qWait(100);
-    const QString menu = Save({&form, form.PopupForm.data()}, QStringLiteral("main-bar-menu.png"));
+    const QString menu = SaveWindows({&form, form.PopupForm.data()}, QStringLiteral("main-bar-menu.png"));
     ASSERT_FALSE(menu.isEmpty());
     EXPECT_GT(QFileInfo(menu).size(), 0);
     form.PopupForm->close();

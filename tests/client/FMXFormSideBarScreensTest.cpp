@@ -23,28 +23,11 @@
 #include "MailKontenTblUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
+#include "ScreenShots.h"
 #include "TreeBarUtils.h"
 #include "ViewInterfaces.h"
 
-namespace {
-
-QString Save(const QList<QWidget*>& Windows, const QString& Name) {
-  const QPoint origin = Windows.first()->mapToGlobal(QPoint(0, 0));
-  QRect all;
-  for (QWidget* w : Windows) all |= QRect(w->mapToGlobal(QPoint(0, 0)) - origin, w->size());
-  QImage image(all.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  for (QWidget* w : Windows)
-    painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin - all.topLeft(), w->grab());
-  painter.end();
-  const QString file = QDir::current().absoluteFilePath(Name);
-  if (!image.save(file)) return QString();
-  std::printf("%s\n", qPrintable(file));
-  return file;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(FMXFormSideBarScreens, WritesTheSideBarAndItsMenu) {
   InstallGuiServices();
@@ -95,7 +78,7 @@ TEST(FMXFormSideBarScreens, WritesTheSideBarAndItsMenu) {
   form.OnUpdateMailStateInView(nullptr, fresh, fresh->LocalFolderID(), true, false, false);
   QTest::qWait(400);
 
-  const QString bar = Save({&form}, QStringLiteral("side-bar.png"));
+  const QString bar = SaveWindows({&form}, QStringLiteral("side-bar.png"));
   ASSERT_FALSE(bar.isEmpty());
   EXPECT_GT(QFileInfo(bar).size(), 0);
 
@@ -109,7 +92,7 @@ TEST(FMXFormSideBarScreens, WritesTheSideBarAndItsMenu) {
   ASSERT_NE(form.PopupForm.data(), nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.PopupForm.data()));
   QTest::qWait(100);
-  const QString menu = Save({&form, form.PopupForm.data()}, QStringLiteral("side-bar-menu.png"));
+  const QString menu = SaveWindows({&form, form.PopupForm.data()}, QStringLiteral("side-bar-menu.png"));
   ASSERT_FALSE(menu.isEmpty());
   EXPECT_GT(QFileInfo(menu).size(), 0);
   form.PopupForm->close();

@@ -23,6 +23,7 @@
 #include "LangUtils.h"
 #include "MyControlsImages.h"
 #include "PopupHelperUtils.h"
+#include "ScreenShots.h"
 #include "ViewKontakteUtils.h"
 #include "WindowsUtils.h"
 
@@ -101,20 +102,8 @@ TEST(ViewKontakteScreens, WritesTheContactsView) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.PopupHelper->PopupForm.data()));
     QTest::qWait(50);
 
-    const QPoint origin = form.mapToGlobal(QPoint(0, 0));
-    QList<QWidget*> windows{&form, view.PopupHelper->PopupForm.data()};
-    QRect all;
-    for (QWidget* w : windows) all |= QRect(w->mapToGlobal(QPoint(0, 0)) - origin, w->size());
-    QImage image(all.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (QWidget* w : windows)
-      painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin - all.topLeft(), w->grab());
-    painter.end();
-    const QString file = QDir::current().absoluteFilePath(QStringLiteral("contacts-view.png"));
-    ASSERT_TRUE(image.save(file));
-    std::printf("%s\n", qPrintable(file));
-    EXPECT_GT(QFileInfo(file).size(), 0);
+    ASSERT_FALSE(SaveWindows({&form, view.PopupHelper->PopupForm.data()}, QStringLiteral("contacts-view.png"))
+                     .isEmpty());
     view.PopupHelper->ClosePopup();
   }
   ClientAreaRectangle = nullptr;

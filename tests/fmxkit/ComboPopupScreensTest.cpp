@@ -23,18 +23,7 @@
 #include "KontakteTblUtils.h"
 #include "LangUtils.h"
 #include "MyControlsUtils.h"
-
-namespace {
-
-bool SaveScreen(QWidget* Window, const QRect& Area, const QString& Name) {
-  const QString file = QDir::current().absoluteFilePath(Name);
-  const bool saved =
-      Window->screen()->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).save(file);
-  if (saved) std::printf("%s\n", qPrintable(file));
-  return saved && QFileInfo(file).size() > 0;
-}
-
-}  // namespace
+#include "ScreenShots.h"
 
 TEST(ComboPopupScreens, WritesTheInPlaceComboThePopupComboAndTheCategoryList) {
   InstallGuiServices();
@@ -96,14 +85,14 @@ TEST(ComboPopupScreens, WritesTheInPlaceComboThePopupComboAndTheCategoryList) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   hours->SetVisible(true);
   QTest::qWait(300);
-  EXPECT_TRUE(SaveScreen(&form, form.frameGeometry().adjusted(-10, -10, 10, 10),
-                         QStringLiteral("combo-fix-open.png")));
+  EXPECT_TRUE(SaveScreenArea(&form, form.frameGeometry().adjusted(-10, -10, 10, 10),
+                             QStringLiteral("combo-fix-open.png")));
 
   categories->SetExpanded(true);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(categories->frmFlying.data()));
   QTest::qWait(300);
   QRect area = form.frameGeometry().united(categories->frmFlying->frameGeometry()).adjusted(-10, -10, 10, 10);
-  EXPECT_TRUE(SaveScreen(&form, area, QStringLiteral("combo-categories-open.png")));
+  EXPECT_TRUE(SaveScreenArea(&form, area, QStringLiteral("combo-categories-open.png")));
   categories->SetExpanded(false);
 
   popup.SetExpanded(true);
@@ -111,7 +100,7 @@ TEST(ComboPopupScreens, WritesTheInPlaceComboThePopupComboAndTheCategoryList) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.PopupForm));
   QTest::qWait(300);
   area = form.frameGeometry().united(popup.PopupForm->frameGeometry()).adjusted(-10, -10, 10, 10);
-  EXPECT_TRUE(SaveScreen(&form, area, QStringLiteral("combo-popup-open.png")));
+  EXPECT_TRUE(SaveScreenArea(&form, area, QStringLiteral("combo-popup-open.png")));
   popup.PopupForm->close();
   GlyphFolder.clear();
 }

@@ -20,18 +20,7 @@
 #include "GlyphPainter.h"
 #include "GuiServices.h"
 #include "MyControlsUtils.h"
-
-namespace {
-
-bool SaveScreen(QWidget* Window, const QRect& Area, const QString& Name) {
-  const QString file = QDir::current().absoluteFilePath(Name);
-  const bool saved =
-      Window->screen()->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).save(file);
-  if (saved) std::printf("%s\n", qPrintable(file));
-  return saved && QFileInfo(file).size() > 0;
-}
-
-}  // namespace
+#include "ScreenShots.h"
 
 TEST(ComboScreens, WritesAnOpenComboOverTheWindowsBorderAMenuAndAHint) {
   InstallGuiServices();
@@ -87,7 +76,7 @@ TEST(ComboScreens, WritesAnOpenComboOverTheWindowsBorderAMenuAndAHint) {
   QTest::qWait(300);
   const QRect area =
       window.frameGeometry().united(combo->frmFlying->frameGeometry()).adjusted(-10, -10, 10, 10);
-  EXPECT_TRUE(SaveScreen(&window, area, QStringLiteral("combo-open.png")));
+  EXPECT_TRUE(SaveScreenArea(&window, area, QStringLiteral("combo-open.png")));
   combo->SetExpanded(false);
   GlyphFolder.clear();
 }

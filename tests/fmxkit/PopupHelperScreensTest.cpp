@@ -18,6 +18,7 @@
 #include "GuiServices.h"
 #include "MyControlsUtils.h"
 #include "PopupHelperUtils.h"
+#include "ScreenShots.h"
 
 TEST(PopupHelperScreens, WritesAContextMenuWithAnOpenSubMenu) {
   InstallGuiServices();
@@ -85,19 +86,7 @@ TEST(PopupHelperScreens, WritesAContextMenuWithAnOpenSubMenu) {
   QTest::qWait(50);
 
   // The pop-ups are windows of their own: each is drawn at its place relative to the form.
-  const QPoint origin = form.mapToGlobal(QPoint(0, 0));
-  QList<QWidget*> windows{&form, menu.PopupForm.data(), menu.SubPopupHelper->PopupForm.data()};
-  QRect all;
-  for (QWidget* w : windows) all |= QRect(w->mapToGlobal(QPoint(0, 0)) - origin, w->size());
-  QImage image(all.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  for (QWidget* w : windows)
-    painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin - all.topLeft(), w->grab());
-  painter.end();
-
-  const QString file = QDir::current().absoluteFilePath(QStringLiteral("popup-helper.png"));
-  ASSERT_TRUE(image.save(file));
-  std::printf("%s\n", qPrintable(file));
-  EXPECT_GT(QFileInfo(file).size(), 0);
+  ASSERT_FALSE(SaveWindows({&form, menu.PopupForm.data(), menu.SubPopupHelper->PopupForm.data()},
+                           QStringLiteral("popup-helper.png"))
+                   .isEmpty());
 }
