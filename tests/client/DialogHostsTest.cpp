@@ -26,6 +26,7 @@
 #include "MainFrm.h"
 #include "MyEventHandlerUtils.h"
 #include "ProtocolCapture.h"
+#include "ScopedDebugLog.h"
 #include "ShellUtils.h"
 #include "TermineTblUtils.h"
 #include "TestSupport.h"
@@ -115,31 +116,6 @@ class TfrmShowInfo : public TTestHost {
   Q_OBJECT
  public:
   using TTestHost::TTestHost;
-};
-
-// An active debug log in place of the program's for the test's time.
-class ScopedDebugLog {
- public:
-  ScopedDebugLog() {
-    const QString marker = Dir.filePath(QStringLiteral("test.log"));
-    if (testsupport::writeFile(marker, QByteArray()))
-      Log.CheckActive(marker, Dir.filePath(QStringLiteral("test.log.txt")));
-    Saved = Logger;
-    Logger = &Log;
-  }
-  ~ScopedDebugLog() { Logger = Saved; }
-  bool Active() const { return Log.Active(); }
-  // The text columns of the lines written so far.
-  QStringList Texts() const {
-    QStringList texts;
-    for (const QString& row : Log.Rows()) texts << row.section(u';', 4).trimmed();
-    return texts;
-  }
-
- private:
-  QTemporaryDir Dir;
-  TLogger Log;
-  TLogger* Saved = nullptr;
 };
 
 template <class Host>

@@ -29,6 +29,7 @@
 #include "MailKontenTblUtils.h"
 #include "MainFrm.h"
 #include "MyEventHandlerUtils.h"
+#include "ScopedDebugLog.h"
 #include "ServiceConnectorUtils.h"
 #include "ShowMessageFrm.h"
 #include "TestSupport.h"
@@ -193,31 +194,6 @@ TEST_F(MainForm, AnUnknownNameLeavesNoViewAndBecomesTheCurrentName) {
   // The title stays as it was.
   EXPECT_EQ(TitleLabel->Text(), QStringLiteral("Kalender"));
 }
-
-// An active list-mode debug log in place of the program's for the test's time.
-class ScopedDebugLog {
- public:
-  ScopedDebugLog() {
-    const QString marker = Dir.filePath(QStringLiteral("test.log"));
-    if (testsupport::writeFile(marker, QByteArray()))
-      Log.CheckActive(marker, Dir.filePath(QStringLiteral("test.log.txt")));
-    Saved = Logger;
-    Logger = &Log;
-  }
-  ~ScopedDebugLog() { Logger = Saved; }
-  bool Active() const { return Log.Active(); }
-  // The text columns of the lines written so far.
-  QStringList Texts() const {
-    QStringList texts;
-    for (const QString& row : Log.Rows()) texts << row.section(u';', 4).trimmed();
-    return texts;
-  }
-
- private:
-  QTemporaryDir Dir;
-  TLogger Log;
-  TLogger* Saved = nullptr;
-};
 
 TEST_F(MainForm, AFailingViewIsLoggedAndTheNamesKeepTheirValues) {
   ScopedDebugLog log;
