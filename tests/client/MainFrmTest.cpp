@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -34,7 +35,17 @@ namespace {
 // The steps that other units add; every test puts back the empty set.
 class MainWindow : public ::testing::Test {
  protected:
-  void TearDown() override { TfrmMain::StartSteps = TfrmMain::TStartSteps(); }
+  // The data root lives as long as the test program: a placement that an earlier test in
+  // the same process stored (or wrote itself) would decide where this test's window opens.
+  void SetUp() override { QFile::remove(PlacementFile()); }
+  void TearDown() override {
+    TfrmMain::StartSteps = TfrmMain::TStartSteps();
+    QFile::remove(PlacementFile());
+  }
+
+  static QString PlacementFile() {
+    return RegistryFolder + u'/' + RegistriesList->UserName() + QStringLiteral("/frmMain.Ini");
+  }
 
   // A shown window whose initialisation has run; Prepare runs between creation and show,
   // when the data folders exist.
@@ -112,8 +123,7 @@ TEST_F(MainWindow, ASecondFormShowChangesNothing) {
 
 TEST_F(MainWindow, AStoredPlacementIsKept) {
   TfrmMain form;
-  const QString ini = RegistryFolder + u'/' + RegistriesList->UserName() + QStringLiteral("/frmMain.Ini");
-  ASSERT_TRUE(WriteFile(ini,
+  ASSERT_TRUE(WriteFile(PlacementFile(),
                         "[WindowPos]\r\nWindowPosExist=1\r\nWindowState=0\r\nLeft=300\r\nTop="
                         "200\r\nWidth=1000\r\nHeight=700\r\n"));
   form.show();
