@@ -1,10 +1,20 @@
 #include "DemoSetup.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QStandardPaths>
 
 #include "ApplicationUtils.h"
+#include "DataRoot.h"
 #include "FileHandlerUtils.h"
 #include "KategorienUtils.h"
 #include "LocalFolderUtils.h"
@@ -267,6 +277,147 @@ bool PrepareProgramFolder(const QString& Folder, const QString& BinDir, const Se
   // The (empty) marker switches the service's debug log on.
   if (!testsupport::writeFile(Folder + QStringLiteral("/VelmoraMailSrv.log"), QByteArray()))
     return fail(QStringLiteral("Log-Marker nicht geschrieben"));
+  return true;
+}
+
+bool PrepareClient(const QString& Folder, const QString& BinDir, quint16 ServicePort, bool MakerMachine,
+                   QString* Error) {
+  auto fail = [Error](const QString& Text) {
+    if (Error) *Error = Text;
+    return false;
+  };
+  for (const char* name : {"VelmoraMail", "Lang.txt"}) {
+    const QString from = BinDir + u'/' + QLatin1String(name);
+    const QString to = Folder + u'/' + QLatin1String(name);
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) return fail(QStringLiteral("Kopie fehlgeschlagen: ") + from);
+  }
+  // The (empty) marker switches the client's debug log on.
+  if (!testsupport::writeFile(Folder + QStringLiteral("/VelmoraMail.exe.log"), QByteArray()))
+    return fail(QStringLiteral("Log-Marker nicht geschrieben"));
+  const QString maker = Folder + QStringLiteral("/TeamHarlenz.txt");
+  QFile::remove(maker);
+  if (MakerMachine) {
+    // The client compares the file with the code of the deployment settings of its data root,
+    // which is this process's too; the first call makes the code.
+    const QByteArray code =
+        platform::deploymentSetting(QLatin1String(MakerMachineCodeSettingKey), QString(), true).toLatin1();
+    if (code.isEmpty() || !testsupport::writeFile(maker, code))
+      return fail(QStringLiteral("TeamHarlenz.txt nicht geschrieben"));
+  }
+  Options->SetUseService(true);
+  Options->SetServiceIP("127.0.0.1");
+  Options->SetServicePort(ServicePort);
+  FileHandler->SaveClasses();
+  return true;
+}
+
+HeadlessDisplay::HeadlessDisplay() = default;
+
+HeadlessDisplay::~HeadlessDisplay() {
+  Stop();
+}
+
+bool HeadlessDisplay::IsAvailable() {
+  return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+}
+
+bool HeadlessDisplay::Start() {
+  Stop();
+  FError.clear();
+  // Xvfb picks a free display number itself and writes it to this pipe once it accepts
+  // connections: no guessing of numbers, no race with other displays, no polling for a socket.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    FError = QStringLiteral("pipe2 failed");
+    return false;
+  }
+  const int writeEnd = fds[1];
+  FProcess = std::make_unique<QProcess>();
+  // The write end alone stays open across exec.
+  FProcess->setChildProcessModifier([writeEnd] { ::fcntl(writeEnd, F_SETFD, 0); });
+  FProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  FProcess->setStandardOutputFile(QProcess::nullDevice());
+  FProcess->start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
+  const bool started = FProcess->waitForStarted(10000);
+  ::close(writeEnd);
+  QByteArray number;
+  if (started) {
+    // Up to ten seconds for the line "<number>\n"; an end of the pipe means Xvfb gave up.
+    for (int waited = 0; waited < 10000 && !number.endsWith('\n');) {
+      pollfd p{fds[0], POLLIN, 0};
+      const int ready = ::poll(&p, 1, 100);
+      if (ready < 0) break;
+      if (ready == 0) {
+        waited += 100;
+        continue;
+      }
+      char buffer[32];
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, n);
+    }
+  }
+  ::close(fds[0]);
+  bool ok = false;
+  const int display = number.trimmed().toInt(&ok);
+  if (!started || !ok || !number.endsWith('\n')) {
+    FError = started ? QStringLiteral("Xvfb meldete keine Bildschirmnummer")
+                     : QStringLiteral("Xvfb startet nicht");
+    Stop();
+    return false;
+  }
+  FName = u':' + QString::number(display);
+  return true;
+}
+
+void HeadlessDisplay::Stop() {
+  FName.clear();
+  if (!FProcess) return;
+  if (FProcess->state() != QProcess::NotRunning) {
+    FProcess->terminate();
+    if (!FProcess->waitForFinished(10000)) {
+      FProcess->kill();
+      FProcess->waitForFinished(5000);
+    }
+  }
+  FProcess.reset();
+}
+
+int GrabScreenMain(int argc, char** argv, const QString& File) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QGuiApplication app(argc, argv);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return 2;
+  // The whole screen as the X server holds it, every program's windows included.
+  return screen->grabWindow(0).save(File, "PNG") ? 0 : 1;
+}
+
+bool SaveScreenShot(const QString& Grabber, const QString& Display, const QString& File, QString* Error) {
+  QProcess grab;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), Display);
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  // The grabber ends at once: there is nothing to report on leaks.
+  env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+  grab.setProcessEnvironment(env);
+  grab.setProcessChannelMode(QProcess::MergedChannels);
+  grab.start(Grabber, {QLatin1String(GrabScreenArgument), File});
+  if (!grab.waitForFinished(30000)) {
+    grab.kill();
+    grab.waitForFinished(5000);
+    if (Error) *Error = QStringLiteral("Bildschirmfoto: keine Antwort von ") + Grabber;
+    return false;
+  }
+  if (grab.exitStatus() != QProcess::NormalExit || grab.exitCode() != 0 || !QFileInfo(File).size()) {
+    if (Error)
+      *Error = QStringLiteral("Bildschirmfoto fehlgeschlagen: ") +
+               QString::fromLocal8Bit(grab.readAll()).trimmed();
+    return false;
+  }
   return true;
 }
 

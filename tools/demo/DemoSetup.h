@@ -6,6 +6,7 @@
 // certificates. The demonstration program and the end-to-end test build the same world.
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -77,5 +78,42 @@ bool WriteDataFolder(Servers& Servers, DataFolder* Result, QString* Error, int D
 // trusted certificates, the service's INI file with its port and the debug-log marker.
 bool PrepareProgramFolder(const QString& Folder, const QString& BinDir, const Servers& Servers,
                           quint16 ServicePort, QString* Error);
+
+// Puts the client beside the service in Folder (the service takes a client for running only as
+// the program "VelmoraMail" of its own folder) with its word table, switches its debug log on
+// and, with MakerMachine, the maker's machine mode (the maker-machine code of this data root's
+// deployment settings in "TeamHarlenz.txt"), and points the client's options at the service on
+// 127.0.0.1:ServicePort. The data folder must be written first (WriteDataFolder).
+bool PrepareClient(const QString& Folder, const QString& BinDir, quint16 ServicePort, bool MakerMachine,
+                   QString* Error);
+
+// An X display of its own for a machine without one: Xvfb at 1920 x 1080, on a display number
+// that Xvfb picks itself among the free ones, reachable only through its local socket.
+class HeadlessDisplay {
+ public:
+  HeadlessDisplay();
+  ~HeadlessDisplay();
+  static bool IsAvailable();
+  bool Start();
+  void Stop();
+  // ":<number>", for DISPLAY; empty until it started.
+  QString Name() const { return FName; }
+  QString ErrorString() const { return FError; }
+
+ private:
+  std::unique_ptr<QProcess> FProcess;
+  QString FName;
+  QString FError;
+};
+
+// The grabbing half of SaveScreenShot, for the main() of Grabber: a process of its own on the
+// xcb platform of $DISPLAY that writes the whole screen as a PNG to File. Answers the exit code.
+int GrabScreenMain(int argc, char** argv, const QString& File);
+// The argument that selects GrabScreenMain in Grabber's main(), followed by the file.
+inline constexpr const char* GrabScreenArgument = "--grab-screen";
+
+// Writes a PNG of the whole screen of the X display (":<number>") to File, through Grabber
+// started with GrabScreenArgument (the demonstration program itself).
+bool SaveScreenShot(const QString& Grabber, const QString& Display, const QString& File, QString* Error);
 
 }  // namespace demo
