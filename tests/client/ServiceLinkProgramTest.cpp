@@ -1,8 +1,9 @@
 // The client program against the real service program over TLS on 127.0.0.1, both as
 // processes under Xvfb (label xvfb): the start-up's connect timer logs in at its first attempt,
-// and closing the window by its close box or stopping the program by SIGTERM saves the tables
-// before the service sees the connection close.
+// and closing the window by its close box or stopping the program by SIGTERM or SIGINT saves
+// the tables before the service sees the connection close.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <xcb/xcb.h>
 
 #include <QDateTime>
@@ -10,9 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include "ApplicationUtils.h"
@@ -20,6 +25,7 @@
 #include "OptionsUtils.h"
 #include "TestSupport.h"
 #include "WindowsUtils.h"
+#include "Xdotool.h"
 
 namespace {
 
@@ -76,6 +82,24 @@ quint32 windowOf(qint64 Pid, const QString& Name) {
   return p.readAllStandardOutput().split('\n').first().trimmed().toUInt();
 }
 
+// The window's place on the screen; empty when xdotool cannot tell.
+QRect geometryOf(quint32 Window) {
+  const QByteArray shell = XdotoolOutput(
+      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(Window)});
+  QHash<QByteArray, int> values;
+  for (const QByteArray& line : shell.split('\n')) {
+    const int eq = line.indexOf('=');
+    if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1).toInt());
+  }
+  return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+// What the screen shows in the rectangle (another program's window included).
+QImage screenAt(const QRect& Area) {
+  QScreen* screen = qGuiApp ? qGuiApp->primaryScreen() : nullptr;
+  return screen ? screen->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).toImage() : QImage();
+}
+
 xcb_atom_t atom(xcb_connection_t* Connection, const char* Name) {
   const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(Connection, 0, quint16(qstrlen(Name)), Name);
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(Connection, cookie, nullptr);
@@ -126,6 +150,7 @@ class VelmoraMailWithService : public ::testing::Test {
     // The client gives itself an identity at its initialisation: a change that stays unsaved
     // until its first timed save ten seconds later, or its end.
     Options->SetIdentityID(QByteArray());
+    Options->SetFloatBarSplitterWidth(kSideBarWidth);
     FileHandler->SaveClasses();
     optionsFile = DatabaseFolder + QStringLiteral("/Options.bin");
     ASSERT_TRUE(QFileInfo::exists(optionsFile));
@@ -174,9 +199,40 @@ class VelmoraMailWithService : public ::testing::Test {
     return testsupport::readFile(optionsFile);
   }
 
-  // The client ended cleanly after saving its changed options, before the service logged its
-  // disconnect, and it had logged in at the first attempt.
-  void CheckSavedBeforeTheServiceSawTheClientGo(const QByteArray& OptionsBefore) {
+  // Waits for the client's first timed save (its new identity): its next one is ten seconds
+  // away. Then drags the side bar wider, as a user would, and waits until the window shows
+  // it: a change of the options that only the next save can write. Returns the window and
+  // the options file as it was then.
+  quint32 ChangeTheSideBarAfterTheFirstTimedSave(const QByteArray& OptionsBefore, QByteArray& Unsaved) {
+    if (!testsupport::waitFor([&] { return testsupport::readFile(optionsFile) != OptionsBefore; }, 60000)) {
+      ADD_FAILURE() << "no timed save";
+      return 0;
+    }
+    const quint32 window = windowOf(client.processId(), QStringLiteral("^Velmora Mail"));
+    const QRect place = geometryOf(window);
+    if (!window || place.isEmpty()) {
+      ADD_FAILURE() << "no window";
+      return 0;
+    }
+    // A band across the splitter's old and new places, over the side bar's header and foot.
+    const QRect band(place.x() + kSideBarWidth - 20, place.y(), kWider + 40, place.height() - 30);
+    const QImage shown = screenAt(band);
+    const int x = place.x() + kSideBarWidth + 2, y = place.y() + 300;
+    const bool dragged = Xdotool(XdotoolArgs({"mousemove", x, y, "mousedown", 1, "mousemove", x + 20, y,
+                                              "mousemove", x + kWider, y, "mouseup", 1}));
+    if (!dragged || !testsupport::waitFor([&] { return screenAt(band) != shown; }, 20000)) {
+      ADD_FAILURE() << "the side bar did not follow the splitter";
+      return 0;
+    }
+    Unsaved = testsupport::readFile(optionsFile);
+    return window;
+  }
+
+  // The client ended cleanly after saving its changed options, after it was asked to go
+  // (Asked) and before the service logged its disconnect, and it had logged in at the first
+  // attempt.
+  void CheckSavedBeforeTheServiceSawTheClientGo(const QByteArray& OptionsBefore, const QByteArray& Unsaved,
+                                                const QDateTime& Asked) {
     ASSERT_TRUE(Ended(client, 60000));
     const QDateTime saved = QFileInfo(optionsFile).lastModified();
     const QByteArray optionsAfter = testsupport::readFile(optionsFile);
@@ -185,11 +241,13 @@ class VelmoraMailWithService : public ::testing::Test {
 
     const QByteArray clientLog = programLog(QStringLiteral("VelmoraMail.exe.log.txt"));
     const QByteArray serviceLog = programLog(QStringLiteral("VelmoraMailSrv.log.txt"));
-    // The client's identity was still unsaved when it was asked to go, and its end saved it.
-    EXPECT_NE(optionsAfter, OptionsBefore);
+    // The timed save wrote the identity; the side bar's width was still unsaved when the
+    // client was asked to go, and its end saved it.
+    EXPECT_NE(optionsAfter, Unsaved);
     FileHandler->LoadClasses();
     EXPECT_FALSE(Options->IdentityID().isEmpty());
     EXPECT_TRUE(OptionsBefore.isEmpty() || !OptionsBefore.contains(Options->IdentityID()));
+    EXPECT_EQ(Options->FloatBarSplitterWidth(), float(kSideBarWidth + kWider));
     // One attempt, and the service accepted its login.
     EXPECT_EQ(clientLog.count("Connect to Service 127.0.0.1:" + QByteArray::number(port)), 1)
         << clientLog.constData();
@@ -200,11 +258,18 @@ class VelmoraMailWithService : public ::testing::Test {
     EXPECT_EQ(serviceLog.count("Client disconnect"), 1) << serviceLog.right(6000).constData();
     const QDateTime disconnect = lineTime(serviceLog, "Client disconnect");
     ASSERT_TRUE(disconnect.isValid()) << serviceLog.right(6000).constData();
-    // The log's clock has milliseconds; the file's has more.
+    // The file system's clock runs a few milliseconds behind the program's; the log's clock
+    // has milliseconds, the file's more.
+    EXPECT_GE(saved, Asked.addMSecs(-10)) << saved.toString(Qt::ISODateWithMs).toStdString() << " / "
+                                          << Asked.toString(Qt::ISODateWithMs).toStdString();
     EXPECT_LE(saved, disconnect.addMSecs(1)) << saved.toString(Qt::ISODateWithMs).toStdString() << " / "
                                              << disconnect.toString(Qt::ISODateWithMs).toStdString() << "\n"
                                              << clientLog.right(5000).constData();
   }
+
+  // The side bar's width at the start, and how much the test drags it wider.
+  static constexpr int kSideBarWidth = 220;
+  static constexpr int kWider = 40;
 
   QTemporaryDir program, runtime;
   quint16 port = 0;
@@ -212,18 +277,39 @@ class VelmoraMailWithService : public ::testing::Test {
   QProcess service, client;
 };
 
-TEST_F(VelmoraMailWithService, SigtermSavesTheTablesBeforeTheServiceSeesTheClientGo) {
-  const QByteArray before = StartBoth();
-  ASSERT_FALSE(HasFatalFailure());
-  client.terminate();
-  CheckSavedBeforeTheServiceSawTheClientGo(before);
-}
-
 TEST_F(VelmoraMailWithService, TheCloseBoxSavesTheTablesBeforeTheServiceSeesTheClientGo) {
   const QByteArray before = StartBoth();
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(clickCloseBox(windowOf(client.processId(), QStringLiteral("^Velmora Mail"))));
-  CheckSavedBeforeTheServiceSawTheClientGo(before);
+  QByteArray unsaved;
+  const quint32 window = ChangeTheSideBarAfterTheFirstTimedSave(before, unsaved);
+  ASSERT_FALSE(HasFatalFailure());
+  const QDateTime asked = QDateTime::currentDateTime();
+  // Nothing was saved since the side bar changed.
+  ASSERT_EQ(testsupport::readFile(optionsFile), unsaved);
+  ASSERT_TRUE(clickCloseBox(window));
+  CheckSavedBeforeTheServiceSawTheClientGo(before, unsaved, asked);
 }
+
+// A stop request by signal (a plain kill, Ctrl+C in the terminal) ends the client like its
+// close box.
+class VelmoraMailStoppedBySignal : public VelmoraMailWithService,
+                                   public ::testing::WithParamInterface<int> {};
+
+TEST_P(VelmoraMailStoppedBySignal, SavesTheTablesBeforeTheServiceSeesTheClientGo) {
+  const QByteArray before = StartBoth();
+  ASSERT_FALSE(HasFatalFailure());
+  QByteArray unsaved;
+  ChangeTheSideBarAfterTheFirstTimedSave(before, unsaved);
+  ASSERT_FALSE(HasFatalFailure());
+  const QDateTime asked = QDateTime::currentDateTime();
+  ASSERT_EQ(testsupport::readFile(optionsFile), unsaved);
+  ASSERT_EQ(::kill(pid_t(client.processId()), GetParam()), 0);
+  CheckSavedBeforeTheServiceSawTheClientGo(before, unsaved, asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, VelmoraMailStoppedBySignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& Info) {
+                           return std::string(Info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
 
 }  // namespace
