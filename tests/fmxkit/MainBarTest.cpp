@@ -381,7 +381,12 @@ TEST_F(MainBarTest, EnablingTheBarActsOnTheFirstLevelOfBothListsAndOnTheDart) {
   EXPECT_TRUE(child->Enabled());
   EXPECT_TRUE(bar->HeaderMainButton->Enabled());
   EXPECT_FALSE(bar->MainDart->Dart->Visible());
+  // A disabled button's click runs no command.
+  QTest::mouseClick(quit->Rectangle, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(executed.empty());
   bar->SetEnabled(true);
+  QTest::mouseClick(quit->Rectangle, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(executed, std::vector<TMainButton*>{quit});
   EXPECT_TRUE(a->Enabled() && quit->Enabled());
   EXPECT_TRUE(bar->MainDart->Dart->Visible());
   // A button without controls is never enabled, and setting it does nothing.
