@@ -594,8 +594,9 @@ void TFireMonkeyForm::ShowFloatButtonPopup(TFloatButton* Button) {
   }
 
   TInfoItems* items = ListPanelPopupForm->InfoItems;
+  // With its body: a body left in the list stays where it was made, over the first row.
   if (items->Count() > 1 && items->GetItem(items->Count() - 1)->TagString2 == QLatin1String("0"))
-    items->Delete(items->Count() - 1);
+    items->DeleteWithRectangle(items->Count() - 1);
   if (items->Count() == 0) {
     PopupForm->close();
     return;

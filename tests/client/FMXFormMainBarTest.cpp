@@ -18,6 +18,7 @@
 #include "MailKontenTblUtils.h"
 #include "MainBarUtils.h"
 #include "MyEventHandlerUtils.h"
+#include "NavigationTestSupport.h"
 #include "TimerManagerUtils.h"
 #include "ViewInterfaces.h"
 #include "ViewMailPropsUtils.h"
@@ -417,6 +418,8 @@ TEST_F(MainBarLayout, TheContextMenusOfTheNodes) {
     if (!c.menu.isEmpty()) {
       ASSERT_NE(Form->PopupForm.data(), nullptr);
       EXPECT_EQ(Form->PopupForm->height(), int(Form->ListPanelPopupForm->ItemsHeight() + 9));
+      // The dropped trailing separator leaves nothing behind that covers the first row.
+      EXPECT_EQ(MenuRowsStandAlone(Form->ListPanelPopupForm).toStdString(), "");
       Form->PopupForm->close();
     } else {
       EXPECT_EQ(Form->PopupForm.data(), nullptr);

@@ -1,7 +1,8 @@
 // Screens for a look by eye (ctest -L screens): the main form's side bar with two accounts,
 // unread counts, a bold folder with a new mail, a struck-out and an italic IMAP folder
 // ("side-bar.png"), and the same with the context menu of a folder open
-// ("side-bar-menu.png"). Written into the build folder; they fail only when nothing is written.
+// ("side-bar-menu.png"), and of an account ("side-bar-account-menu.png"). Written into the build
+// folder; they fail only when nothing is written.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -95,6 +96,21 @@ TEST(FMXFormSideBarScreens, WritesTheSideBarAndItsMenu) {
   const QString menu = SaveWindows({&form, form.PopupForm.data()}, QStringLiteral("side-bar-menu.png"));
   ASSERT_FALSE(menu.isEmpty());
   EXPECT_GT(QFileInfo(menu).size(), 0);
+  form.PopupForm->close();
+
+  // The account's menu, whose trailing separator is dropped.
+  TFloatButton* account = form.FloatBar->FloatButtons->GetItem(1);
+  ASSERT_EQ(account->TagItem, imap);
+  QCursor::setPos(account->LabelCaption->mapToGlobal(QPoint(20, 10)));
+  MyEventHandler->OnMainformPosition = [&form](TPersistent*) { return form.mapToGlobal(QPoint(0, 0)); };
+  form.FloatButtonOnMouseDown(account, TMouseButton::mbRight, {}, 20, 10);
+  MyEventHandler->OnMainformPosition = nullptr;
+  ASSERT_NE(form.PopupForm.data(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.PopupForm.data()));
+  QTest::qWait(100);
+  const QString accountMenu =
+      SaveWindows({&form, form.PopupForm.data()}, QStringLiteral("side-bar-account-menu.png"));
+  ASSERT_FALSE(accountMenu.isEmpty());
   form.PopupForm->close();
   MailKonten->Clear();
 }

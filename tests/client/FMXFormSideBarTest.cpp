@@ -4,21 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "ApplicationUtils.h"
 #include "Defines.h"
 #include "DialogTypes.h"
+#include "DovecotServer.h"
 #include "FMXForm.h"
 #include "FmxForms.h"
+#include "FmxImageList.h"
 #include "FmxShapes.h"
 #include "IMAPJobsUtils.h"
+#include "IndyIMAPUtils.h"
 #include "InfoPanelsUtils.h"
 #include "LangUtils.h"
 #include "MailKontenTblUtils.h"
 #include "MyEventHandlerUtils.h"
+#include "NavigationTestSupport.h"
 #include "OptionsUtils.h"
+#include "SuiteServer.h"
+#include "TestPeers.h"
 #include "TimerManagerUtils.h"
 #include "TreeBarUtils.h"
 #include "ViewInterfaces.h"
@@ -427,6 +435,8 @@ TEST_P(SideBarMenus, RowsOfTheContextMenu) {
   for (const QString& row : expected) height += row == "-" ? 12 : 26;
   EXPECT_EQ(Form->PopupForm->height(), int(height + 9));
   EXPECT_EQ(Form->PopupForm->width(), int(PopupWidth));
+  // A dropped separator leaves nothing behind that covers the first row.
+  EXPECT_EQ(MenuRowsStandAlone(Form->ListPanelPopupForm).toStdString(), "");
 }
 
 const MenuCase kMenus[] = {
