@@ -758,6 +758,169 @@ TEST_F(SideBar, NewMailBoldAndUnreadCounts) {
   EXPECT_EQ(Form->FloatButtonOfMail(nullptr), nullptr);
 }
 
+// The program's modes: the footer offers "Protokoll", "Dienst" and "IMAP-Jobs" only on the
+// maker's machine outside presentation mode; presentation mode shows sample names on the first
+// three account buttons, whose IDs (and so their menus) stay the accounts'.
+struct ModeCase {
+  const char* Name;
+  bool MakerMachine;
+  bool Presentation;
+  QStringList Footer;
+  QStringList Accounts;
+};
+
+class SideBarModes : public SideBar, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SideBarModes, FooterAndAccountCaptions) {
+  const ModeCase& c = GetParam();
+  ScopedModes modes(c.MakerMachine, c.Presentation);
+  AddPop3("Privat");
+  TMailKonto* firma = AddIMAP("Firma");
+  AddPop3("Verein");
+  AddPop3("Kegelclub");
+  Form->UpdateMainBar();
+
+  TFloatButtons* footer = Form->FloatBar->FooterButtons;
+  EXPECT_EQ(IDs(footer), c.Footer);
+  for (int i = 0; i < footer->Count(); ++i) {
+    TFloatButton* button = footer->GetItem(i);
+    const QString id = QString::fromUtf8(button->ID());
+    EXPECT_EQ(button->Caption, id == QLatin1String("IMAP-Jobs") ? id : LangText(id)) << id.toStdString();
+    EXPECT_EQ(button->TagObject, Form.get());
+  }
+  // No group: one account is an IMAP account.
+  EXPECT_EQ(IDs(Buttons()), (QStringList{"Privat", "Firma", "Verein", "Kegelclub"}));
+  QStringList captions;
+  for (int i = 0; i < Buttons()->Count(); ++i) captions << Buttons()->GetItem(i)->Caption;
+  EXPECT_EQ(captions, c.Accounts);
+
+  // A sample name still opens its account's menu.
+  RightClick(ButtonOf(firma));
+  EXPECT_EQ(Menu().mid(0, 3), (QStringList{LangText("Abrufen"), "-", LangText("Ordner abonnieren")}));
+
+  // The maker's views open from their buttons.
+  for (const char* view : {"Protokoll", "Dienst", "IMAP-Jobs"}) {
+    TFloatButton* button = nullptr;
+    for (int i = 0; i < footer->Count(); ++i)
+      if (footer->GetItem(i)->ID() == view) button = footer->GetItem(i);
+    if (!button) continue;
+    Form->FloatButtonOnExecute(Form->FloatBar, button);
+    EXPECT_EQ(CurrentViewName, QString::fromUtf8(view));
+    EXPECT_TRUE(button->Selected());
+  }
+}
+
+const QStringList kPlainFooter{"Kontakte", "Kalender", "Einstellungen", "Beenden"};
+const QStringList kOwnNames{"Privat", "Firma", "Verein", "Kegelclub"};
+const QStringList kSampleNames{"Max Mustermann", "Erika Musterfrau", "Beispiel GmbH", "Kegelclub"};
+
+INSTANTIATE_TEST_SUITE_P(Table, SideBarModes,
+                         ::testing::Values(ModeCase{"Plain", false, false, kPlainFooter, kOwnNames},
+                                           ModeCase{"MakerMachine",
+                                                    true,
+                                                    false,
+                                                    {"Kontakte", "Kalender", "Einstellungen", "Protokoll",
+                                                     "Dienst", "IMAP-Jobs", "Beenden"},
+                                                    kOwnNames},
+                                           ModeCase{"Presentation", false, true, kPlainFooter, kSampleNames},
+                                           ModeCase{"MakerMachineInPresentation", true, true, kPlainFooter,
+                                                    kSampleNames}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The IMAP link arrows against a real server: the arrow of an account whose IMAP link is up
+// shows the green glyph and names the server in its hint; a link that is down (or was never up)
+// shows the plain arrow without a hint; an account without a link object keeps its arrow.
+class SideBarWithDovecot : public SideBar {
+ protected:
+  static void SetUpTestSuite() {
+    server.start(QList<testsupport::DovecotServer::User>{{kUser, QStringLiteral("pfeil-geheim")}});
+  }
+  static void TearDownTestSuite() { server.stop(); }
+  // The glyphs of the program folder, as the program loads them.
+  void SetUp() override {
+    SavedImageFolder = ImageFolder;
+    ImageFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/Images");
+    SideBar::SetUp();
+  }
+  void TearDown() override {
+    SideBar::TearDown();
+    ImageFolder = SavedImageFolder;
+  }
+
+  // Logs in to the test's Dovecot over TLS, trusting its certificate.
+  void Connect(TIndyIMAPManager& Manager) {
+    ASSERT_TRUE(
+        QFile::copy(server->certificateFile(), Program.filePath(QStringLiteral("TrustedCABundle.pem"))));
+    Manager.ProgramFolder = Program.path();
+    Manager.UseSSL = true;
+    Manager.IMAP4Server = QStringLiteral("127.0.0.1");
+    Manager.IMAP4Port = server->imapsPort();
+    Manager.EMailAdresse = kUser;
+    Manager.EMailKonto = kUser;
+    Manager.EMailPasswort = QStringLiteral("pfeil-geheim");
+    Manager.TimeoutMs = 20000;
+    ASSERT_TRUE(Manager.IsIdIMAP4Ready());
+  }
+  static QImage Glyph(int Index) { return ViewImageList->Bitmap(QSize(16, 16), Index); }
+
+  static inline const QString kUser = QStringLiteral("pfeil@example.test");
+  static testsupport::SuiteServer<testsupport::DovecotServer> server;
+  QTemporaryDir Program;
+  QString SavedImageFolder;
+};
+
+testsupport::SuiteServer<testsupport::DovecotServer> SideBarWithDovecot::server;
+
+TEST_F(SideBarWithDovecot, TheArrowShowsWhetherTheImapLinkIsUp) {
+  VELMORA_REQUIRE_PEER(server, "Dovecot (dovecot-imapd)");
+  ASSERT_GE(viiArrow, 0);
+  ASSERT_GE(viiArrowGreen, 0);
+  ASSERT_NE(Glyph(viiArrow), Glyph(viiArrowGreen));
+  TMailKonto* linked = AddIMAP("Firma");
+  linked->SetIMAPServer("127.0.0.1");
+  TMailKonto* idle = AddIMAP("Verein");
+  TMailKonto* without = AddIMAP("Ohne");
+  AddPop3("Privat");
+  TIndyIMAPManager up;
+  TIndyIMAPManager down;
+  // The accounts must not free the test's managers.
+  struct Detach {
+    std::vector<TMailKonto*> Konten;
+    ~Detach() {
+      for (TMailKonto* k : Konten) k->IndyIMAPManager = nullptr;
+    }
+  } detach{{linked, idle}};
+  Connect(up);
+  ASSERT_TRUE(up.Connected());
+  linked->IndyIMAPManager = &up;
+  idle->IndyIMAPManager = &down;
+
+  // The rebuild ends with the arrows' state.
+  Form->UpdateMainBar();
+  FmxImageWidget* arrow = ButtonOf(linked)->ArrowImage;
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(arrow->Bitmap(), Glyph(viiArrowGreen));
+  EXPECT_EQ(arrow->Hint(), QStringLiteral("mit 127.0.0.1 verbunden"));
+  EXPECT_TRUE(arrow->ShowHint());
+  FmxImageWidget* idleArrow = ButtonOf(idle)->ArrowImage;
+  ASSERT_NE(idleArrow, nullptr);
+  EXPECT_EQ(idleArrow->Bitmap(), Glyph(viiArrow));
+  EXPECT_EQ(idleArrow->Hint(), QString());
+  EXPECT_FALSE(idleArrow->ShowHint());
+  FmxImageWidget* plainArrow = ButtonOf(without)->ArrowImage;
+  ASSERT_NE(plainArrow, nullptr);
+  EXPECT_NE(plainArrow->Bitmap(), Glyph(viiArrowGreen));
+  EXPECT_FALSE(plainArrow->ShowHint());
+
+  // The link goes down: the next update shows it.
+  up.DoDisconnect();
+  ASSERT_FALSE(up.Connected());
+  Form->UpdateIMAPConnectionState();
+  EXPECT_EQ(arrow->Bitmap(), Glyph(viiArrow));
+  EXPECT_EQ(arrow->Hint(), QString());
+  EXPECT_FALSE(arrow->ShowHint());
+}
+
 // Releasing the splitter stores the bar's width.
 TEST_F(SideBar, TheSplitterStoresTheWidth) {
   Options->SetFloatBarSplitterWidth(260);
