@@ -550,6 +550,61 @@ TEST_F(MainBarLayout, LeavingTheSettingsThroughAMainBarButtonRefillsTheTree) {
   EXPECT_EQ(TreeFills(), fills + 1);
 }
 
+// The program's modes: "Protokoll" and "Dienst" join the view buttons only on the maker's
+// machine outside presentation mode, and open their views; presentation mode shows sample names
+// on the first three account nodes, which keep their accounts and their menus.
+TEST_F(MainBarLayout, TheModesDecideTheMakersButtonsAndTheAccountNames) {
+  TMailKonto* privat = AddPop3("Privat");
+  AddPop3("Verein");
+  AddIMAP("Firma");
+  AddPop3("Kegelclub");
+  const QStringList plain{"Kontakte", "Kalender", "Einstellungen"};
+  const QStringList own{"Privat", "Verein", "Firma", "Kegelclub"};
+  const QStringList samples{"Max Mustermann", "Erika Musterfrau", "Beispiel GmbH", "Kegelclub"};
+  struct Case {
+    const char* name;
+    bool maker;
+    bool presentation;
+    QStringList buttons;
+    QStringList accounts;
+  };
+  for (const Case& c : {Case{"plain", false, false, plain, own},
+                        Case{"maker", true, false, plain + QStringList{"Protokoll", "Dienst"}, own},
+                        Case{"presentation", false, true, plain, samples},
+                        Case{"maker in presentation", true, true, plain, samples}}) {
+    SCOPED_TRACE(c.name);
+    ScopedModes modes(c.maker, c.presentation);
+    Form->UpdateMainBar();
+    TMainBar* bar = Form->MainBar;
+    EXPECT_EQ(IDs(bar->MainButtons), c.buttons);
+    EXPECT_EQ(IDs(bar->MainButtonsBottom), (QStringList{"Beenden"}));
+    for (int i = 0; i < bar->MainButtons->Count(); ++i) {
+      TMainButton* button = bar->MainButtons->GetItem(i);
+      EXPECT_EQ(button->Caption, LangText(QString::fromUtf8(button->ID())));
+      // Each button has its controls and its place below the one before it.
+      ASSERT_NE(button->Rectangle, nullptr);
+      if (i > 0) {
+        EXPECT_GT(button->Rectangle->Y(), bar->MainButtons->GetItem(i - 1)->Rectangle->Y());
+      }
+    }
+    for (const char* view : {"Protokoll", "Dienst"}) {
+      TMainButton* button = bar->MainButtons->ButtonOfID(view);
+      if (!button) continue;
+      Click(button);
+      EXPECT_EQ(CurrentViewName, QString::fromUtf8(view));
+      EXPECT_TRUE(button->Active);
+    }
+
+    EXPECT_EQ(TopTexts().mid(1), c.accounts);
+    FmxTreeViewNode* first = Tree()->Node(1);
+    EXPECT_EQ(first->DataObject, privat);
+    RightClick(first);
+    EXPECT_EQ(Menu(), (QStringList{LangText(QStringLiteral("Abrufen")), "-",
+                                   LangText(QStringLiteral("Nach unten verschieben"))}));
+    if (Form->PopupForm) Form->PopupForm->close();
+  }
+}
+
 // The user's right press reaches the menu through the tree's own mouse events.
 TEST_F(MainBarLayout, ARightClickOnANodeOpensItsMenuAndTheReleaseKeepsItOpen) {
   AddFolder(AddPop3("Privat"), "Eins");
