@@ -392,8 +392,10 @@ class TfrmMain : public QMainWindow {
   // The running downloader, or nullptr.
   THTTPSManager* CurrentHTTPSManager() const;
   // Starts the verified installer as a program of its own (no arguments, no shell); false with
-  // the reason. Unset: a detached process. Tests replace it.
+  // the reason. Unset: StartInstallerProcess. Tests replace it.
   std::function<bool(const QString& FileName, QString& Reason)> OnStartInstaller;
+  // A detached process of the file, by its absolute path, with no arguments.
+  static bool StartInstallerProcess(const QString& FileName, QString& Reason);
   // Ends the program once the installer runs. Unset: the event loop ends with this code.
   std::function<void(int ExitCode)> OnEndForUpdate;
 
@@ -418,7 +420,8 @@ class TfrmMain : public QMainWindow {
   // The steps after a finished download; true when the manual flag is to stay as it is.
   bool VersionFileDone(THTTPSManager* Sender);
   bool InstallerDone(THTTPSManager* Sender);
-  bool StartVerifiedInstaller(const QString& FileName, QString& Reason);
+  // Content: the verified bytes, written anew as FileName right before the start.
+  bool StartVerifiedInstaller(const QString& FileName, const QByteArray& Content, QString& Reason);
   void ShowUpdateInfo(const QString& Text);
 
   TFireMonkeyForm* FContainerForm = nullptr;

@@ -1,11 +1,16 @@
 // The main window's online update: the automatic and the manual check, the decisions after
 // the version file and the installer, and the start of a verified installer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <cerrno>
 
 #include "ApplicationUtils.h"
 #include "Cp1252.h"
@@ -42,7 +47,34 @@ QByteArray RemoteFile(const char* Name) {
   return (server + QLatin1String(OnlineUpdate::RemoteFolder) + QLatin1String(Name)).toUtf8();
 }
 
-bool StartDetached(const QString& FileName, QString& Reason) {
+// Writes the verified bytes as a new file of their own, owner only and executable: an earlier
+// file of the name is removed first and the new one is created exclusively, so the file that
+// starts holds exactly these bytes, whatever happened to the download meanwhile.
+bool WriteFreshProgram(const QString& FileName, const QByteArray& Data, QString& Reason) {
+  const QByteArray path = QFile::encodeName(FileName);
+  bool ok = ::unlink(path.constData()) == 0 || errno == ENOENT;
+  const int fd =
+      ok ? ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700) : -1;
+  ok = fd >= 0;
+  for (qsizetype done = 0; ok && done < Data.size();) {
+    const ssize_t n = ::write(fd, Data.constData() + done, size_t(Data.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += n;
+  }
+  // The umask must not take the owner's rights away.
+  if (ok) ok = ::fchmod(fd, 0700) == 0 && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) {
+    Reason = LangText(QStringLiteral("Datei kann nicht geschrieben werden:")) + u' ' + FileName;
+    if (fd >= 0) ::unlink(path.constData());
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool TfrmMain::StartInstallerProcess(const QString& FileName, QString& Reason) {
   QProcess process;
   process.setProgram(FileName);
   process.setArguments({});
@@ -51,8 +83,6 @@ bool StartDetached(const QString& FileName, QString& Reason) {
   Reason = process.errorString();
   return false;
 }
-
-}  // namespace
 
 THTTPSManager* TfrmMain::CurrentHTTPSManager() const {
   return qobject_cast<THTTPSManager*>(HTTPSManager.get());
@@ -169,36 +199,39 @@ bool TfrmMain::VersionFileDone(THTTPSManager* Sender) {
 }
 
 bool TfrmMain::InstallerDone(THTTPSManager* Sender) {
+  const int status = Sender->LastStatusCode();
   WaitWithMessages(1000);
   TimerFreeAndNilHTTPSManager->start();
   const QString file = Sender->LocalFileName;
+  // Read once: these bytes are verified and, verified, are what starts.
   const QByteArray content = QFileInfo::exists(file) ? File2Str(file) : QByteArray();
-  // Downloaded code runs only when its detached signature verifies, over exactly these bytes.
   QString reason;
   bool verified = false;
-  const QByteArray key = OnlineUpdate::PublicKeyText();
-  if (key.isEmpty()) {
-    OnlineUpdate::VerifySignature(content, QByteArray(), key, reason);
-  } else {
-    QByteArray signature;
-    QString fetchError;
-    if (Sender->GetBytes(Sender->URL + OnlineUpdate::SignatureSuffix, kSignatureCap, signature, fetchError))
-      verified = OnlineUpdate::VerifySignature(content, signature, key, reason);
-    else
-      reason = LangText(QStringLiteral("Die Signatur des Updates fehlt")) + QStringLiteral(" (") +
-               fetchError + u')';
-  }
-  if (!verified) {
-    // A signed installer may hold the words anywhere; only an unsigned answer is the
-    // server's page for a missing file.
+  if (status != 200) {
+    // Any other answer is the server's page, never an installer. An installer itself may hold
+    // the words "not found" anywhere.
     if (content.toUpper().contains("NOT FOUND")) {
       if (CheckOnlineUpdateManuell)
         ShowUpdateInfo(LangText(QStringLiteral("Es liegen keine neuen Updates vor")));
       return true;
     }
-  } else if (StartVerifiedInstaller(file, reason)) {
-    return false;
+    reason = LangText(QStringLiteral("Der Server antwortet mit dem Status")) + u' ' + QString::number(status);
+  } else {
+    // Downloaded code runs only when its detached signature verifies, over exactly these bytes.
+    const QByteArray key = OnlineUpdate::PublicKeyText();
+    if (key.isEmpty()) {
+      OnlineUpdate::VerifySignature(content, QByteArray(), key, reason);
+    } else {
+      QByteArray signature;
+      QString fetchError;
+      if (Sender->GetBytes(Sender->URL + OnlineUpdate::SignatureSuffix, kSignatureCap, signature, fetchError))
+        verified = OnlineUpdate::VerifySignature(content, signature, key, reason);
+      else
+        reason = LangText(QStringLiteral("Die Signatur des Updates fehlt")) + QStringLiteral(" (") +
+                 fetchError + u')';
+    }
   }
+  if (verified && StartVerifiedInstaller(file, content, reason)) return false;
   ProtocolManager->SendToMainThread(
       ptError, QStringLiteral("TfrmMain.HTTPSManagerOnRequestDone... ") +
                    LangText(QStringLiteral("Fehler beim Starten des Updates!")) + u' ' + reason);
@@ -208,12 +241,7 @@ bool TfrmMain::InstallerDone(THTTPSManager* Sender) {
   return false;
 }
 
-bool TfrmMain::StartVerifiedInstaller(const QString& FileName, QString& Reason) {
-  if (!QFile::setPermissions(FileName,
-                             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-    Reason = LangText(QStringLiteral("Datei kann nicht ausführbar gemacht werden:")) + u' ' + FileName;
-    return false;
-  }
+bool TfrmMain::StartVerifiedInstaller(const QString& FileName, const QByteArray& Content, QString& Reason) {
   // As at shutdown: the timers stop, the tables are saved before the service link closes.
   StopTimers();
   bool saved = true;
@@ -230,7 +258,11 @@ bool TfrmMain::StartVerifiedInstaller(const QString& FileName, QString& Reason) 
     ServiceConnector->DoDisconnect();
     Logger->Write(LangText(QStringLiteral("Programm wird neu gestartet...")));
     if (Logger->Active()) Logger->SaveToFile();
-    started = OnStartInstaller ? OnStartInstaller(FileName, Reason) : StartDetached(FileName, Reason);
+    // The verified bytes become the file that starts, with nothing run in between: the
+    // download on disk may have changed since it was read.
+    if (WriteFreshProgram(FileName, Content, Reason))
+      started =
+          OnStartInstaller ? OnStartInstaller(FileName, Reason) : StartInstallerProcess(FileName, Reason);
   }
   if (started) {
     Logger->Done();

@@ -24,6 +24,7 @@
 #include "HTTPUtils.h"
 #include "LangUtils.h"
 #include "MainFrm.h"
+#include "MyControlsProgress.h"
 #include "MyEventHandlerUtils.h"
 #include "OnlineUpdateUtils.h"
 #include "OptionsUtils.h"
@@ -73,10 +74,11 @@ QString OneLine(const QByteArray& Pem) {
   return QString::fromLatin1(Pem).remove(u'\n').remove(u'\r');
 }
 
-// The HTTPS file server: serves Root, trusted through "TrustedCABundle.pem" in TlsFolder.
+// The HTTPS file server: serves Root, trusted through "TrustedCABundle.pem" in TlsFolder. With
+// ClientCa it takes only clients that show a certificate issued by it.
 class UpdatePeer {
  public:
-  UpdatePeer() {
+  explicit UpdatePeer(const QString& ClientCa = QString()) {
     Root = Dir.path() + QStringLiteral("/www");
     TlsFolder = Dir.path() + QStringLiteral("/tls");
     QDir().mkpath(Root + QStringLiteral("/downloads"));
@@ -87,8 +89,10 @@ class UpdatePeer {
                   Dir.path() + "/cert.pem"}))
       return;
     QFile::copy(Dir.path() + "/cert.pem", TlsFolder + "/TrustedCABundle.pem");
-    P.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMORA_TEST_DATA_DIR "/update_server.py"),
-                                                 Root, Dir.path() + "/cert.pem", Dir.path() + "/key.pem"});
+    QStringList args{QStringLiteral(VELMORA_TEST_DATA_DIR "/update_server.py"), Root,
+                     Dir.path() + "/cert.pem", Dir.path() + "/key.pem"};
+    if (!ClientCa.isEmpty()) args << ClientCa;
+    P.start(QStringLiteral("/usr/bin/python3"), args);
     if (P.waitForStarted(10000) && testsupport::waitFor([this] { return P.canReadLine(); }, 30000))
       Port = P.readLine().trimmed().toUShort();
   }
@@ -130,7 +134,10 @@ struct Keys {
          RunTool("openssl", {"pkey", "-in", Path("rsa.pem"), "-pubout", "-out", Path("rsa.pub")}) &&
          RunTool("openssl", {"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",
                              Path("rsa2048.pem")}) &&
-         RunTool("openssl", {"pkey", "-in", Path("rsa2048.pem"), "-pubout", "-out", Path("rsa2048.pub")});
+         RunTool("openssl", {"pkey", "-in", Path("rsa2048.pem"), "-pubout", "-out", Path("rsa2048.pub")}) &&
+         RunTool("openssl", {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
+                             Path("ec.pem")}) &&
+         RunTool("openssl", {"pkey", "-in", Path("ec.pem"), "-pubout", "-out", Path("ec.pub")});
   }
   // Signs File into Signature: Ed25519 over the raw bytes, or RSA-PSS with SHA-256, MGF1 with
   // SHA-256 and a 32-byte salt.
@@ -194,6 +201,9 @@ TEST_F(UpdateSignatures, OnlyEd25519AndLongRsaPssOverTheExactBytes) {
   // PKCS #1 v1.5 instead of PSS.
   ASSERT_TRUE(RunTool("openssl", {"dgst", "-sha256", "-sign", keys->Path("rsa.pem"), "-out",
                                   keys->Path("data.v15.sig"), file}));
+  // ECDSA with P-256: a sound signature, but not a key kind that is taken.
+  ASSERT_TRUE(RunTool("openssl", {"dgst", "-sha256", "-sign", keys->Path("ec.pem"), "-out",
+                                  keys->Path("data.ec.sig"), file}));
   const QByteArray edSig = ReadFile(keys->Path("data.ed.sig"));
   EXPECT_EQ(edSig.size(), 64);
   QByteArray changed = data;
@@ -217,6 +227,8 @@ TEST_F(UpdateSignatures, OnlyEd25519AndLongRsaPssOverTheExactBytes) {
       {"RSA PKCS #1 v1.5", data, ReadFile(keys->Path("data.v15.sig")), keys->Public("rsa.pub"), false,
        "Die Signatur des Updates ist ungültig"},
       {"RSA 2048", data, ReadFile(keys->Path("data.rsa2048.sig")), keys->Public("rsa2048.pub"), false,
+       "Der Schlüssel für Updates wird nicht angenommen (Ed25519 oder RSA ab 3072 Bit)"},
+      {"EC P-256", data, ReadFile(keys->Path("data.ec.sig")), keys->Public("ec.pub"), false,
        "Der Schlüssel für Updates wird nicht angenommen (Ed25519 oder RSA ab 3072 Bit)"},
       {"private key as key", data, edSig, ReadFile(keys->Path("ed.pem")), false,
        "Der Schlüssel für Updates ist nicht lesbar (UpdatePublicKey)"},
@@ -364,6 +376,68 @@ TEST_F(HTTPSManagerTest, NoAddressOrAPlainOneContactsNothing) {
   EXPECT_EQ(done, 0);
   EXPECT_FALSE(QFileInfo::exists(local));
   EXPECT_EQ(peer->Seen(), QStringList());
+}
+
+TEST_F(HTTPSManagerTest, TheClientCertificateGoesOnlyWithBothFilesAndItsPassPhrase) {
+  // A client certificate whose key is encrypted with a pass phrase; the server takes only
+  // clients that show it.
+  QTemporaryDir client;
+  const QString cert = client.path() + QStringLiteral("/01cert.pem");
+  const QString key = client.path() + QStringLiteral("/01key.pem");
+  ASSERT_TRUE(RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-subj", "/CN=Velmora Client",
+                                  "-days", "2", "-passout", "pass:Geheim 1", "-keyout", key, "-out", cert}));
+  ASSERT_TRUE(ReadFile(key).contains("ENCRYPTED"));
+  UpdatePeer strict(cert);
+  ASSERT_NE(strict.Port, 0);
+  ASSERT_TRUE(WriteFile(strict.Remote("v.txt"), "2.16"));
+  const QByteArray url = (strict.Url() + QStringLiteral("/downloads/v.txt")).toUtf8();
+  const struct {
+    const char* name;
+    bool cert, key;
+    const char* passPhrase;  // the setting TlsKeyPassPhrase
+    bool answered;
+  } cases[] = {
+      {"both, with the pass phrase", true, true, "Geheim 1", true},
+      {"both, a wrong pass phrase", true, true, "falsch", false},
+      {"both, no pass phrase", true, true, "", false},
+      {"the certificate alone", true, false, "Geheim 1", false},
+      {"the key alone", false, true, "Geheim 1", false},
+      {"neither", false, false, "Geheim 1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir keyPath;
+    ASSERT_TRUE(QFile::copy(strict.TlsFolder + QStringLiteral("/TrustedCABundle.pem"),
+                            keyPath.path() + QStringLiteral("/TrustedCABundle.pem")));
+    if (c.cert) {
+      ASSERT_TRUE(QFile::copy(cert, keyPath.path() + QStringLiteral("/01cert.pem")));
+    }
+    if (c.key) {
+      ASSERT_TRUE(QFile::copy(key, keyPath.path() + QStringLiteral("/01key.pem")));
+    }
+    SetDeployment(QStringLiteral("TlsKeyPassPhrase"), QString::fromUtf8(c.passPhrase));
+    THTTPSManager manager(nullptr, keyPath.path());
+    int exceptions = 0;
+    manager.OnException = [&](THTTPSManager*, const std::exception&) { ++exceptions; };
+    const QString local = target.path() + QStringLiteral("/v.txt");
+    QFile::remove(local);
+    strict.Seen();
+    manager.GetFile(url, local);
+    const QStringList seen = strict.Seen();
+    if (c.answered) {
+      EXPECT_EQ(manager.LastError(), 0);
+      EXPECT_EQ(manager.LastStatusCode(), 200);
+      EXPECT_EQ(ReadFile(local), QByteArray("2.16"));
+      EXPECT_TRUE(seen.contains(QStringLiteral("GET /downloads/v.txt")));
+      EXPECT_EQ(exceptions, 0);
+    } else {
+      EXPECT_NE(manager.LastError(), 0);
+      EXPECT_FALSE(QFileInfo::exists(local));
+      EXPECT_FALSE(seen.contains(QStringLiteral("GET /downloads/v.txt")));
+      EXPECT_EQ(exceptions, 1);
+    }
+  }
+  SetDeployment(QStringLiteral("TlsKeyPassPhrase"), QString());
 }
 
 TEST_F(HTTPSManagerTest, AnUntrustedServerIsRefused) {
@@ -581,39 +655,58 @@ TEST_F(OnlineUpdateWindow, AnUnreachableServerShowsNothing) {
 }
 
 // An installer that notes its start and its argument count beside itself.
-QByteArray InstallerScript(const QString& Marker) {
-  return "#!/bin/sh\necho \"$#\" > '" + Marker.toUtf8() + "'\n";
+QByteArray InstallerScript(const QString& Marker, const QByteArray& Comment = QByteArray()) {
+  return "#!/bin/sh\n# " + Comment + "\necho \"$#\" > '" + Marker.toUtf8() + "'\n";
 }
 
 TEST_F(OnlineUpdateWindow, OnlyASignedInstallerRuns) {
   QTemporaryDir markers;
   const QString installer = peer->Remote(OnlineUpdate::InstallerFileName);
   const QString signature = installer + QStringLiteral(".sig");
+  const QString status = installer + QStringLiteral(".status");
+  const QString local = DownloadsFolder + QStringLiteral("/velmoramailinstall.exe");
+  const QString failed = QStringLiteral("TfrmShowMessage: Fehler beim Starten des Updates!\r\n");
   enum Sign { None, Ed, Ed2, Rsa, Garbage };
   const struct {
     const char* name;
+    int status;           // the server's answer for the installer; 0: it has none ("File not found")
+    const char* comment;  // a line of the installer
     Sign sign;
     const char* key;  // public key file in the settings; nullptr: empty setting
     bool runs;
-    const char* reason;
+    const char* reason;  // of the error shown; nullptr: "no new updates" is shown
   } cases[] = {
-      {"Ed25519", Ed, "ed.pub", true, ""},
-      {"RSA-PSS 3072", Rsa, "rsa.pub", true, ""},
-      {"wrong signature", Garbage, "ed.pub", false, "Die Signatur des Updates ist ungültig"},
-      {"no .sig", None, "ed.pub", false,
+      {"Ed25519", 200, "", Ed, "ed.pub", true, ""},
+      {"RSA-PSS 3072", 200, "", Rsa, "rsa.pub", true, ""},
+      // The words of a missing file's page, inside a sound installer.
+      {"Ed25519 holding NOT FOUND", 200, "NOT FOUND", Ed, "ed.pub", true, ""},
+      {"wrong signature", 200, "", Garbage, "ed.pub", false, "Die Signatur des Updates ist ungültig"},
+      {"wrong signature holding not found", 200, "file not found", Garbage, "ed.pub", false,
+       "Die Signatur des Updates ist ungültig"},
+      {"no .sig", 200, "", None, "ed.pub", false,
        "Die Signatur des Updates fehlt (Der Server antwortet mit dem Status 404)"},
-      {"another key", Ed2, "ed.pub", false, "Die Signatur des Updates ist ungültig"},
-      {"empty UpdatePublicKey", Ed, nullptr, false,
+      {"another key", 200, "", Ed2, "ed.pub", false, "Die Signatur des Updates ist ungültig"},
+      {"empty UpdatePublicKey", 200, "", Ed, nullptr, false,
        "Kein Schlüssel für Updates eingestellt (UpdatePublicKey)"},
-      {"RSA 2048", Rsa, "rsa2048.pub", false,
+      {"RSA 2048", 200, "", Rsa, "rsa2048.pub", false,
        "Der Schlüssel für Updates wird nicht angenommen (Ed25519 oder RSA ab 3072 Bit)"},
+      {"no installer on the server", 0, "", None, "ed.pub", false, nullptr},
+      // Signed, but the server calls the answer a failure: it is not the installer.
+      {"status 500", 500, "", Ed, "ed.pub", false, "Der Server antwortet mit dem Status 500"},
   };
   ServeVersion("2,16");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString marker = markers.path() + u'/' + QLatin1String(c.name).toString().replace(u' ', u'_');
-    ASSERT_TRUE(WriteFile(installer, InstallerScript(marker)));
+    QFile::remove(installer);
     QFile::remove(signature);
+    QFile::remove(status);
+    if (c.status != 0) {
+      ASSERT_TRUE(WriteFile(installer, InstallerScript(marker, c.comment)));
+    }
+    if (c.status != 0 && c.status != 200) {
+      ASSERT_TRUE(WriteFile(status, QByteArray::number(c.status)));
+    }
     bool signedOk = true;
     switch (c.sign) {
       case None:
@@ -636,37 +729,51 @@ TEST_F(OnlineUpdateWindow, OnlyASignedInstallerRuns) {
     SetDeployment(QStringLiteral("UpdatePublicKey"), c.key ? OneLine(keys->Public(c.key)) : QString());
     exitCodes.clear();
     Dialogs.clear();
-    // The tables are saved before the installer starts.
+    // Saves and the start in the order they happen. Each save also changes the download on
+    // disk after its check: what starts must still be the checked bytes.
     QStringList order;
     form->SaveClasses = [&] {
-      order << (QFileInfo::exists(marker) ? QStringLiteral("save after start") : QStringLiteral("save"));
+      order << QStringLiteral("save");
+      WriteFile(local, InstallerScript(marker + QStringLiteral(".changed")));
       FileHandler->SaveClasses();
+    };
+    QByteArray started;
+    int startedMode = 0;
+    form->OnStartInstaller = [&](const QString& FileName, QString& Reason) {
+      order << QStringLiteral("start");
+      started = ReadFile(FileName);
+      startedMode = int(QFileInfo(FileName).permissions()) & 0x7777;
+      return TfrmMain::StartInstallerProcess(FileName, Reason);
     };
     AnswerWith(0);
     form->CheckOnlineUpdateNow();
-    const QString local = DownloadsFolder + QStringLiteral("/velmoramailinstall.exe");
-    EXPECT_TRUE(ReadFile(local) == ReadFile(installer));
+    // The signature is fetched only for an installer answered with 200 while a key is set.
+    QStringList gets{kVersionPath, kInstallerPath};
+    if (c.status == 200 && c.key) gets << kInstallerPath + QStringLiteral(".sig");
+    EXPECT_EQ(Gets(), gets);
     if (c.runs) {
       EXPECT_EQ(Dialogs, QStringList{kAsk216});
       EXPECT_EQ(exitCodes, QList<int>{0});
-      // Every save (the disconnection may save once more) comes before the start.
-      EXPECT_FALSE(order.isEmpty());
-      EXPECT_FALSE(order.contains(QStringLiteral("save after start")));
+      // Every save (the disconnection may save once more) comes before the one start.
+      ASSERT_GE(order.size(), 2);
+      EXPECT_EQ(order.count(QStringLiteral("start")), 1);
+      EXPECT_EQ(order.last(), QStringLiteral("start"));
+      // What starts is the signed installer as served, mode 0700, whatever became of the
+      // download meanwhile.
+      EXPECT_TRUE(started == ReadFile(installer));
+      EXPECT_EQ(startedMode, 0x7700);
       EXPECT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(marker); }, 20000));
       // Started as a program of its own, without arguments.
       EXPECT_EQ(ReadFile(marker).trimmed(), QByteArray("0"));
-      // Mode 0700.
-      EXPECT_EQ(int(QFileInfo(local).permissions()) & 0x7777, 0x7700);
+      EXPECT_FALSE(QFileInfo::exists(marker + QStringLiteral(".changed")));
       EXPECT_TRUE(form->Closed());
       // The next case needs a window that goes on.
       form.reset();
       SetUp();
       ServeVersion("2,16");
     } else {
-      EXPECT_EQ(
-          Dialogs,
-          (QStringList{kAsk216, QStringLiteral("TfrmShowMessage: Fehler beim Starten des Updates!\r\n") +
-                                    QString::fromUtf8(c.reason)}));
+      const QString shown = c.reason ? failed + QString::fromUtf8(c.reason) : kNoUpdates;
+      EXPECT_EQ(Dialogs, (QStringList{kAsk216, shown}));
       EXPECT_TRUE(exitCodes.isEmpty());
       EXPECT_EQ(order, QStringList());
       QTest::qWait(200);
@@ -677,6 +784,72 @@ TEST_F(OnlineUpdateWindow, OnlyASignedInstallerRuns) {
       FreeManager();
     }
   }
+}
+
+TEST_F(OnlineUpdateWindow, ATwentyMebibyteInstallerShowsItsProgressAndStartsWhole) {
+  const QString installer = peer->Remote(OnlineUpdate::InstallerFileName);
+  QByteArray big = "#!/bin/sh\nexit 0\n";
+  big.resize(20 * 1024 * 1024);
+  for (qsizetype i = 64; i < big.size(); i += 4096) big[i] = char(QRandomGenerator::global()->generate());
+  ASSERT_TRUE(WriteFile(installer, big));
+  ASSERT_TRUE(keys->SignEd25519("ed.pem", installer, installer + QStringLiteral(".sig")));
+  ServeVersion("2.16");
+  TProgressPanel* progress = form->FMXForm()->ProgressPanel;
+  ASSERT_NE(progress, nullptr);
+  // The progress bar as the user sees it, looked at while the events run.
+  QList<quint32> positions;
+  bool hidden = false;
+  QTimer look;
+  look.setInterval(5);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (progress->Max() != quint32(big.size()) || progress->Progress() == 0) return;
+    positions << progress->Progress();
+    if (!progress->Visible()) hidden = true;
+  });
+  QByteArray started;
+  form->OnStartInstaller = [&](const QString& FileName, QString&) {
+    started = ReadFile(FileName);
+    return true;
+  };
+  AnswerWith(0);
+  look.start();
+  form->CheckOnlineUpdateNow();
+  look.stop();
+  EXPECT_EQ(Dialogs, QStringList{kAsk216});
+  EXPECT_EQ(exitCodes, QList<int>{0});
+  EXPECT_TRUE(started == big);
+  // The bar moved while the installer came, and was emptied at its end.
+  ASSERT_FALSE(positions.isEmpty());
+  EXPECT_LT(positions.first(), quint32(big.size()));
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_FALSE(hidden);
+  EXPECT_EQ(progress->Progress(), 0u);
+}
+
+TEST_F(OnlineUpdateWindow, OldUpdateFilesGoBeforeACheck) {
+  const QString version = DownloadsFolder + QStringLiteral("/velmoramailinstall.txt");
+  const QString installer = DownloadsFolder + QStringLiteral("/velmoramailinstall.exe");
+  const QString other = DownloadsFolder + QStringLiteral("/Rechnung.pdf");
+  ASSERT_TRUE(WriteFile(version, "2.99"));
+  ASSERT_TRUE(WriteFile(installer, "alt"));
+  ASSERT_TRUE(WriteFile(other, "%PDF"));
+  TfrmMain::DeleteUpdateFiles();
+  EXPECT_FALSE(QFileInfo::exists(version));
+  EXPECT_FALSE(QFileInfo::exists(installer));
+  EXPECT_EQ(ReadFile(other), QByteArray("%PDF"));
+  // Nothing there: nothing to do.
+  TfrmMain::DeleteUpdateFiles();
+  QFile::remove(other);
+
+  // A check clears an earlier check's installer before it fetches its version file.
+  ASSERT_TRUE(WriteFile(installer, "alt"));
+  ServeVersion("2.15");
+  AnswerWith(0);
+  form->CheckOnlineUpdateNow();
+  EXPECT_EQ(Dialogs, QStringList{kNoUpdates});
+  EXPECT_FALSE(QFileInfo::exists(installer));
+  EXPECT_EQ(ReadFile(version), QByteArray("2.15"));
+  FreeManager();
 }
 
 }  // namespace
