@@ -1,8 +1,9 @@
 // The record filter's quicksort of 100,000 contacts by their display name (a text property,
 // read through the property manager on every comparison), and the contacts view's UpdateListe
 // (filter the contacts table, sort when a column is chosen, rebuild the painted rows) with
-// 5,000 and 20,000 contacts, offscreen. The closing note gives the figures and the ratio
-// between the two sizes.
+// 5,000 and 20,000 contacts, offscreen, and the same with the search text "ü" (every contact's
+// name, address and street matched against the search mask, the matching rows rebuilt). The
+// closing note gives the figures and the ratio between the two sizes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "FmxForms.h"
 #include "InfoPanelsMultiList.h"
 #include "KontakteTblUtils.h"
+#include "MyControlsUtils.h"
 #include "ViewKontakteUtils.h"
 
 namespace {
@@ -64,7 +66,7 @@ void BM_FilterRecordsSort(benchmark::State& state) {
   state.counters["contacts"] = count;
 }
 
-void updateListe(benchmark::State& state, bool Sorted) {
+void updateListe(benchmark::State& state, bool Sorted, const QString& Search = QString()) {
   const int count = int(state.range(0));
   Kontakte->Clear();
   fillContacts(*Kontakte, count);
@@ -75,15 +77,22 @@ void updateListe(benchmark::State& state, bool Sorted) {
     TViewKontakte view(&form, &form, form.BaseRectangle(), nullptr);
     ViewKontakteProps->SetSortColumn(Sorted ? 0 : -1);
     ViewKontakteProps->SetSortDirection(SortDirectionAscending);
+    // The typed text's own refill waits for a timer that never fires here.
+    view.EditSuchen->SetText(Search);
     for (auto _ : state) {
       QElapsedTimer timer;
       timer.start();
       view.UpdateListe();
       const double s = timer.nsecsElapsed() / 1e9;
       state.SetIterationTime(s);
-      figures[(Sorted ? "sorted/" : "unsorted/") + std::to_string(count)] = s;
+      figures[(Search.isEmpty() ? (Sorted ? "sorted/" : "unsorted/") : "search/") + std::to_string(count)] =
+          s;
     }
-    if (view.MultiList->MultiItems->Count() != count) state.SkipWithError("not every contact listed");
+    const int listed = view.MultiList->MultiItems->Count();
+    if (Search.isEmpty() && listed != count) state.SkipWithError("not every contact listed");
+    if (!Search.isEmpty() && (listed == 0 || listed == count))
+      state.SkipWithError("the search filtered nothing");
+    state.counters["listed"] = listed;
   }
   ClientAreaRectangle = nullptr;
   Kontakte->Clear();
@@ -95,6 +104,9 @@ void BM_ContactsUpdateListe(benchmark::State& state) {
 }
 void BM_ContactsUpdateListeSorted(benchmark::State& state) {
   updateListe(state, true);
+}
+void BM_ContactsSearch(benchmark::State& state) {
+  updateListe(state, true, QStringLiteral("ü"));
 }
 
 BENCHMARK(BM_FilterRecordsSort)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -110,6 +122,7 @@ BENCHMARK(BM_ContactsUpdateListeSorted)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContactsSearch)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -130,6 +143,9 @@ int main(int argc, char** argv) {
       std::printf("Contacts view UpdateListe (%s): 5,000 %.1f ms, 20,000 %.1f ms, ratio %.2f (linear: 4)\n",
                   kind, figures[small] * 1e3, figures[large] * 1e3, figures[large] / figures[small]);
   }
+  if (figures.count("search/20000"))
+    std::printf("Contacts view UpdateListe with the search \"ü\", 20,000 contacts: %.1f ms\n",
+                figures["search/20000"] * 1e3);
   FreeClientGlobals();
   return 0;
 }
