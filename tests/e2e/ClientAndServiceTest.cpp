@@ -1,7 +1,8 @@
 // The real client and the real service on one data root, with Dovecot and the SMTP test server
 // on 127.0.0.1: no mail is lost when the client goes without a word (SIGKILL) while the service
-// holds a mail it has not saved, a mail the client removed stays removed, and an outbox mail is
-// sent exactly once, by the client while it runs and by the service while it does not.
+// holds a mail it has not saved, a mail the client deleted and saved before it closed stays
+// deleted, and an outbox mail is sent exactly once, by the client while it runs and by the
+// service while it does not.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,8 +16,10 @@
 
 #include "../../client/shell/ServiceConnectorUtils.h"
 #include "ApplicationUtils.h"
+#include "DateUtils.h"
 #include "DemoSetup.h"
 #include "FileHandlerUtils.h"
+#include "IMAPJobsUtils.h"
 #include "MailKontenTblUtils.h"
 #include "OptionsUtils.h"
 #include "ProtocolCapture.h"
@@ -180,6 +183,20 @@ bool savedMailExists(const QByteArray& KontoID, const QByteArray& MailID) {
   return konto && konto->MailOfID(MailID);
 }
 
+// The ID of the account's mail with this subject in the tables as they are saved now; empty
+// when there is none.
+QByteArray savedMailWithSubject(const QByteArray& KontoID, const QString& Subject) {
+  FileHandler->LoadClasses();
+  TMailKonto* konto = MailKonten->MailKontoOfID(KontoID);
+  for (int i = 0; konto && i < konto->Mails()->Count(); ++i)
+    if (konto->Mails()->GetItem(i)->Subject() == Subject) return konto->Mails()->GetItem(i)->ID();
+  return QByteArray();
+}
+
+int infoFiles(const QString& Folder) {
+  return int(QDir(Folder).entryList({QStringLiteral("Mail-*.txt")}, QDir::Files).size());
+}
+
 int subjectCount(testsupport::SmtpTestServer& Smtp, const QByteArray& Subject) {
   int n = 0;
   for (const testsupport::SmtpTestServer::Message& m : Smtp.messages())
@@ -300,13 +317,66 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
       kStartWait))
       << logTail().constData();
 
-  // The client's next start loads it, and its orderly end keeps it.
+  // An IMAP mail that the service fetches and saves while it runs alone. The user deleted it
+  // in the client earlier, while the IMAP server could not be reached: the client's queue of
+  // IMAP jobs, kept in its tables, holds the deletion (the service never works the queue off).
+  const QList<demo::SampleMail> imapSamples = demo::SampleMails(0, 1);
+  ASSERT_EQ(imapSamples.size(), 1);
+  ASSERT_TRUE(servers.Deliver(imapSamples[0])) << servers.ErrorString().toStdString();
+  QByteArray imapID;
+  ASSERT_TRUE(waitFor(
+      [&] { return !(imapID = savedMailWithSubject(data.ImapKontoID, imapSamples[0].Subject)).isEmpty(); },
+      kLongWait))
+      << logTail().constData();
+  FileHandler->LoadClasses();
+  TMailKonto* imapKonto = MailKonten->MailKontoOfID(data.ImapKontoID);
+  ASSERT_TRUE(imapKonto && imapKonto->MailOfID(imapID));
+  TMail* imapMail = imapKonto->MailOfID(imapID);
+  ASSERT_FALSE(imapMail->IMAPMailBox().isEmpty());
+  TIMAPJob* job = IMAPJobs->Add();
+  job->TimeStamp = Now();
+  job->IMAPJobType = IMAPJobTypeDelete;
+  job->MailKontoID = data.ImapKontoID;
+  job->MailID = imapID;
+  job->MailUID = imapMail->IMAPUID();
+  job->MailBox = imapMail->IMAPMailBox();
+  job->DeleteTotal = true;
+  job->Change();
+  const QByteArray jobID = job->ID();
+  FileHandler->SaveClasses();
+  const QStringList imapInbox = {
+      QStringLiteral("search"),  QStringLiteral("-u"),    QString::fromLatin1(demo::ImapUser),
+      QStringLiteral("mailbox"), imapMail->IMAPMailBox(), QStringLiteral("all")};
+  QByteArray found;
+  ASSERT_TRUE(servers.Dovecot().doveadm(imapInbox, {}, &found));
+  ASSERT_FALSE(found.trimmed().isEmpty());
+
+  // The client's next start loads the kept mail and works the queue off: it deletes the mail
+  // on the server and in its tables, saves, and its orderly end closes the link.
   Program again;
   ASSERT_TRUE(StartClient(again));
   ASSERT_TRUE(waitFor([&] { return connectedTo(port); }, kStartWait));
+  EXPECT_TRUE(
+      waitFor([&] { return servers.Dovecot().doveadm(imapInbox, {}, &found) && found.trimmed().isEmpty(); },
+              kStartWait))
+      << clientLogTail().constData();
+  // The service writes no shared table while a client runs: what is saved now is the client's.
+  ASSERT_TRUE(waitFor([&] { return !savedMailExists(data.ImapKontoID, imapID); }, kStartWait))
+      << clientLogTail().constData();
+  ASSERT_TRUE(again.Running());
+  // The table the client wrote holds the mail the service kept: the client had loaded it.
+  EXPECT_TRUE(MailKonten->MailKontoOfID(data.PopKontoID) &&
+              MailKonten->MailKontoOfID(data.PopKontoID)->MailOfID(fetchedID));
+  int seen = disconnects();
   ASSERT_TRUE(again.Stop()) << clientLogTail().constData();
   EXPECT_TRUE(programLog(QStringLiteral("VelmoraMail.exe.log.txt")).contains("Velmora Mail is done"));
+  FileHandler->LoadClasses();
   EXPECT_TRUE(savedMailExists(data.PopKontoID, fetchedID));
+  EXPECT_FALSE(savedMailExists(data.ImapKontoID, imapID));
+  TIMAPJob* done = IMAPJobs->IMAPJobOfID(jobID);
+  EXPECT_TRUE(!done || (done->JobIsReady && done->Error.isEmpty()));
+  // The service has read the tables again after the client left.
+  ASSERT_TRUE(waitFor([&] { return disconnects() > seen; }, kStartWait)) << logTail().constData();
 
   // A client (the test process as a viewer) removes the old mail, saves, and closes its
   // connection; the service reads the tables again. It fetches a new mail afterwards and
@@ -321,17 +391,15 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   pop->Mails()->Delete(pop->Mails()->IndexOfID(oldID));
   FileHandler->SaveClasses();
   ASSERT_FALSE(savedMailExists(data.PopKontoID, oldID));
-  const int seen = disconnects();
+  seen = disconnects();
   ASSERT_TRUE(viewer.LogOut());
   // The service has read the tables again before it may write them.
   ASSERT_TRUE(waitFor([&] { return disconnects() > seen; }, kStartWait)) << logTail().constData();
   standIn.Stop();
+  const int infos = infoFiles(infoFolder);
   const demo::SampleMail late = demo::LateMail();
   ASSERT_TRUE(servers.Deliver(late));
-  ASSERT_TRUE(waitFor(
-      [&] { return QDir(infoFolder).entryList({QStringLiteral("Mail-*.txt")}, QDir::Files).size() == 2; },
-      kLongWait))
-      << logTail().constData();
+  ASSERT_TRUE(waitFor([&] { return infoFiles(infoFolder) > infos; }, kLongWait)) << logTail().constData();
   ASSERT_TRUE(service.Stop()) << logTail().constData();
 
   FileHandler->LoadClasses();
@@ -339,6 +407,10 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   ASSERT_TRUE(pop);
   EXPECT_TRUE(pop->MailOfID(fetchedID));
   EXPECT_FALSE(pop->MailOfID(oldID));
+  // The mail the client deleted did not come back with the service's saves.
+  imapKonto = MailKonten->MailKontoOfID(data.ImapKontoID);
+  ASSERT_TRUE(imapKonto);
+  EXPECT_FALSE(imapKonto->MailOfID(imapID));
   bool lateSaved = false;
   for (int i = 0; i < pop->Mails()->Count(); ++i)
     if (pop->Mails()->GetItem(i)->Subject() == late.Subject) lateSaved = true;
