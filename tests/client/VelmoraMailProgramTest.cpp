@@ -164,6 +164,21 @@ TEST_F(VelmoraMailProgram, RunsOnceWritesItsLogAndBringsItselfForwardForASecondS
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_TRUE(testsupport::waitFor([&] { return Log().count(kActivated.toUtf8()) == 2; }, 10000));
   EXPECT_EQ(first->state(), QProcess::Running);
+  // In front: the input focus, which the message box held until Return and which would have
+  // gone back to the root window with it, is the first program's main window.
+  const QByteArray mainWindow = XdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--pid"), QString::number(first->processId()),
+                                               QStringLiteral("--name"), QStringLiteral("^Velmora Mail$")})
+                                    .trimmed();
+  ASSERT_FALSE(mainWindow.isEmpty());
+  QByteArray focus;
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] {
+        focus = XdotoolOutput({QStringLiteral("getwindowfocus")}).trimmed();
+        return focus == mainWindow;
+      },
+      10000))
+      << "focus on " << focus.constData() << ", main window " << mainWindow.constData();
 }
 
 TEST_F(VelmoraMailProgram, PresentationModeTakesItsOwnSizeAndNoMarkerMeansNoLog) {
