@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
@@ -31,6 +32,7 @@
 #include "ProtocolCapture.h"
 #include "ServiceConnectorUtils.h"
 #include "TestSupport.h"
+#include "Xdotool.h"
 
 namespace {
 
@@ -850,6 +852,89 @@ TEST_F(OnlineUpdateWindow, OldUpdateFilesGoBeforeACheck) {
   EXPECT_FALSE(QFileInfo::exists(installer));
   EXPECT_EQ(ReadFile(version), QByteArray("2.15"));
   FreeManager();
+}
+
+// ---- The program itself, under Xvfb (label xvfb)
+
+// The visible windows of a process other than its main window; xdotool's window ids.
+QStringList OtherWindows(qint64 Pid) {
+  QStringList out;
+  const QByteArray ids = XdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--pid"), QString::number(Pid)},
+                                       5000);
+  for (const QByteArray& id : ids.split('\n')) {
+    if (id.trimmed().isEmpty()) continue;
+    const QByteArray name =
+        XdotoolOutput({QStringLiteral("getwindowname"), QString::fromLatin1(id.trimmed())}, 5000);
+    if (name.trimmed() != "Velmora Mail") out << QString::fromLatin1(id.trimmed());
+  }
+  return out;
+}
+
+TEST(OnlineUpdateProgram, ASignedUpdateStartsItsInstallerAndTheProgramEndsWithZero) {
+  UpdatePeer peer;
+  ASSERT_NE(peer.Port, 0);
+  QTemporaryDir program, data, runtime, keyDir, markers;
+  const QString key = keyDir.path() + QStringLiteral("/ed.pem");
+  ASSERT_TRUE(RunTool("openssl", {"genpkey", "-algorithm", "ed25519", "-out", key}));
+  ASSERT_TRUE(RunTool("openssl", {"pkey", "-in", key, "-pubout", "-out", key + QStringLiteral(".pub")}));
+
+  // The program folder holds the authority of the test server (the update's trust material).
+  const QString exe = program.path() + QStringLiteral("/VelmoraMail");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/VelmoraMail"), exe));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/Lang.txt"), program.path() + QStringLiteral("/Lang.txt")));
+  ASSERT_TRUE(QFile::copy(peer.TlsFolder + QStringLiteral("/TrustedCABundle.pem"),
+                          program.path() + QStringLiteral("/TrustedCABundle.pem")));
+  {
+    QDir().mkpath(data.path() + QStringLiteral("/Velmora/Mail"));
+    QSettings ini(data.path() + QStringLiteral("/Velmora/Mail/Settings.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/UpdateServerURL"), peer.Url());
+    ini.setValue(QStringLiteral("Deployment/UpdatePublicKey"),
+                 OneLine(ReadFile(key + QStringLiteral(".pub"))));
+  }
+  const QString marker = markers.path() + QStringLiteral("/started");
+  const QString installer = peer.Remote(OnlineUpdate::InstallerFileName);
+  ASSERT_TRUE(WriteFile(installer, InstallerScript(marker)));
+  ASSERT_TRUE(RunTool("openssl", {"pkeyutl", "-sign", "-inkey", key, "-rawin", "-in", installer, "-out",
+                                  installer + QStringLiteral(".sig")}));
+  ASSERT_TRUE(WriteFile(peer.Remote(OnlineUpdate::VersionFileName), "999"));
+  peer.Seen();
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VELMORA_DATA"), data.path());
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  QProcess client;
+  client.setProcessEnvironment(env);
+  client.setProcessChannelMode(QProcess::ForwardedChannels);
+  client.start(exe, {});
+  ASSERT_TRUE(client.waitForStarted(10000));
+  // The automatic check asks 5 s after the start; Enter answers "Ja".
+  QStringList question;
+  testsupport::waitFor(
+      [&] {
+        question = OtherWindows(client.processId());
+        return !question.isEmpty() || client.state() == QProcess::NotRunning;
+      },
+      60000);
+  ASSERT_EQ(question.size(), 1);
+  EXPECT_TRUE(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question.first(),
+                       QStringLiteral("key"), QStringLiteral("Return")}));
+  const bool ended = client.waitForFinished(60000);
+  if (!ended) {
+    client.kill();
+    client.waitForFinished(5000);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(client.exitCode(), 0);
+  ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(marker); }, 20000));
+  EXPECT_EQ(ReadFile(marker).trimmed(), QByteArray("0"));
+  QStringList gets;
+  for (const QString& line : peer.Seen())
+    if (line.startsWith(QStringLiteral("GET "))) gets << line.mid(4);
+  EXPECT_EQ(gets, (QStringList{kVersionPath, kInstallerPath, kInstallerPath + QStringLiteral(".sig")}));
 }
 
 }  // namespace
