@@ -318,8 +318,9 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
       << logTail().constData();
 
   // An IMAP mail that the service fetches and saves while it runs alone. The user deleted it
-  // in the client earlier, while the IMAP server could not be reached: the client's queue of
-  // IMAP jobs, kept in its tables, holds the deletion (the service never works the queue off).
+  // for good in the client, which closed before the deletion ran: the mail view queues such a
+  // deletion as a job in the client's queue of IMAP jobs, kept in its tables, and only the
+  // client works the queue off.
   const QList<demo::SampleMail> imapSamples = demo::SampleMails(0, 1);
   ASSERT_EQ(imapSamples.size(), 1);
   ASSERT_TRUE(servers.Deliver(imapSamples[0])) << servers.ErrorString().toStdString();
@@ -340,6 +341,7 @@ TEST_F(ClientAndService, AMailTheServiceHeldUnsavedOutlivesAKilledClientAndARemo
   job->MailID = imapID;
   job->MailUID = imapMail->IMAPUID();
   job->MailBox = imapMail->IMAPMailBox();
+  job->EventAfterJob = true;
   job->DeleteTotal = true;
   job->Change();
   const QByteArray jobID = job->ID();
