@@ -95,6 +95,8 @@ bool tableChanged(const TPersistent* Obj) {
 }
 
 bool saveTable(TPersistent* Obj, const QString& FileName) {
+  // The word index writes its file piece by piece (the same bytes).
+  if (auto* c = dynamic_cast<TSearchManager*>(Obj)) return c->SaveToFile(FileName);
   if (auto* c = dynamic_cast<TStreamableClass*>(Obj)) return c->SaveToFile(FileName);
   if (auto* c = dynamic_cast<TStreamableCollection*>(Obj)) return c->SaveToFile(FileName);
   return false;

@@ -11,12 +11,15 @@
 #include <limits>
 
 #include "ApplicationUtils.h"
+#include "AtomicFile.h"
 #include "Cp1252.h"
 #include "DateUtils.h"
 #include "FileUtils.h"
+#include "LoggerUtils.h"
 #include "MailKontenTblUtils.h"
 #include "MailPartsUtils.h"
 #include "ProtocolUtils.h"
+#include "SpeicherManagerUtils.h"
 #include "TokenizerUtils.h"
 
 namespace {
@@ -332,6 +335,37 @@ bool foldedEqual(QByteArrayView a, QByteArrayView b) {
   return true;
 }
 
+// Exact comparison, eight bytes at a time: IDs are short and a call to memcmp per reference
+// costs more than the comparison.
+inline bool sameBytes(QByteArrayView a, QByteArrayView b) {
+  const qsizetype n = a.size();
+  if (n != b.size()) return false;
+  qsizetype i = 0;
+  for (; i + 8 <= n; i += 8) {
+    quint64 x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  return i == n || wordAt(a.data() + i, n - i) == wordAt(b.data() + i, n - i);
+}
+
+struct TPropForm {
+  const char* Name;
+  TTypeKind Kind;
+};
+
+// The class stores exactly these published properties, in this order.
+bool storesProperties(const TClassInfo& Info, std::initializer_list<TPropForm> Form) {
+  if (Info.PublishedProperties.size() != Form.size()) return false;
+  auto p = Info.PublishedProperties.begin();
+  for (const TPropForm& f : Form) {
+    if (std::strcmp((*p)->Name, f.Name) != 0 || (*p)->Kind != f.Kind) return false;
+    ++p;
+  }
+  return true;
+}
+
 inline qint32 readLE32(const char* p) {
   return qFromLittleEndian<qint32>(p);
 }
@@ -358,6 +392,8 @@ class TMailIDPool {
   qsizetype UniformLength() const { return FUniform; }
   qsizetype MaxLength() const { return FMax; }
   QByteArrayView ID(quint32 N) const {
+    // IDs of one length are found without the look-up of where each ends.
+    if (FUniform >= 0) return QByteArrayView(FBytes.data() + size_t(N) * size_t(FUniform), FUniform);
     return QByteArrayView(FBytes.data() + FEnds[N], qsizetype(FEnds[N + 1] - FEnds[N]));
   }
   // foldedHash of ID N.
@@ -366,26 +402,39 @@ class TMailIDPool {
   // The number of the ID with exactly these bytes; a new number when there is none.
   quint32 Intern(QByteArrayView ID) {
     if (2 * (size_t(Count()) + 1) > FSlots.size()) grow();
-    const size_t h = foldedHash(ID);
-    const quint64 tag = quint64(h >> 32) << 32;
+    return intern(ID, foldedHash(ID));
+  }
+
+  // Intern for each of N IDs that Next gives one after the other, the numbers into Out. A
+  // word read from the file lists up to every mail: the table slot and the held ID each
+  // look-up needs are fetched into the cache some IDs ahead, so that the cache misses of a
+  // large pool overlap instead of following one another.
+  template <class NextID>
+  void InternAll(size_t N, NextID&& Next, quint32* Out) {
+    while (2 * (size_t(Count()) + N) > FSlots.size()) grow();
+    constexpr size_t Ahead = 8;
+    constexpr size_t Ring = 32;  // a power of two above 2 * Ahead
+    QByteArrayView ids[Ring];
+    size_t hashes[Ring];
     const size_t mask = FSlots.size() - 1;
-    for (size_t k = h & mask;; k = (k + 1) & mask) {
-      const quint64 slot = FSlots[k];
-      if (slot == 0) {
-        FUniform = Count() == 0 || FUniform == ID.size() ? ID.size() : -1;
-        FMax = std::max(FMax, ID.size());
-        FBytes.insert(FBytes.end(), ID.data(), ID.data() + ID.size());
-        FEnds.push_back(FBytes.size());
-        FHashes.push_back(h);
-        FSlots[k] = tag | quint64(Count());
-        return Count() - 1;
+    for (size_t i = 0; i < N + 2 * Ahead; ++i) {
+      if (i < N) {
+        const QByteArrayView id = Next();
+        const size_t h = foldedHash(id);
+        ids[i % Ring] = id;
+        hashes[i % Ring] = h;
+        __builtin_prefetch(&FSlots[h & mask]);
       }
-      if ((slot & ~0xFFFFFFFFull) != tag) continue;
-      const quint32 n = quint32(slot & 0xFFFFFFFFu) - 1;
-      const QByteArrayView held = this->ID(n);
-      if (held.size() == ID.size() &&
-          (ID.isEmpty() || std::memcmp(held.data(), ID.data(), size_t(ID.size())) == 0))
-        return n;
+      if (i >= Ahead && i - Ahead < N) {
+        // Only a hint: the look-up below reads the slot again.
+        const quint64 slot = FSlots[hashes[(i - Ahead) % Ring] & mask];
+        const quint32 n = quint32(slot & 0xFFFFFFFFu);
+        if (n != 0 && n <= Count()) __builtin_prefetch(this->ID(n - 1).data());
+      }
+      if (i >= 2 * Ahead) {
+        const size_t k = i - 2 * Ahead;
+        Out[k] = intern(ids[k % Ring], hashes[k % Ring]);
+      }
     }
   }
 
@@ -407,6 +456,27 @@ class TMailIDPool {
   }
 
  private:
+  // Intern with the ID's folded hash H, the table having room for one more.
+  quint32 intern(QByteArrayView ID, size_t h) {
+    const quint64 tag = quint64(h >> 32) << 32;
+    const size_t mask = FSlots.size() - 1;
+    for (size_t k = h & mask;; k = (k + 1) & mask) {
+      const quint64 slot = FSlots[k];
+      if (slot == 0) {
+        FUniform = Count() == 0 || FUniform == ID.size() ? ID.size() : -1;
+        FMax = std::max(FMax, ID.size());
+        FBytes.insert(FBytes.end(), ID.data(), ID.data() + ID.size());
+        FEnds.push_back(FBytes.size());
+        FHashes.push_back(h);
+        FSlots[k] = tag | quint64(Count());
+        return Count() - 1;
+      }
+      if ((slot & ~0xFFFFFFFFull) != tag) continue;
+      const quint32 n = quint32(slot & 0xFFFFFFFFu) - 1;
+      if (sameBytes(this->ID(n), ID)) return n;
+    }
+  }
+
   void grow() {
     std::vector<quint64> table(FSlots.empty() ? 1024 : 2 * FSlots.size(), 0);
     const size_t mask = table.size() - 1;
@@ -576,36 +646,49 @@ void TWortItems::Clear() {
 
 // The plain word record: end position, IntegerA, Wort, mail count, then per mail its end
 // position, IntegerA 0 and MailID, each record ending right after its last value.
-bool TWortItems::readItemDirectly(TMemoryStream& F) {
-  const qint64 start = F.Position();
-  const qint64 avail = F.Remaining();
-  const char* p = F.Peek(avail);
-  if (!p || avail < 16) return false;
+qint64 TWortItems::ReadPlainRecord(const char* p, qint64 avail, qint64 start) {
+  if (!p || avail < 16) return 0;
   const qint64 length = qint64(readLE32(p)) - start;
-  if (length < 16 || length > avail) return false;
+  if (length < 16 || length > avail) return 0;
   const qint32 wortLength = readLE32(p + 8);
-  if (wortLength < 0 || 16 + qint64(wortLength) > length) return false;
+  if (wortLength < 0 || 16 + qint64(wortLength) > length) return 0;
   const qint32 mails = readLE32(p + 12 + wortLength);
   qint64 at = 16 + qint64(wortLength);
-  if (mails < 0 || qint64(mails) * 12 > length - at) return false;
-  std::vector<quint32> refs;
-  refs.reserve(size_t(mails));
+  if (mails < 0 || qint64(mails) * 12 > length - at) return 0;
+  // The whole record is checked before the pool takes any of its IDs.
+  const qint64 first = at;
   for (qint32 i = 0; i < mails; ++i) {
-    if (at + 12 > length) return false;
+    if (at + 12 > length) return 0;
     const char* r = p + at;
     const qint32 idLength = readLE32(r + 8);
     if (readLE32(r + 4) != 0 || idLength < 0 || at + 12 + qint64(idLength) > length ||
         qint64(readLE32(r)) != start + at + 12 + idLength)
-      return false;
-    refs.push_back(FPool->Intern(QByteArrayView(r + 12, idLength)));
+      return 0;
     at += 12 + qint64(idLength);
   }
-  if (at != length) return false;
+  if (at != length) return 0;
+  std::vector<quint32> refs(static_cast<size_t>(mails));
+  const char* next = p + first;
+  FPool->InternAll(
+      size_t(mails),
+      [&] {
+        const QByteArrayView id(next + 12, readLE32(next + 8));
+        next += 12 + id.size();
+        return id;
+      },
+      refs.data());
   TWortItem* item = Add();
   item->FIntegerA = readLE32(p + 4);
   item->FWort = QByteArray(p + 12, wortLength);
   item->FRefs = std::move(refs);
   item->Changed = false;
+  return length;
+}
+
+bool TWortItems::readItemDirectly(TMemoryStream& F) {
+  const qint64 avail = F.Remaining();
+  const qint64 length = ReadPlainRecord(F.Peek(avail), avail, F.Position());
+  if (length == 0) return false;
   F.Skip(length);
   return true;
 }
@@ -619,41 +702,87 @@ bool TWortItems::SaveToStream(TMemoryStream& F, const QByteArray& IgnoreProperty
     room += 16 + word->Wort().size();
     room += word->asItems() ? 64 * qint64(word->MailCount()) : perRef * qint64(word->FRefs.size());
   }
+  // The owner's record goes on after the list (LastBuild): without room for it the buffer
+  // would be moved once more, a copy of the whole list.
+  room += 4096;
   // Past the 32-bit end positions the writer refuses anyway.
   if (F.Position() + room < std::numeric_limits<qint32>::max()) F.Reserve(F.Position() + room);
   return TStreamableCollection::SaveToStream(F, IgnoreProperty);
 }
 
+namespace {
+
+// The generic record walk writes a word, and each of its mail items, as WriteRecord does.
+bool writtenAsRecord(const TWortItem* Word) {
+  static const bool forms =
+      storesProperties(TWortItem::StaticClassInfo(),
+                       {{"IntegerA", tkInteger}, {"Wort", tkLString}, {"MailItems", tkClass}}) &&
+      storesProperties(TMailItem::StaticClassInfo(), {{"IntegerA", tkInteger}, {"MailID", tkLString}});
+  if (!forms || &Word->ClassInfo() != &TWortItem::StaticClassInfo()) return false;
+  if (!Word->asItems()) return true;
+  const TMailItems* items = Word->MailItems();
+  if (&items->ClassInfo() != &TMailItems::StaticClassInfo()) return false;
+  for (int i = 0; i < items->Count(); ++i)
+    if (&items->GetItem(i)->ClassInfo() != &TMailItem::StaticClassInfo()) return false;
+  return true;
+}
+
+}  // namespace
+
+qint64 TWortItems::RecordLength(const TWortItem* word) {
+  qint64 length = 16 + word->Wort().size();
+  if (word->asItems()) {
+    const TMailItems* items = word->FMailItems.get();
+    for (int i = 0; i < items->Count(); ++i) length += 12 + items->GetItem(i)->MailID().size();
+  } else if (const qsizetype uniform = word->FPool->UniformLength(); uniform >= 0) {
+    length += qint64(word->FRefs.size()) * (12 + uniform);
+  } else {
+    for (const quint32 n : word->FRefs) length += 12 + word->FPool->ID(n).size();
+  }
+  return length;
+}
+
+void TWortItems::WriteRecord(char* p, qint64 start, TWortItem* word) {
+  const QByteArray& wort = word->Wort();
+  const auto reference = [&](qint64& at, qint32 integerA, QByteArrayView id) {
+    char* r = p + at;
+    writeLE32(r, start + at + 12 + id.size());
+    writeLE32(r + 4, integerA);
+    writeLE32(r + 8, id.size());
+    if (!id.isEmpty()) std::memcpy(r + 12, id.data(), size_t(id.size()));
+    at += 12 + id.size();
+  };
+  writeLE32(p + 4, word->IntegerA());
+  writeLE32(p + 8, wort.size());
+  if (!wort.isEmpty()) std::memcpy(p + 12, wort.constData(), size_t(wort.size()));
+  qint64 at = 16 + wort.size();
+  if (word->asItems()) {
+    TMailItems* items = word->FMailItems.get();
+    writeLE32(p + 12 + wort.size(), items->Count());
+    for (int i = 0; i < items->Count(); ++i) {
+      TMailItem* item = items->GetItem(i);
+      reference(at, item->IntegerA(), item->MailID());
+      item->Changed = false;
+    }
+  } else {
+    writeLE32(p + 12 + wort.size(), qint64(word->FRefs.size()));
+    for (const quint32 n : word->FRefs) reference(at, 0, word->FPool->ID(n));
+  }
+  writeLE32(p, start + at);
+  word->Changed = false;
+}
+
 bool TWortItems::writeItemDirectly(TMemoryStream& F, TStreamableCollectionItem* Item) {
   auto* word = static_cast<TWortItem*>(Item);
-  if (word->asItems()) return false;
-  const QByteArray& wort = word->Wort();
-  qint64 length = 16 + wort.size();
-  if (const qsizetype uniform = word->FPool->UniformLength(); uniform >= 0)
-    length += qint64(word->FRefs.size()) * (12 + uniform);
-  else
-    for (const quint32 n : word->FRefs) length += 12 + word->FPool->ID(n).size();
+  // Words holding items take the generic record walk, unless it writes what WriteRecord
+  // writes.
+  if (word->asItems() && !writtenAsRecord(word)) return false;
+  const qint64 length = RecordLength(word);
   const qint64 start = F.Position();
   // End positions are 32-bit, as in every record.
   if (start + length > std::numeric_limits<qint32>::max())
     throw EStreamError(QStringLiteral("Datensatz endet hinter 2 GiB (Position %1)").arg(start + length));
-  char* p = F.WriteRoom(length);
-  writeLE32(p, start + length);
-  writeLE32(p + 4, word->IntegerA());
-  writeLE32(p + 8, wort.size());
-  if (!wort.isEmpty()) std::memcpy(p + 12, wort.constData(), size_t(wort.size()));
-  writeLE32(p + 12 + wort.size(), qint64(word->FRefs.size()));
-  qint64 at = 16 + wort.size();
-  for (const quint32 n : word->FRefs) {
-    const QByteArrayView id = word->FPool->ID(n);
-    char* r = p + at;
-    writeLE32(r, start + at + 12 + id.size());
-    writeLE32(r + 4, 0);
-    writeLE32(r + 8, id.size());
-    if (!id.isEmpty()) std::memcpy(r + 12, id.data(), size_t(id.size()));
-    at += 12 + id.size();
-  }
-  word->Changed = false;
+  WriteRecord(F.WriteRoom(length), start, word);
   return true;
 }
 
@@ -686,6 +815,197 @@ bool TSearchManager::LoadFromStream(TMemoryStream& F) {
   if (!result) FWortItems->Clear();
   forgetLookups();
   return result;
+}
+
+bool TSearchManager::directFileForm() const {
+  static const bool forms =
+      storesProperties(TSearchManager::StaticClassInfo(),
+                       {{"Integer1", tkInteger}, {"WortItems", tkClass}, {"LastBuild", tkFloat}});
+  return forms && &ClassInfo() == &TSearchManager::StaticClassInfo() &&
+         &FWortItems->ClassInfo() == &TWortItems::StaticClassInfo() && !OnGetCryptKey;
+}
+
+namespace {
+
+// Pieces of the index file go to and come from the disk through one buffer of this size
+// (larger while a single word's record is larger).
+constexpr qint64 FileChunkBytes = 4 * 1024 * 1024;
+
+struct TLogFrame {
+  explicit TLogFrame(const QString& Line) : Index(Logger->EnterMethode(Line)) {}
+  ~TLogFrame() { Logger->LeaveMethode(Index); }
+  int Index;
+};
+
+struct TCursorGuard {
+  TCursorGuard() { WaitCursor(); }
+  ~TCursorGuard() { RestoreCursor(); }
+};
+
+// Reads a file front to back through one buffer: Need makes the next N bytes readable at
+// Data() (false when the file ends before), Take moves past them.
+class TChunkReader {
+ public:
+  explicit TChunkReader(QFile& File) : FFile(File) {}
+  bool Need(qint64 N) {
+    if (FEnd - FBegin >= N) return true;
+    // The rest to the front, then fill up.
+    const qint64 rest = FEnd - FBegin;
+    if (FBegin > 0 && rest > 0) std::memmove(FBuffer.data(), FBuffer.data() + FBegin, size_t(rest));
+    FBegin = 0;
+    FEnd = rest;
+    if (qint64(FBuffer.size()) < std::max(N, FileChunkBytes))
+      FBuffer.resize(size_t(std::max(N, FileChunkBytes)));
+    while (FEnd < N) {
+      const qint64 got = FFile.read(FBuffer.data() + FEnd, qint64(FBuffer.size()) - FEnd);
+      if (got <= 0) return false;
+      FEnd += got;
+    }
+    return true;
+  }
+  const char* Data() const { return FBuffer.data() + FBegin; }
+  qint64 Available() const { return FEnd - FBegin; }
+  void Take(qint64 N) {
+    FBegin += N;
+    FPosition += N;
+  }
+  // The file position of Data().
+  qint64 Position() const { return FPosition; }
+  bool AtEnd() { return FBegin == FEnd && FFile.atEnd(); }
+
+ private:
+  QFile& FFile;
+  std::vector<char> FBuffer;
+  qint64 FBegin = 0;
+  qint64 FEnd = 0;
+  qint64 FPosition = 0;
+};
+
+}  // namespace
+
+bool TSearchManager::SaveToFile(const QString& FileName) {
+  bool direct = directFileForm();
+  for (int i = 0; direct && i < FWortItems->Count(); ++i) direct = writtenAsRecord(FWortItems->GetItem(i));
+  if (!direct) return TStreamableClass::SaveToFile(FileName);
+  TLogFrame frame(QStringLiteral("TSearchManager.SaveToFile... Filename = ") + FileName);
+  if (SpeicherManager->GlobalApplicationError()) return false;
+  try {
+    TCursorGuard cursor;
+    if (!saveDirectly(FileName)) return false;
+    Changed = false;
+    return true;
+  } catch (const std::exception& e) {
+    protocol(ptException, QStringLiteral("TSearchManager.SaveToFile... ") + exceptionText(e));
+    return false;
+  }
+}
+
+// The manager's record: end position, Integer1, the word list (count and word records),
+// LastBuild; every end position counted from the start of the file.
+bool TSearchManager::saveDirectly(const QString& FileName) {
+  TWortItems* words = FWortItems.get();
+  qint64 total = 12 + 8;
+  for (int i = 0; i < words->Count(); ++i) total += TWortItems::RecordLength(words->GetItem(i));
+  if (total > std::numeric_limits<qint32>::max())
+    throw EStreamError(QStringLiteral("Datensatz endet hinter 2 GiB (Position %1)").arg(total));
+  std::vector<char> buffer;
+  buffer.reserve(size_t(FileChunkBytes));
+  qint64 position = 0;
+  const auto room = [&](qint64 n) {
+    const size_t at = buffer.size();
+    buffer.resize(at + size_t(n));
+    position += n;
+    return buffer.data() + at;
+  };
+  const auto flush = [&](QIODevice& file) {
+    const bool ok =
+        buffer.empty() || file.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
+    buffer.clear();
+    return ok;
+  };
+  const bool written = platform::writeFileAtomic(FileName, [&](QIODevice& file) {
+    char* head = room(12);
+    writeLE32(head, total);
+    writeLE32(head + 4, Integer1());
+    writeLE32(head + 8, words->Count());
+    for (int i = 0; i < words->Count(); ++i) {
+      TWortItem* word = words->GetItem(i);
+      const qint64 length = TWortItems::RecordLength(word);
+      if (qint64(buffer.size()) + length > FileChunkBytes && !flush(file)) return false;
+      const qint64 start = position;
+      TWortItems::WriteRecord(room(length), start, word);
+    }
+    const double lastBuild = LastBuild();
+    quint64 bits;
+    std::memcpy(&bits, &lastBuild, 8);
+    qToLittleEndian<quint64>(bits, room(8));
+    return position == total && flush(file);
+  });
+  if (!written) throw EStreamError(QStringLiteral("Datei kann nicht geschrieben werden: ") + FileName);
+  return true;
+}
+
+bool TSearchManager::LoadFromFile(const QString& FileName) {
+  if (!directFileForm() || !QFileInfo(FileName).isFile()) return TStreamableClass::LoadFromFile(FileName);
+  {
+    TLogFrame frame(QStringLiteral("TSearchManager.LoadFromFile... Filename = ") + FileName);
+    try {
+      TCursorGuard cursor;
+      if (loadDirectly(FileName)) {
+        Changed = false;
+        return true;
+      }
+    } catch (const std::exception&) {
+      // The generic reader below says what is wrong with the file.
+    }
+  }
+  return TStreamableClass::LoadFromFile(FileName);
+}
+
+bool TSearchManager::loadDirectly(const QString& FileName) {
+  QFile file(FileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  if (size < 20 || size > std::numeric_limits<qint32>::max()) return false;
+  TChunkReader in(file);
+  if (!in.Need(12)) return false;
+  const char* head = in.Data();
+  const qint32 count = readLE32(head + 8);
+  // Every word record takes at least 16 bytes.
+  if (readLE32(head) != size || count < 0 || qint64(count) * 16 > size - 20) return false;
+  const qint32 integer1 = readLE32(head + 4);
+  in.Take(12);
+
+  forgetLookups();
+  FQuicklist->Clear();
+  TWortItems* words = FWortItems.get();
+  words->BeginUpdate();
+  words->Clear();
+  bool whole = true;
+  for (qint32 i = 0; whole && i < count; ++i) {
+    whole = in.Need(4);
+    if (!whole) break;
+    const qint64 length = qint64(readLE32(in.Data())) - in.Position();
+    // A length beyond the file's end is damage: the generic reader reports it.
+    whole = length >= 16 && length <= size - 8 - in.Position() && in.Need(length) &&
+            words->ReadPlainRecord(in.Data(), length, in.Position()) == length;
+    if (whole) in.Take(length);
+  }
+  double lastBuild = 0;
+  whole = whole && in.Need(8) && in.Position() + 8 == size;
+  if (whole) {
+    const quint64 bits = qFromLittleEndian<quint64>(in.Data());
+    std::memcpy(&lastBuild, &bits, 8);
+    in.Take(8);
+    whole = in.AtEnd();
+  }
+  words->Changed = false;
+  words->EndUpdate();
+  forgetLookups();
+  if (!whole) return false;
+  SetInteger1(integer1);
+  SetLastBuild(lastBuild);
+  return true;
 }
 
 void TSearchManager::forgetLookups() {

@@ -67,13 +67,13 @@ class TWortItem : public TStreamableCollectionItem {
   bool FoundMailID(const QByteArray& MailID) const;
   // Appends a reference to the mail ID and marks the word changed.
   void AddMailID(const QByteArray& MailID);
+  // The references are items (MailItems was asked for) rather than numbers.
+  bool asItems() const { return FAsItems; }
 
  private:
   friend class TWortItems;
   friend class TSearchManager;
   TMailIDPool& pool() const;
-  // The references are items (FMailItems) rather than numbers (FRefs).
-  bool asItems() const { return FAsItems; }
 
   mutable std::unique_ptr<TMailItems> FMailItems;
   mutable std::shared_ptr<TMailIDPool> FPool;
@@ -100,6 +100,13 @@ class TWortItems : public TStreamableCollection {
 
   void Delete(int Index) override;
   void Clear() override;
+  // The stored record of a word (as the generic record walk writes it): its length, and its
+  // bytes written at P for a record that starts at stream position Start.
+  static qint64 RecordLength(const TWortItem* Word);
+  static void WriteRecord(char* P, qint64 Start, TWortItem* Word);
+  // Reads the plain word record at P (Avail bytes there, the record at stream position
+  // Start) into a new item; its length, or 0 when it is not of the plain form.
+  qint64 ReadPlainRecord(const char* P, qint64 Avail, qint64 Start);
   // Reserves the room of the whole list before writing it (hundreds of megabytes at a
   // hundred thousand mails, which growing step by step would copy over and over).
   bool SaveToStream(TMemoryStream& F, const QByteArray& IgnoreProperty = QByteArray()) override;
@@ -179,11 +186,26 @@ class TSearchManager : public TStreamableClass {
 
   bool LoadFromStream(TMemoryStream& F) override;
 
+  // The index file ("SearchEngine.bin") written and read piece by piece, byte for byte as
+  // the generic record walk of TStreamableClass writes and reads it: at a hundred thousand
+  // mails it holds 200 MB, which the generic way copies through a buffer of the whole file
+  // each time. A key handler, a changed record form or a file the direct reader does not
+  // take whole (a damaged one too) goes the generic way.
+  bool SaveToFile(const QString& FileName);
+  bool LoadFromFile(const QString& FileName);
+
  private:
   void handleWord(QByteArrayView View, const QByteArray& MailID);
   void indexAttachment(const QString& FileName, const QByteArray& Bytes, const QByteArray& Charset,
                        bool AlwaysUtf8, const QByteArray& MailID);
   void forgetLookups();
+  // The stored forms of the manager, word and mail reference records are the ones the
+  // direct file reader and writer know.
+  bool directFileForm() const;
+  bool saveDirectly(const QString& FileName);
+  // False when the file must be read the generic way; the index is then not yet touched or
+  // left for that reader to empty.
+  bool loadDirectly(const QString& FileName);
 
   std::unique_ptr<TQuicklist> FQuicklist;
   // Mails indexed by this index outside the service (case kept: IDs are GUIDs).

@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -246,17 +247,53 @@ void BM_SearchQueryPrefix(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchQueryPrefix)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// With VELMORA_BENCH_PERF_CTL naming perf's control fifo (perf record --control=fifo:...
+// -D -1), only the timed save and load are recorded.
+void perfControl(const char* Command) {
+  static const QByteArray fifo = qgetenv("VELMORA_BENCH_PERF_CTL");
+  if (fifo.isEmpty()) return;
+  QFile f(QString::fromLocal8Bit(fifo));
+  if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(Command) + '\n');
+}
+
+// The service's periodic save of the whole index and a program start's load, each timed on
+// its own (wall and processor time; the save includes the file's fsync).
 void BM_SearchSaveLoad(benchmark::State& state) {
   const int count = int(state.range(0));
   TSearchManager& m = builtIndex(count);
   QTemporaryDir dir;
   const QString file = dir.filePath(SearchEngineFile);
+  double saveWall = 0, saveCpu = 0, loadWall = 0, loadCpu = 0;
   for (auto _ : state) {
+    QElapsedTimer t;
+    perfControl("enable");
+    t.start();
+    double cpu = processCpuSeconds();
     if (!m.SaveToFile(file)) state.SkipWithError("save failed");
-    TSearchManager loaded;
-    if (!loaded.LoadFromFile(file)) state.SkipWithError("load failed");
+    saveWall += double(t.nsecsElapsed()) / 1e9;
+    saveCpu += processCpuSeconds() - cpu;
+    t.start();
+    cpu = processCpuSeconds();
+    {
+      TSearchManager loaded;
+      if (!loaded.LoadFromFile(file)) state.SkipWithError("load failed");
+      loadWall += double(t.nsecsElapsed()) / 1e9;
+      loadCpu += processCpuSeconds() - cpu;
+    }
+    perfControl("disable");
   }
+  const double n = double(state.iterations());
   state.counters["MiB"] = double(QFile(file).size()) / (1024.0 * 1024.0);
+  state.counters["save_ms"] = saveWall / n * 1e3;
+  state.counters["save_cpu_ms"] = saveCpu / n * 1e3;
+  state.counters["load_ms"] = loadWall / n * 1e3;
+  state.counters["load_cpu_ms"] = loadCpu / n * 1e3;
 }
 BENCHMARK(BM_SearchSaveLoad)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -27,13 +27,27 @@ bool syncFolderOf(const QString& path) {
   return ok;
 }
 
+QFile::Permissions permissionsOf(bool privateMode) {
+  return privateMode ? (QFile::ReadOwner | QFile::WriteOwner)
+                     : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
 }  // namespace
+
+bool writeFileAtomic(const QString& path, const std::function<bool(QIODevice&)>& write, bool privateMode) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.setPermissions(permissionsOf(privateMode));
+  if (!write(file) || !file.flush() || ::fsync(file.handle()) != 0) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit() && syncFolderOf(path);
+}
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, const QString& tempFolder,
                      bool privateMode) {
-  const QFile::Permissions perms =
-      privateMode ? (QFile::ReadOwner | QFile::WriteOwner)
-                  : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  const QFile::Permissions perms = permissionsOf(privateMode);
   if (tempFolder.isEmpty()) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;

@@ -4,10 +4,18 @@
 // to disk and renamed over the target. A failed write keeps the old file.
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 namespace platform {
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, const QString& tempFolder = QString(),
+                     bool privateMode = false);
+// The same for a file written piece by piece (a file of hundreds of megabytes need not be
+// held whole in memory): Write puts every byte into the temporary file, and its false (or
+// a failed write) keeps the old file.
+bool writeFileAtomic(const QString& path, const std::function<bool(QIODevice&)>& write,
                      bool privateMode = false);
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <functional>
 
 #include "ApplicationUtils.h"
 #include "Cp1252.h"
@@ -557,4 +559,147 @@ TEST(SearchFile, IdsOfDifferentLengthsWriteWhatTheGenericRecordWalkWrites) {
     EXPECT_EQ(generic.SaveToString().toHex(' '), bytes.toHex(' '));
     EXPECT_EQ(mailsOf(generic, "angebot"), ids);
   }
+}
+
+namespace {
+
+// An index large enough that its file passes through the file buffer in several pieces; with
+// CommonWord, one word's record alone is larger than a piece (every mail lists it).
+void fillLargeIndex(TSearchManager& m, bool CommonWord = true) {
+  const int mails = CommonWord ? 110000 : 30000;
+  QList<QByteArray> ids;
+  for (int i = 0; i < mails; ++i)
+    ids.append(QByteArray::number(0x70000000u + uint(i) * 2654435761u, 16).toUpper().rightJustified(32, '0'));
+  if (CommonWord) {
+    TWortItem* common = m.WortItems()->Add();
+    common->SetWort("Rechnung");
+    for (const QByteArray& id : ids) common->AddMailID(id);
+  }
+  for (int w = 0; w < 3000; ++w) {
+    TWortItem* word = m.WortItems()->Add();
+    word->SetWort("Wort" + QByteArray::number(w));
+    for (int k = 0; k < 40; ++k) word->AddMailID(ids[(w * 37 + k * 1013) % mails]);
+  }
+  m.SetInteger1(7);
+  m.SetLastBuild(45000.25);
+}
+
+// Reads the file the generic way (a whole-file buffer through the record walk).
+bool loadGenerically(TSearchManager& m, const QString& file) {
+  return static_cast<TStreamableClass&>(m).LoadFromFile(file);
+}
+
+}  // namespace
+
+TEST(SearchFile, FilesWrittenAndReadPieceByPieceHoldTheGenericForm) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(SearchEngineFile);
+  struct Case {
+    const char* Name;
+    std::function<void(TSearchManager&)> Fill;
+  };
+  const Case cases[] = {
+      {"empty", [](TSearchManager&) {}},
+      {"fixture", [](TSearchManager& m) { ASSERT_TRUE(m.LoadFromString(fixture("SearchEngine.hex"))); }},
+      // References with IntegerA, IDs differing in case, words holding items.
+      {"mixed",
+       [](TSearchManager& m) {
+         ASSERT_TRUE(m.LoadFromString(fixture("SearchEngineMixed.hex")));
+         m.WortItems()->GetItem(1)->MailItems();
+       }},
+      {"lengths",
+       [](TSearchManager& m) {
+         for (const QByteArray id : {"A1", "{0F3C-LONGER-ID}", "x", "b2"})
+           m.AddText("Angebot Rechnung " + id, id);
+       }},
+      {"large", [](TSearchManager& m) { fillLargeIndex(m); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSearchManager m;
+    c.Fill(m);
+    const QByteArray generic = m.SaveToString();
+    m.Changed = true;
+    ASSERT_TRUE(m.SaveToFile(file));
+    EXPECT_FALSE(m.Changed);
+    EXPECT_TRUE(testsupport::readFile(file) == generic);
+
+    TSearchManager loaded;
+    loaded.AddText("Vorher", "X");
+    ASSERT_TRUE(loaded.LoadFromFile(file));
+    EXPECT_FALSE(loaded.Changed);
+    EXPECT_FALSE(loaded.WortItems()->WortItemOfWort("Vorher"));
+    EXPECT_EQ(loaded.Integer1(), m.Integer1());
+    EXPECT_EQ(loaded.LastBuild(), m.LastBuild());
+    EXPECT_EQ(words(loaded), words(m));
+    EXPECT_TRUE(loaded.SaveToString() == generic);
+    for (int i = 0; i < m.WortItems()->Count(); i += 97)
+      EXPECT_EQ(referencesOf(loaded.WortItems()->GetItem(i)), referencesOf(m.WortItems()->GetItem(i)));
+    // The pool of the loaded index answers look-ups as one built by indexing.
+    if (m.WortItems()->Count() > 0) {
+      const QByteArray first = m.WortItems()->GetItem(0)->MailIDAt(0).toByteArray();
+      EXPECT_TRUE(loaded.WortItems()->GetItem(0)->FoundMailID(first.toLower()));
+      loaded.AddText(loaded.WortItems()->GetItem(0)->Wort(), first);
+      EXPECT_EQ(loaded.WortItems()->GetItem(0)->MailCount(), m.WortItems()->GetItem(0)->MailCount());
+    }
+  }
+}
+
+TEST(SearchFile, DamagedFilesReadPieceByPieceFailAsTheGenericReaderFails) {
+  TSearchManager source;
+  fillLargeIndex(source, false);
+  const QByteArray good = source.SaveToString();
+  const auto patched = [&](qsizetype at, const QByteArray& bytes) {
+    QByteArray b = good;
+    b.replace(at, bytes.size(), bytes);
+    return b;
+  };
+  // The second word's record starts where the first one ends.
+  const qsizetype second = qFromLittleEndian<qint32>(good.constData() + 12);
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+  } damaged[] = {
+      {"cut in the first word", good.left(5000)},
+      {"cut in the last value", good.left(good.size() - 3)},
+      {"bytes behind the end", good + QByteArray("\x01\x02", 2)},
+      {"end of the manager's record", patched(0, QByteArray("\x10\x00\x00\x00", 4))},
+      {"word count too large", patched(8, QByteArray("\xFF\xFF\xFF\x00", 4))},
+      {"word count too small", patched(8, QByteArray("\x02\x00\x00\x00", 4))},
+      {"end of the second word far behind", patched(second, QByteArray("\xFF\xFF\xFF\x7F", 4))},
+      {"reference with IntegerA", patched(second + 24, QByteArray("\x05\x00\x00\x00", 4))},
+  };
+  QTemporaryDir dir;
+  const QString file = dir.filePath(SearchEngineFile);
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.Name);
+    ASSERT_TRUE(testsupport::writeFile(file, d.Bytes));
+    TSearchManager generic;
+    const bool genericRead = loadGenerically(generic, file);
+    TSearchManager direct;
+    direct.AddText("Vorher", "X");
+    EXPECT_EQ(direct.LoadFromFile(file), genericRead);
+    EXPECT_EQ(words(direct), words(generic));
+    EXPECT_TRUE(direct.SaveToString() == generic.SaveToString());
+  }
+}
+
+TEST(SearchFile, AKeyHandlerEnciphersTheFileAsBefore) {
+  TSearchManager m;
+  ASSERT_TRUE(m.LoadFromString(fixture("SearchEngineMixed.hex")));
+  m.OnGetCryptKey = [](TPersistent*, QByteArray& Key, TCryptMethode& Methode, bool&) {
+    Key = "geheim";
+    Methode = CryptMethodeLbDES;
+  };
+  QTemporaryDir dir;
+  const QString file = dir.filePath(SearchEngineFile);
+  ASSERT_TRUE(m.SaveToFile(file));
+  EXPECT_FALSE(testsupport::readFile(file).contains("Rechnung"));
+  TSearchManager loaded;
+  loaded.OnGetCryptKey = m.OnGetCryptKey;
+  ASSERT_TRUE(loaded.LoadFromFile(file));
+  EXPECT_TRUE(loaded.SaveToString() == fixture("SearchEngineMixed.hex"));
+  TSearchManager withoutKey;
+  EXPECT_FALSE(withoutKey.LoadFromFile(file));
+  EXPECT_EQ(withoutKey.WortItems()->Count(), 0);
 }
