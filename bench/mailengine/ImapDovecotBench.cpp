@@ -10,8 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "ImapClient.h"
 
@@ -67,14 +69,18 @@ void BM_ImapListingDovecot(benchmark::State& state, Target t) {
 
 void BM_ImapPullDovecot(benchmark::State& state, Target t) {
   qint64 bytes = 0;
+  double sessionSeconds = 0;
   for (auto _ : state) {
     QTemporaryDir folder;
     QList<platform::ImapMessage> messages;
     QString error;
+    QElapsedTimer timer;
+    timer.start();
     if (!session(t, platform::ImapFetchMessage, &messages, &error) || messages.size() != t.count) {
       state.SkipWithError(qPrintable(QStringLiteral("pull failed: ") + error));
       break;
     }
+    sessionSeconds += double(timer.nsecsElapsed()) / 1e9;
     bytes = 0;
     for (const platform::ImapMessage& m : messages) {
       QFile f(folder.filePath(QString::number(m.uid) + QStringLiteral(".eml")));
@@ -87,6 +93,8 @@ void BM_ImapPullDovecot(benchmark::State& state, Target t) {
   }
   state.SetItemsProcessed(state.iterations() * t.count);
   state.counters["MB"] = double(bytes) / 1e6;
+  // The session alone (the rest of the time writes the files).
+  state.counters["session_ms"] = sessionSeconds / double(std::max<qint64>(1, state.iterations())) * 1e3;
 }
 
 void registerDovecotBenchmarks() {

@@ -45,10 +45,11 @@ bool isAtomChar(char c, bool inCode) {
   }
 }
 
-// Walks one complete response. Every read checks the bytes that remain.
+// Walks one complete response (in place: a fetched message is copied out once, as its
+// literal). Every read checks the bytes that remain.
 class Cursor {
  public:
-  Cursor(const QByteArray& s, const ImapLimits& limits) : m_s(s), m_limits(limits) {}
+  Cursor(QByteArrayView s, const ImapLimits& limits) : m_s(s), m_limits(limits) {}
 
   qsizetype pos() const { return m_p; }
   bool atEnd() const { return m_p >= m_s.size(); }
@@ -81,7 +82,7 @@ class Cursor {
     }
     if (m_p == start)
       return fail(QStringLiteral("unexpected character 0x%1").arg(quint8(peek()), 2, 16, QChar('0')));
-    out = m_s.mid(start, m_p - start);
+    out = piece(start, m_p - start);
     return true;
   }
 
@@ -92,7 +93,7 @@ class Cursor {
     while (!atEnd()) {
       const char c = m_s[m_p];
       if (c == '"') {
-        out = m_s.mid(start, m_p - start);
+        out = piece(start, m_p - start);
         ++m_p;
         return true;
       }
@@ -100,7 +101,7 @@ class Cursor {
       if (c == '\r' || c == '\n') return fail("line break inside a quoted string");
       ++m_p;
     }
-    out = m_s.mid(start, m_p - start);
+    out = piece(start, m_p - start);
     while (!atEnd()) {
       char c = m_s[m_p++];
       if (c == '"') return true;
@@ -128,7 +129,7 @@ class Cursor {
     ++m_p;
     if (size > m_limits.maxLiteralSize || size > m_s.size() - m_p)
       return fail("literal larger than the response");
-    out = m_s.mid(m_p, size);
+    out = piece(m_p, size);
     m_p += size;
     return true;
   }
@@ -176,7 +177,7 @@ class Cursor {
     qsizetype end = m_s.size();
     if (end > m_p && m_s[end - 1] == '\n') --end;
     if (end > m_p && m_s[end - 1] == '\r') --end;
-    const QByteArray text = m_p < end ? m_s.mid(m_p, end - m_p) : QByteArray();
+    const QByteArray text = m_p < end ? piece(m_p, end - m_p) : QByteArray();
     m_p = m_s.size();
     return text;
   }
@@ -186,8 +187,9 @@ class Cursor {
     if (m_error.isEmpty()) m_error = why;
     return false;
   }
+  QByteArray piece(qsizetype from, qsizetype n) const { return m_s.sliced(from, n).toByteArray(); }
 
-  const QByteArray& m_s;
+  QByteArrayView m_s;
   const ImapLimits& m_limits;
   qsizetype m_p = 0;
   QString m_error;
@@ -298,16 +300,20 @@ bool ImapParser::next(ImapResponse& out) {
   if (hasError()) return false;
   qsizetype end = 0;
   if (!frame(&end)) return false;
-  const QByteArray raw = m_buf.mid(m_begin, end - m_begin);
+  // Parsed where it stands; the buffer moves only afterwards.
+  out = ImapResponse();
+  parse(QByteArrayView(m_buf.constData() + m_begin, end - m_begin), m_limits, out, nullptr);
   m_begin = end;
   compact();
-  out = ImapResponse();
-  parseResponse(raw, m_limits, out, nullptr);
   return true;
 }
 
 bool ImapParser::parseResponse(const QByteArray& raw, const ImapLimits& limits, ImapResponse& out,
                                QString* error) {
+  return parse(raw, limits, out, error);
+}
+
+bool ImapParser::parse(QByteArrayView raw, const ImapLimits& limits, ImapResponse& out, QString* error) {
   Cursor c(raw, limits);
   auto bad = [&](const QString& why) {
     out.malformed = true;

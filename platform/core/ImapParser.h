@@ -74,6 +74,7 @@ class ImapParser {
                             QString* error);
 
  private:
+  static bool parse(QByteArrayView raw, const ImapLimits& limits, ImapResponse& out, QString* error);
   bool frame(qsizetype* end);
   void compact();
 
