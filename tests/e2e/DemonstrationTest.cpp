@@ -18,6 +18,9 @@
 #include "DataRoot.h"
 #include "DemoSetup.h"
 #include "FileHandlerUtils.h"
+#include "LangUtils.h"
+#include "LocalFolderUtils.h"
+#include "MailKontenTblUtils.h"
 #include "OptionsUtils.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -65,6 +68,39 @@ TEST(DemonstrationSetup, PutsTheClientBesideTheServiceAndPointsItAtTheServicePor
     EXPECT_EQ(Options->ServiceIP(), QByteArray("127.0.0.1"));
     EXPECT_EQ(Options->ServicePort(), c.port);
   }
+}
+
+TEST(DemonstrationSetup, TheAccountsStandardFoldersGetTheirTranslatedNames) {
+  VELMORA_REQUIRE_PEER(demo::Servers::IsAvailable(),
+                       "Dovecot, openssl and the SMTP server (python3-aiosmtpd)");
+  demo::Servers servers;
+  ASSERT_TRUE(servers.Start()) << servers.ErrorString().toStdString();
+  // A data folder of this test alone; the deployment settings stay.
+  const QString mail = testsupport::dataRoot() + QStringLiteral("/Velmora/Mail");
+  for (const QFileInfo& entry :
+       QDir(mail).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    if (entry.fileName() == QLatin1String("Settings.ini")) continue;
+    if (entry.isDir())
+      QDir(entry.absoluteFilePath()).removeRecursively();
+    else
+      QFile::remove(entry.absoluteFilePath());
+  }
+  MailKonten->Clear();
+  demo::DataFolder data;
+  QString error;
+  ASSERT_TRUE(demo::WriteDataFolder(servers, &data, &error)) << error.toStdString();
+  FileHandler->LoadClasses();
+  TMailKonto* pop = MailKonten->MailKontoOfID(data.PopKontoID);
+  ASSERT_TRUE(pop);
+  TLocalFolders* folders = pop->LocalFolders();
+  ASSERT_GT(folders->Count(), 0);
+  for (int i = 0; i < folders->Count(); ++i)
+    EXPECT_NE(folders->GetItem(i)->DisplayName(), QLatin1String(LanguageErrorText))
+        << folders->GetItem(i)->Name().toStdString();
+  const QString inbox = QStringLiteral("Posteingang");
+  bool found = false;
+  for (int i = 0; i < folders->Count(); ++i) found = found || folders->GetItem(i)->DisplayName() == inbox;
+  EXPECT_TRUE(found);
 }
 
 TEST(DemonstrationDisplay, XvfbPicksFreeDisplaysAndTheDemonstrationPhotographsThem) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "DataRoot.h"
 #include "FileHandlerUtils.h"
 #include "KategorienUtils.h"
+#include "LangUtils.h"
 #include "LocalFolderUtils.h"
 #include "MailKontenTblUtils.h"
 #include "OptionsUtils.h"
@@ -180,6 +182,14 @@ bool WriteDataFolder(Servers& S, DataFolder* Result, QString* Error, int Downloa
     return false;
   };
   MyApplicationManager->CheckFolder();
+  // The accounts' standard folders keep their translated names as aliases, which the client
+  // shows: without the word table beside the program they would all read "Language-Error".
+  if (LangManager->LangItems.Count() == 0) {
+    const QString table = QCoreApplication::applicationDirPath() + QStringLiteral("/Lang.txt");
+    if (!QFileInfo(table).isFile() || !LangManager->LoadFromFile(table) ||
+        LangManager->LangItems.Count() == 0)
+      return fail(QStringLiteral("Wörtertabelle nicht ladbar: ") + table);
+  }
   // The defaults of empty tables (the standard calendars among them) come with the load.
   FileHandler->LoadClasses();
   if (MailKonten->Count() != 0) return fail(QStringLiteral("Der Datenordner enthält schon Konten"));

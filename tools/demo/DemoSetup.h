@@ -71,7 +71,8 @@ struct DataFolder {
 
 // Writes the accounts, a category by sender and the outbox mail into the data folder of this
 // process (its VELMORA_DATA) through the data model, and saves the tables. DownloadIntervalMs
-// > 0 sets the options' download interval.
+// > 0 sets the options' download interval. Loads the word table "Lang.txt" beside the program
+// first when none is loaded: the standard folders' names are translated as they are made.
 bool WriteDataFolder(Servers& Servers, DataFolder* Result, QString* Error, int DownloadIntervalMs = 0);
 
 // Copies the service and the tray notifier from BinDir into Folder and puts beside them the

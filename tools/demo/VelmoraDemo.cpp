@@ -28,6 +28,7 @@
 #include "Cp1252.h"
 #include "DemoGlobals.h"
 #include "DemoSetup.h"
+#include "MailKontenTblUtils.h"
 #include "TestSupport.h"
 
 namespace {
@@ -130,6 +131,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     return 1;
   }
+  // Both accounts open in the side bar, so that their folders and unread counts are in sight (and
+  // in the pictures); PrepareClient saves it.
+  for (const QByteArray& id : {data.PopKontoID, data.ImapKontoID})
+    if (TMailKonto* konto = MailKonten->MailKontoOfID(id)) konto->SetTreeViewExpanded(true);
   const quint16 port = servicePort();
   const QString binDir = QCoreApplication::applicationDirPath();
   // The maker's machine mode: the side bar's footer gets "Protokoll", "Dienst" and
