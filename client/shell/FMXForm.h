@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -266,6 +267,9 @@ class TFireMonkeyForm : public FmxForm {
   bool CreateView(const QString& View, QString& Title);
 
   QStringList FCalls;
+  // The folders whose buttons are bold for new mail: a rebuild of the side bar keeps the mark
+  // until the user clicks the button.
+  QSet<QByteArray> FNewMailFolderIDs;
   bool FShown = false;
   bool FDestroying = false;
 };

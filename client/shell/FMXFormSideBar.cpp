@@ -119,6 +119,19 @@ void AddMailBoxJob(TIMAPJobType Type, const TMailKonto* Konto, const QString& Ma
   job->Change();
 }
 
+// The caption of a button in bold (a folder with new mail) or not; the count keeps its look.
+void ShowBold(TFloatButton* Button, bool Bold) {
+  if (Bold)
+    Button->FontStyles |= fsBold;
+  else
+    Button->FontStyles &= ~TFontStyles(fsBold);
+  if (Button->LabelCaption) {
+    QFont font = Button->LabelCaption->Font();
+    font.setBold(Bold);
+    Button->LabelCaption->SetFont(font);
+  }
+}
+
 void MarkAccountTableChanged() {
   if (MailKonten) MailKonten->Change();
 }
@@ -275,6 +288,10 @@ void TFireMonkeyForm::CreateFloatBar() {
     }
   });
   FloatBar->InitialisizeButtons();
+  ForEachButton(buttons, [this](TFloatButton* Button) {
+    TLocalFolder* folder = FolderOf(Button);
+    if (folder && FNewMailFolderIDs.contains(folder->ID())) ShowBold(Button, true);
+  });
   // The count beside a struck-out folder keeps its plain look: a struck-out blank reads as "-".
   ForEachButton(buttons, [](TFloatButton* Button) {
     if (!Button->RightLabelCaption || !Button->FontStyles.testFlag(fsStrikeOut)) return;
@@ -328,12 +345,8 @@ TFloatButton* TFireMonkeyForm::FloatButtonOfMail(TMail* aMail) {
 void TFireMonkeyForm::MarkNewMailButton(TMail* Mail) {
   TFloatButton* button = FloatButtonOfMail(Mail);
   if (!button) return;
-  button->FontStyles |= fsBold;
-  if (button->LabelCaption) {
-    QFont font = button->LabelCaption->Font();
-    font.setBold(true);
-    button->LabelCaption->SetFont(font);
-  }
+  FNewMailFolderIDs.insert(Mail->LocalFolderID());
+  ShowBold(button, true);
 }
 
 namespace {
@@ -441,12 +454,8 @@ void TFireMonkeyForm::FloatButtonOnMouseDown(TSender Sender, TMouseButton MouseB
   auto* button = dynamic_cast<TFloatButton*>(Sender.Object());
   if (!button) return;
   UnvisibleFleyingControls(nullptr);
-  button->FontStyles &= ~TFontStyles(fsBold);
-  if (button->LabelCaption) {
-    QFont font = button->LabelCaption->Font();
-    font.setBold(false);
-    button->LabelCaption->SetFont(font);
-  }
+  if (TLocalFolder* folder = FolderOf(button)) FNewMailFolderIDs.remove(folder->ID());
+  ShowBold(button, false);
   // The bar reports a left click twice, from the press and from the click, as the user knows it.
   FloatButtonOnExecute(FloatBar, button);
   if (MouseButton != TMouseButton::mbRight || !FloatBar) return;

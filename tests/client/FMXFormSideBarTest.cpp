@@ -731,8 +731,8 @@ TEST_F(SideBar, DeletingAllMailsOfTheViewAsksFirst) {
   EXPECT_EQ(Dialogs.last(), LangText("Möchten Sie wirklich alle E-Mails aus dieser Ansicht löschen?"));
 }
 
-// A new mail makes its folder bold until the mouse goes down on it; its unread count (the
-// right caption) follows the mail states the main form forwards.
+// A new mail makes its folder bold until the mouse goes down on it, also across rebuilds of the
+// bar; its unread count (the right caption) follows the mail states the main form forwards.
 TEST_F(SideBar, NewMailBoldAndUnreadCounts) {
   TMailKonto* imap = AddIMAP("Firma");
   Form->UpdateMainBar();
@@ -748,9 +748,18 @@ TEST_F(SideBar, NewMailBoldAndUnreadCounts) {
   Form->OnUpdateGelesenStateInView(nullptr, imap, archiv->ID());
   EXPECT_EQ(button->RightLabelCaption->Text(), QStringLiteral("2"));
 
+  // A rebuild of the bar (a new mailbox of another account, say) keeps the mark; the count
+  // beside it stays plain.
+  Form->UpdateMainBar();
+  button = ButtonOf(archiv);
+  EXPECT_TRUE(button->LabelCaption->Font().bold());
+  EXPECT_FALSE(button->RightLabelCaption->Font().bold());
+
   Form->FloatButtonOnMouseDown(button, TMouseButton::mbLeft, {}, 5, 5);
   EXPECT_FALSE(button->LabelCaption->Font().bold());
   EXPECT_EQ(Form->PopupForm.data(), nullptr);
+  Form->UpdateMainBar();
+  EXPECT_FALSE(ButtonOf(archiv)->LabelCaption->Font().bold());
 
   TMail* loose = imap->Mails()->Add();
   EXPECT_EQ(Form->FloatButtonOfMail(loose), nullptr);
