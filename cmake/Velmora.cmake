@@ -24,7 +24,7 @@ endfunction()
 #   XVFB, SCREENS  gtest filters; each runs as one test of its own under Xvfb on the xcb
 #                platform, labelled "xvfb" or "screens", and is left out of the offscreen tests.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "DEPS;LABELS;ENVIRONMENT;LOCALE;XVFB;SCREENS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "DEPS;LABELS;ENVIRONMENT;LOCALE;XVFB;SCREENS;APART" ${ARGN})
   # The library's tests against real servers live in tests/integration/<folder>, in the same program.
   get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(_peer ${PROJECT_SOURCE_DIR}/tests/integration/${_folder})
@@ -51,8 +51,9 @@ function(velmora_test name)
   # LANG alone decides the locale of a test.
   set(_props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT_MODIFICATION "LC_ALL=unset:")
 
-  # Tests that run under Xvfb or once per locale are kept out of the plain run.
-  set(_apart ${ARG_XVFB} ${ARG_SCREENS} ${ARG_LOCALE})
+  # Tests that run under Xvfb or once per locale are kept out of the plain run, and so are those
+  # (APART) that the caller registers with an add_test of its own.
+  set(_apart ${ARG_XVFB} ${ARG_SCREENS} ${ARG_LOCALE} ${ARG_APART})
   list(JOIN _apart ":" _apart)
   set(_plain "*")
   if(_apart)

@@ -5,6 +5,7 @@
 #include "ApplicationUtils.h"
 #include "ClientGlobals.h"
 #include "ClientProgram.h"
+#include "ControlChannel.h"
 #include "GlyphPainter.h"
 #include "MainFrm.h"
 #include "ShellUtils.h"
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
                      [&form](QSessionManager&) { form.close(); });
 #endif
     form.show();
+    // Only when the environment names its socket (end-to-end tests read the screen through it).
+    TControlChannel control([&mainForm] { return mainForm; });
+    control.OpenFromEnvironment();
     result = app.exec();
     mainForm = nullptr;
   }
