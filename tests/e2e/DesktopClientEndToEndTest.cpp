@@ -116,6 +116,7 @@ bool click(const QPoint& At, int Button = 1) {
 
 // What a window manager sends when the user clicks a window's close box.
 bool clickCloseBox(quint32 Window) {
+  if (!Window) return false;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (!c || xcb_connection_has_error(c)) {
     if (c) xcb_disconnect(c);
@@ -362,7 +363,12 @@ class DesktopClientEndToEnd : public ::testing::Test {
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                Client ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
-    if (Client) env.insert(QStringLiteral("VELMORA_CONTROL_SOCKET"), ControlPath());
+    if (Client) {
+      env.insert(QStringLiteral("VELMORA_CONTROL_SOCKET"), ControlPath());
+      // Keys go straight to the program, whatever input method the machine has: under
+      // de_DE.UTF-8, Qt's compose input context now and then dropped the typed "ü".
+      env.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("none"));
+    }
     return env;
   }
   static QString LocaleSuffix() {
@@ -396,10 +402,13 @@ class DesktopClientEndToEnd : public ::testing::Test {
   // The main window's X11 window as the client knows it (its tray icon and pop-ups have windows
   // of their own).
   quint32 MainWindowId() {
-    return windowOfClass(channel.Ask("windows"), QStringLiteral("TfrmMain"))
-        .value(QStringLiteral("window"))
-        .toString()
-        .toUInt();
+    const QJsonObject windows = channel.Ask("windows");
+    const quint32 id = windowOfClass(windows, QStringLiteral("TfrmMain"))
+                           .value(QStringLiteral("window"))
+                           .toString()
+                           .toUInt();
+    EXPECT_NE(id, 0u) << QJsonDocument(windows).toJson().constData();
+    return id;
   }
 
   // Waits until the side bar satisfies Check; the last answer stays in LastSidebar.
@@ -528,6 +537,16 @@ TEST_F(DesktopClientEndToEnd, LogsInFetchesNotifiesShowsContactsAndProtocolMakes
   EXPECT_EQ(view.value(QStringLiteral("rows")).toArray().size(), 3);
   ASSERT_TRUE(click(centre(
       view.value(QStringLiteral("edits")).toArray().first().toObject().value(QStringLiteral("rect")))));
+  // The key goes where the X focus is, once the edit has taken the keyboard focus.
+  ASSERT_TRUE(Xdotool(XdotoolArgs({"windowfocus", "--sync", MainWindowId()})));
+  ASSERT_TRUE(Poll(
+      [&] {
+        view = channel.Ask("view");
+        const QJsonArray edits = view.value(QStringLiteral("edits")).toArray();
+        return !edits.isEmpty() && edits.first().toObject().value(QStringLiteral("focus")).toBool();
+      },
+      kShortWait))
+      << QJsonDocument(view).toJson().constData();
   // By its key's name: xdotool reads typed text in the locale of its run.
   ASSERT_TRUE(Xdotool(XdotoolArgs({"key", "udiaeresis"})));
   EXPECT_TRUE(Poll(
