@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <memory>
 
 #include "ApplicationUtils.h"
@@ -112,6 +113,18 @@ QPoint centre(const QJsonValue& Rect) {
 bool click(const QPoint& At, int Button = 1) {
   return !At.isNull() && Xdotool(XdotoolArgs({"mousemove", "--sync", At.x(), At.y()})) &&
          Xdotool(XdotoolArgs({"click", Button}));
+}
+
+// Types the text with xdotool, which reads its argument in the locale of its own run: UTF-8,
+// whatever the test's locale.
+bool typeText(const QString& Text) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral("xdotool"),
+          {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), Text});
+  return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // What a window manager sends when the user clicks a window's close box.
@@ -547,8 +560,19 @@ TEST_F(DesktopClientEndToEnd, LogsInFetchesNotifiesShowsContactsAndProtocolMakes
       },
       kShortWait))
       << QJsonDocument(view).toJson().constData();
-  // By its key's name: xdotool reads typed text in the locale of its run.
-  ASSERT_TRUE(Xdotool(XdotoolArgs({"key", "udiaeresis"})));
+  // Under Xvfb the first key into the edit is now and then lost (in about one run of four, in
+  // both locales, with or without an input method; not understood yet): a key that left the
+  // edit empty is pressed once more, and the run says so.
+  const auto searchText = [&] {
+    view = channel.Ask("view");
+    const QJsonArray edits = view.value(QStringLiteral("edits")).toArray();
+    return edits.isEmpty() ? QString() : edits.first().toObject().value(QStringLiteral("text")).toString();
+  };
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    ASSERT_TRUE(typeText(QStringLiteral("ü")));
+    if (Poll([&] { return !searchText().isEmpty(); }, 3000)) break;
+    std::fprintf(stderr, "the typed \"\xC3\xBC\" did not reach the search edit (attempt %d)\n", attempt);
+  }
   EXPECT_TRUE(Poll(
       [&] {
         view = channel.Ask("view");
@@ -598,7 +622,7 @@ TEST_F(DesktopClientEndToEnd, LogsInFetchesNotifiesShowsContactsAndProtocolMakes
       kShortWait));
   ASSERT_TRUE(
       Xdotool(XdotoolArgs({"windowfocus", "--sync", input.value(QStringLiteral("window")).toString()})));
-  ASSERT_TRUE(Xdotool(XdotoolArgs({"type", "--delay", 30, "Projekte"})));
+  ASSERT_TRUE(typeText(QStringLiteral("Projekte")));
   ASSERT_TRUE(Xdotool(XdotoolArgs({"key", "Return"})));
   EXPECT_TRUE(WaitForSidebar([&](const QJsonObject& S) {
     for (const Button& b : foldersOf(buttons(S), imapName))
