@@ -274,7 +274,9 @@ bool TfrmMain::StartVerifiedInstaller(const QString& FileName, const QByteArray&
       QCoreApplication::exit(0);
     return true;
   }
-  // The program goes on as after its initialisation.
+  // The program goes on as after its initialisation; the downloader still goes, or no check
+  // could start again.
+  TimerFreeAndNilHTTPSManager->start();
   TimerSetActions->start();
   TimerSave->start();
   TimerUpdateCaption->start();

@@ -788,6 +788,72 @@ TEST_F(OnlineUpdateWindow, OnlyASignedInstallerRuns) {
   }
 }
 
+// A verified installer that does not start: after the steps before its start (timers
+// stopped, tables saved, service link closed) the program goes on as before, and the
+// downloader still goes 5 s later, so that the user can check again.
+TEST_F(OnlineUpdateWindow, AnInstallerThatDoesNotStartLeavesTheProgramWorking) {
+  QTemporaryDir markers;
+  const QString installer = peer->Remote(OnlineUpdate::InstallerFileName);
+  const QString local = QDir::cleanPath(DownloadsFolder + QStringLiteral("/velmoramailinstall.exe"));
+  const QString failed = QStringLiteral("TfrmShowMessage: Fehler beim Starten des Updates!\r\n");
+  const struct {
+    const char* name;
+    bool blockFile;          // a folder takes the installer's place after its check
+    const char* startError;  // the start's own error; nullptr: it is not reached
+  } cases[] = {
+      {"the installer cannot be written", true, nullptr},
+      {"the start fails", false, "Kein Programm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString marker = markers.path() + u'/' + QLatin1String(c.name).toString().replace(u' ', u'_');
+    ASSERT_TRUE(WriteFile(installer, InstallerScript(marker)));
+    ASSERT_TRUE(keys->SignEd25519("ed.pem", installer, installer + QStringLiteral(".sig")));
+    ServeVersion("2,16");
+    Dialogs.clear();
+    QStringList order;
+    form->SaveClasses = [&] {
+      order << QStringLiteral("save");
+      if (c.blockFile) {
+        QFile::remove(local);
+        QDir().mkpath(local + QStringLiteral("/x"));
+      }
+      FileHandler->SaveClasses();
+    };
+    form->OnStartInstaller = [&](const QString&, QString& Reason) {
+      order << QStringLiteral("start");
+      Reason = QString::fromUtf8(c.startError);
+      return false;
+    };
+    AnswerWith(0);
+    form->CheckOnlineUpdateNow();
+    const QString reason = c.blockFile ? QStringLiteral("Datei kann nicht geschrieben werden: ") + local
+                                       : QString::fromUtf8(c.startError);
+    EXPECT_EQ(Dialogs, (QStringList{kAsk216, failed + reason}));
+    EXPECT_TRUE(order.contains(QStringLiteral("save")));
+    EXPECT_EQ(order.contains(QStringLiteral("start")), !c.blockFile);
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_FALSE(form->Closed());
+    QTest::qWait(200);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    // The timers run again and the service link is sought again.
+    EXPECT_TRUE(form->TimerSave->isActive());
+    EXPECT_TRUE(form->TimerSetActions->isActive());
+    EXPECT_TRUE(ServiceConnector->ConnectTimer().isActive());
+    FreeManager();
+    if (c.blockFile) {
+      EXPECT_TRUE(QDir(local).removeRecursively());
+    }
+    // A new manual check is taken.
+    ServeVersion("2.15");
+    Dialogs.clear();
+    form->CheckOnlineUpdateNow();
+    EXPECT_EQ(Dialogs, QStringList{kNoUpdates});
+    FreeManager();
+    peer->Seen();
+  }
+}
+
 TEST_F(OnlineUpdateWindow, ATwentyMebibyteInstallerShowsItsProgressAndStartsWhole) {
   const QString installer = peer->Remote(OnlineUpdate::InstallerFileName);
   QByteArray big = "#!/bin/sh\nexit 0\n";
