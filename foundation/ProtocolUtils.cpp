@@ -81,6 +81,16 @@ TProtocolType ProtocolStringToTyp(const QString& aProtocolString) {
 
 // ---- TProtocolItems ----
 
+int TProtocolItems::IndexOf(const TProtocolItem* Item) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == Item) return int(i);
+  return -1;
+}
+
+void TProtocolItems::Delete(int Index) {
+  if (Index >= 0 && size_t(Index) < FItems.size()) FItems.erase(FItems.begin() + Index);
+}
+
 TProtocolItem* TProtocolItems::Add() {
   FItems.push_back(std::make_unique<TProtocolItem>());
   return FItems.back().get();

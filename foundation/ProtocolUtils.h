@@ -77,6 +77,10 @@ class TProtocolItems {
   TProtocolItem* Add();
   TProtocolItem* AddItem(TProtocolType ProtocolType, const QString& Text);
   void Clear() { FItems.clear(); }
+  // The entry's position, or -1 when the list does not hold it (any more).
+  int IndexOf(const TProtocolItem* Item) const;
+  // Removes and frees the entry at Index.
+  void Delete(int Index);
   // Display word;date and time;text per line.
   bool SaveItemsToFile(const QString& FileName) const;
   bool LoadFromFile(const QString& FileName) const;

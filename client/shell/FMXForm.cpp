@@ -29,9 +29,12 @@
 #include "ShowMessageFrm.h"
 #include "TimerManagerUtils.h"
 #include "TreeBarUtils.h"
+#include "ViewIMAPJobsUtils.h"
 #include "ViewImageListUtils.h"
 #include "ViewInterfaces.h"
 #include "ViewMailPropsUtils.h"
+#include "ViewProtokollUtils.h"
+#include "ViewServiceUtils.h"
 #include "ViewStandIns.h"
 #include "YesNoFrm.h"
 
@@ -85,6 +88,13 @@ void FreeView(Interface*& Reference) {
 template <class Interface, class StandIn>
 Interface* MakeView(const std::function<Interface*(const TViewArgs&)>& Factory, const TViewArgs& Args) {
   return Factory ? Factory(Args) : new StandIn(Args);
+}
+
+// The shell's own views need no stand-in: without a registered factory the real view is made.
+template <class Interface>
+Interface* MakeShellView(const std::function<Interface*(const TViewArgs&)>& Factory,
+                         Interface* (*Create)(const TViewArgs&), const TViewArgs& Args) {
+  return Factory ? Factory(Args) : Create(Args);
 }
 
 }  // namespace
@@ -270,13 +280,13 @@ bool TFireMonkeyForm::CreateView(const QString& View, QString& Title) {
         MakeView<IViewEinstellungen, TViewEinstellungenStandIn>(factories.Einstellungen, args);
     Title = QStringLiteral("Einstellungen");
   } else if (SameText(View, QStringLiteral("Protokoll"))) {
-    made = ViewProtokoll = MakeView<IViewProtokoll, TViewProtokollStandIn>(factories.Protokoll, args);
+    made = ViewProtokoll = MakeShellView<IViewProtokoll>(factories.Protokoll, CreateViewProtokoll, args);
     Title = QStringLiteral("Ereignis-Protokoll");
   } else if (SameText(View, QStringLiteral("Dienst"))) {
-    made = ViewService = MakeView<IViewService, TViewServiceStandIn>(factories.Service, args);
+    made = ViewService = MakeShellView<IViewService>(factories.Service, CreateViewService, args);
     Title = QStringLiteral("Dienst");
   } else if (SameText(View, QStringLiteral("IMAP-Jobs"))) {
-    made = ViewIMAPJobs = MakeView<IViewIMAPJobs, TViewIMAPJobsStandIn>(factories.IMAPJobs, args);
+    made = ViewIMAPJobs = MakeShellView<IViewIMAPJobs>(factories.IMAPJobs, CreateViewIMAPJobs, args);
     Title = QStringLiteral("IMAP-Jobs");
   } else {
     return false;

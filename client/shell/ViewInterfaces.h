@@ -3,9 +3,10 @@
 // interface per view, the factories that make them, the one reference per view that is set
 // only while that view is the live one, the list printers and the composer's Tab handling.
 //
-// The main form never includes a view's own header: the program's main() registers a factory
-// per view name, and a name without a factory gets an empty stand-in (ViewStandIns.h), so the
-// frame of the window works before every view exists.
+// The main form never includes the header of a view from outside the shell: the program's
+// main() registers a factory per view name, and such a name without a factory gets an empty
+// stand-in (ViewStandIns.h), so the frame of the window works before every view exists. The
+// shell's own protocol, service and IMAP-jobs views are made without a factory too.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -144,8 +145,9 @@ struct TViewArgs {
   QByteArray ID;
 };
 
-// The views' factories, one per view; an empty one makes the view's stand-in. main() fills
-// them before the main window is made; tests set and reset them.
+// The views' factories, one per view; an empty one makes the view's stand-in (the shell's own
+// views: the real one). main() fills them before the main window is made; tests set and reset
+// them.
 struct TViewFactories {
   std::function<IViewMails*(const TViewArgs&)> Mails;
   std::function<IViewKalender*(const TViewArgs&)> Kalender;

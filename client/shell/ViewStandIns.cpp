@@ -128,30 +128,3 @@ void TViewKontakteStandIn::Drucken() {
 void TViewKontakteStandIn::HandleKey(quint16& Key, TShiftState) {
   Record(QStringLiteral("HandleKey ") + Num(Key));
 }
-
-TViewProtokollStandIn::TViewProtokollStandIn(const TViewArgs& Args)
-    : TViewStandInOf(Args, QStringLiteral("Protokoll")) {}
-void TViewProtokollStandIn::AddItem(TProtocolItem*) {
-  Record(QStringLiteral("AddItem"));
-}
-void TViewProtokollStandIn::Refresh() {
-  Record(QStringLiteral("Refresh"));
-}
-void TViewProtokollStandIn::Drucken() {
-  Record(QStringLiteral("Drucken"));
-}
-
-TViewServiceStandIn::TViewServiceStandIn(const TViewArgs& Args)
-    : TViewStandInOf(Args, QStringLiteral("Dienst")) {}
-void TViewServiceStandIn::UpdateView() {
-  Record(QStringLiteral("UpdateView"));
-}
-void TViewServiceStandIn::Refresh() {
-  Record(QStringLiteral("Refresh"));
-}
-
-TViewIMAPJobsStandIn::TViewIMAPJobsStandIn(const TViewArgs& Args)
-    : TViewStandInOf(Args, QStringLiteral("IMAP-Jobs")) {}
-void TViewIMAPJobsStandIn::Refresh() {
-  Record(QStringLiteral("Refresh"));
-}

@@ -94,27 +94,6 @@ class TViewKontakteStandIn final : public TViewStandInOf<IViewKontakte> {
   void HandleKey(quint16& Key, TShiftState Shift) override;
 };
 
-class TViewProtokollStandIn final : public TViewStandInOf<IViewProtokoll> {
- public:
-  explicit TViewProtokollStandIn(const TViewArgs& Args);
-  void AddItem(TProtocolItem* ProtocolItem) override;
-  void Refresh() override;
-  void Drucken() override;
-};
-
-class TViewServiceStandIn final : public TViewStandInOf<IViewService> {
- public:
-  explicit TViewServiceStandIn(const TViewArgs& Args);
-  void UpdateView() override;
-  void Refresh() override;
-};
-
-class TViewIMAPJobsStandIn final : public TViewStandInOf<IViewIMAPJobs> {
- public:
-  explicit TViewIMAPJobsStandIn(const TViewArgs& Args);
-  void Refresh() override;
-};
-
 // The list printers while none is registered: nothing is written, every answer is empty.
 class TPrintManagerStandIn final : public IPrintManager {
  public:

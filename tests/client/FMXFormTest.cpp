@@ -74,11 +74,47 @@ class TMailHtmlEditor : public THtmlEditor {
 
 namespace {
 
+// Recording doubles of the shell's own views, which have no stand-in: the form's forwarding is
+// checked against the calls they note.
+class TRecordingProtokoll final : public TViewStandInOf<IViewProtokoll> {
+ public:
+  explicit TRecordingProtokoll(const TViewArgs& Args) : TViewStandInOf(Args, QStringLiteral("Protokoll")) {}
+  void AddItem(TProtocolItem*) override { Record(QStringLiteral("AddItem")); }
+  void Refresh() override { Record(QStringLiteral("Refresh")); }
+  void Drucken() override { Record(QStringLiteral("Drucken")); }
+};
+
+class TRecordingService final : public TViewStandInOf<IViewService> {
+ public:
+  explicit TRecordingService(const TViewArgs& Args) : TViewStandInOf(Args, QStringLiteral("Dienst")) {}
+  void UpdateView() override { Record(QStringLiteral("UpdateView")); }
+  void Refresh() override { Record(QStringLiteral("Refresh")); }
+};
+
+class TRecordingIMAPJobs final : public TViewStandInOf<IViewIMAPJobs> {
+ public:
+  explicit TRecordingIMAPJobs(const TViewArgs& Args) : TViewStandInOf(Args, QStringLiteral("IMAP-Jobs")) {}
+  void Refresh() override { Record(QStringLiteral("Refresh")); }
+};
+
+void RegisterRecordingShellViews() {
+  ViewFactories().Protokoll = [](const TViewArgs& Args) -> IViewProtokoll* {
+    return new TRecordingProtokoll(Args);
+  };
+  ViewFactories().Service = [](const TViewArgs& Args) -> IViewService* {
+    return new TRecordingService(Args);
+  };
+  ViewFactories().IMAPJobs = [](const TViewArgs& Args) -> IViewIMAPJobs* {
+    return new TRecordingIMAPJobs(Args);
+  };
+}
+
 // A shown main form whose initialisation has run, as the main window leaves it.
 class MainForm : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LangManager->LoadFromFile(QStringLiteral(VELMORA_SOURCE_DIR "/resources/Lang.txt")));
+    RegisterRecordingShellViews();
     Form = std::make_unique<TFireMonkeyForm>();
     Form->resize(1000, 700);
     Form->show();

@@ -10,8 +10,11 @@
 #include "MainFrm.h"
 #include "ShellUtils.h"
 #include "TerminationSignals.h"
+#include "ViewIMAPJobsUtils.h"
 #include "ViewInterfaces.h"
 #include "ViewKontakteUtils.h"
+#include "ViewProtokollUtils.h"
+#include "ViewServiceUtils.h"
 
 VELMORA_FILE_VERSION("0.1.0.0")
 
@@ -21,6 +24,9 @@ namespace {
 // here shows an empty stand-in in its place.
 void RegisterViews(TViewFactories& Views) {
   Views.Kontakte = CreateViewKontakte;
+  Views.Protokoll = CreateViewProtokoll;
+  Views.Service = CreateViewService;
+  Views.IMAPJobs = CreateViewIMAPJobs;
 }
 
 }  // namespace
