@@ -1,6 +1,7 @@
 #include "ViewIMAPJobsUtils.h"
 
 #include <QApplication>
+#include <iterator>
 
 #include "ApplicationUtils.h"
 #include "Cp1252.h"
@@ -433,8 +434,9 @@ void TViewIMAPJobs::OnResize(TSender Sender) {
 
 void TViewIMAPJobs::HandleKey(quint16& Key, TShiftState Shift) {
   if (!MultiList) return;
-  MultiList->HandleKey(Key, Shift, nullptr, nullptr,
-                       [this](TSender Sender) { DeleteAllSelectedItems(Sender); });
+  // A job opens nothing, and the focused row needs no tool button update.
+  MultiList->HandleKey(
+      Key, Shift, [](TSender) {}, [](TSender) {}, [this](TSender Sender) { DeleteAllSelectedItems(Sender); });
 }
 
 IViewIMAPJobs* CreateViewIMAPJobs(const TViewArgs& Args) {

@@ -151,8 +151,7 @@ void TViewService::UpdateView() {
     throw;
   }
   ScrollBox->EndUpdate();
-  if (MemoProtokoll)
-    MemoProtokoll->setPlainText(TagesProtokoll ? QString::fromText8(TagesProtokoll->Text) : QString());
+  if (MemoProtokoll) MemoProtokoll->setPlainText(TagesProtokoll ? Text8(TagesProtokoll->Text) : QString());
   ScrollBox->SetViewportPosition(QPointF(0, 0));
 }
 

@@ -20,7 +20,7 @@ class GridDelegate final : public QStyledItemDelegate {
   void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
     const TGridCellLayout layout = m_grid->CellLayout(Index.column(), Index.row() + 1);
     if (layout.Fill != 0 && !(Option.state & QStyle::State_Selected))
-      Painter->fillRect(Option.rect, alphaColor(layout.Fill));
+      Painter->fillRect(Option.rect, Fmx::alphaColor(layout.Fill));
     QStyledItemDelegate::paint(Painter, Option, Index);
   }
 
@@ -31,8 +31,8 @@ class GridDelegate final : public QStyledItemDelegate {
     Option->font = layout.Font;
     Option->fontMetrics = QFontMetrics(layout.Font);
     Option->displayAlignment = layout.HorzAlign | layout.VertAlign;
-    Option->palette.setColor(QPalette::Text, alphaColor(layout.FontColor));
-    Option->palette.setColor(QPalette::HighlightedText, alphaColor(layout.FontColor));
+    Option->palette.setColor(QPalette::Text, Fmx::alphaColor(layout.FontColor));
+    Option->palette.setColor(QPalette::HighlightedText, Fmx::alphaColor(layout.FontColor));
     if (layout.WordWrap)
       Option->features |= QStyleOptionViewItem::WrapText;
     else
@@ -56,9 +56,9 @@ class GridHeader final : public QHeaderView {
     if (!Rect.isValid()) return;
     const TGridCellLayout layout = m_grid->CellLayout(Section, 0);
     Painter->save();
-    if (layout.Fill != 0) Painter->fillRect(Rect, alphaColor(layout.Fill));
+    if (layout.Fill != 0) Painter->fillRect(Rect, Fmx::alphaColor(layout.Fill));
     Painter->setFont(layout.Font);
-    Painter->setPen(alphaColor(layout.FontColor));
+    Painter->setPen(Fmx::alphaColor(layout.FontColor));
     const QRect text = Rect.adjusted(4, 0, -4, 0);
     int flags = int(layout.HorzAlign | layout.VertAlign);
     if (layout.WordWrap) flags |= Qt::TextWordWrap;
@@ -72,7 +72,7 @@ class GridHeader final : public QHeaderView {
             << QPointF(c.x(), c.y() + (up ? -3 : 3));
       Painter->setRenderHint(QPainter::Antialiasing);
       Painter->setPen(Qt::NoPen);
-      Painter->setBrush(alphaColor(layout.FontColor));
+      Painter->setBrush(Fmx::alphaColor(layout.FontColor));
       Painter->drawPolygon(arrow);
     }
     Painter->restore();
@@ -86,6 +86,8 @@ class GridHeader final : public QHeaderView {
 
 FmxGrid::FmxGrid(QWidget* Parent) : FmxWidget<QTableWidget>(Parent) {
   setHorizontalHeader(new GridHeader(this));
+  // Taken in as a new child, the header starts hidden.
+  horizontalHeader()->setVisible(true);
   verticalHeader()->setVisible(false);
   setItemDelegate(new GridDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -268,8 +270,8 @@ bool FmxGrid::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == viewport() && Event->type() == QEvent::MouseButtonPress && OnMouseDown) {
     auto* mouse = static_cast<QMouseEvent*>(Event);
     const QPointF p = viewport()->mapTo(this, mouse->position().toPoint());
-    OnMouseDown(this, mouseButton(mouse->button()), shiftState(mouse->modifiers(), mouse->buttons()),
-                float(p.x()), float(p.y()));
+    OnMouseDown(this, Fmx::mouseButton(mouse->button()),
+                Fmx::shiftState(mouse->modifiers(), mouse->buttons()), float(p.x()), float(p.y()));
   }
   return FmxWidget<QTableWidget>::eventFilter(Watched, Event);
 }

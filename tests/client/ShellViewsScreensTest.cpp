@@ -4,6 +4,7 @@
 // build folder; they fail only when nothing is written.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>

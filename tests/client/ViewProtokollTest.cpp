@@ -3,6 +3,7 @@
 // right click and the pop-up menu, and deleting the entry the selected row shows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
@@ -177,14 +178,14 @@ TEST_F(ProtokollView, CellsAreDrawnInVerdana14WithTheAccentHeader) {
   EXPECT_EQ(header.Font.pixelSize(), 14);
   EXPECT_EQ(header.Fill, AccentColor);
   EXPECT_EQ(header.FontColor, 0xFFFFFFFFu);
-  EXPECT_EQ(header.HorzAlign, Qt::AlignHCenter);
+  EXPECT_EQ(int(header.HorzAlign), int(Qt::AlignHCenter));
   const TGridCellLayout time = Grid()->CellLayout(1, 1);
   const TGridCellLayout text = Grid()->CellLayout(2, 1);
-  EXPECT_EQ(time.HorzAlign, Qt::AlignHCenter);
-  EXPECT_EQ(text.HorzAlign, Qt::AlignLeft);
+  EXPECT_EQ(int(time.HorzAlign), int(Qt::AlignHCenter));
+  EXPECT_EQ(int(text.HorzAlign), int(Qt::AlignLeft));
   EXPECT_EQ(text.FontColor, GrayTextColor);
   EXPECT_TRUE(text.WordWrap);
-  EXPECT_EQ(text.VertAlign, Qt::AlignVCenter);
+  EXPECT_EQ(int(text.VertAlign), int(Qt::AlignVCenter));
   EXPECT_EQ(text.Font.family(), QStringLiteral("Verdana"));
   // What is painted: the header in the accent colour.
   QApplication::processEvents();

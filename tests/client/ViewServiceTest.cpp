@@ -4,6 +4,7 @@
 // to the connector as the main window binds them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -343,7 +344,9 @@ TEST(ServiceViewWithTheService, ShowsWhatTheServiceSentAsksAgainAfterASwitchAndR
   EXPECT_EQ(l.value("210,92"),
             DisplayFileSize(FileSizeNamesShort, FileSizeBaseNormal, ServiceValues->DiskSize));
   EXPECT_GT(ServiceValues->DiskSize, 0);
-  EXPECT_EQ(view->MemoProtokoll->toPlainText(), platform::fromCp1252(TagesProtokoll->Text));
+  // The log's lines end in CR LF; the memo shows line breaks.
+  EXPECT_EQ(view->MemoProtokoll->toPlainText(),
+            platform::fromCp1252(TagesProtokoll->Text).replace("\r\n", "\n"));
   EXPECT_TRUE(view->MemoProtokoll->toPlainText().contains(QStringLiteral("GetServiceOptions")));
 
   // Switching away and back asks the service again: its log shows each request.
@@ -354,7 +357,9 @@ TEST(ServiceViewWithTheService, ShowsWhatTheServiceSentAsksAgainAfterASwitchAndR
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(waitFor([&] { return TagesProtokoll->Text != oldLog; }, 30000));
   QCoreApplication::processEvents();
-  EXPECT_EQ(view->MemoProtokoll->toPlainText(), platform::fromCp1252(TagesProtokoll->Text));
+  // The log's lines end in CR LF; the memo shows line breaks.
+  EXPECT_EQ(view->MemoProtokoll->toPlainText(),
+            platform::fromCp1252(TagesProtokoll->Text).replace("\r\n", "\n"));
   EXPECT_EQ(TagesProtokoll->Text.count("send GetTagesProtokoll"), 2);
 
   // "Nein" sends nothing; "Ja" reaches the service, which logs the command.
