@@ -27,6 +27,7 @@
 #include "MailServerTblUtils.h"
 #include "MainFrm.h"
 #include "MyControlsProgress.h"
+#include "MyControlsUtils.h"
 #include "MyEventHandlerUtils.h"
 #include "OptionsUtils.h"
 #include "ProtocolCapture.h"
@@ -35,10 +36,12 @@
 #include "ShellUtils.h"
 #include "SocketMessagesUtils.h"
 #include "SpeicherManagerUtils.h"
+#include "TagesProtokollTbl.h"
 #include "TermineTblUtils.h"
 #include "TestSupport.h"
 #include "ViewInterfaces.h"
 #include "ViewMailPropsUtils.h"
+#include "ViewServiceUtils.h"
 #include "ViewStandIns.h"
 #include "WatchManagerUtils.h"
 
@@ -191,11 +194,20 @@ TEST_F(MainWindowEvents, TheThreeDirectBindingsAreTheFormsStaticHandlersAndNeedN
 
 TEST_F(MainWindowEvents, TheServiceViewHearsTheLoadedServiceData) {
   auto form = StartedWindow(QStringLiteral("Dienst"));
-  ASSERT_NE(ViewService, nullptr);
-  MyEventHandler->ServiceOptionsIsLoaded(ServiceConnector);
-  MyEventHandler->ServiceValuesIsLoaded(ServiceConnector);
-  MyEventHandler->TagesProtokollIsLoaded(ServiceConnector);
-  EXPECT_EQ(StandInCalls(ViewService->AsObject()).count(QStringLiteral("UpdateView")), 3);
+  auto* view = dynamic_cast<TViewService*>(ViewService);
+  ASSERT_NE(view, nullptr);
+  // Each of the three rebuilds the view from the client's copies.
+  const std::function<void()> loaded[] = {[] { MyEventHandler->ServiceOptionsIsLoaded(ServiceConnector); },
+                                          [] { MyEventHandler->ServiceValuesIsLoaded(ServiceConnector); },
+                                          [] { MyEventHandler->TagesProtokollIsLoaded(ServiceConnector); }};
+  int n = 0;
+  for (const auto& raise : loaded) {
+    TagesProtokoll->Text = "Zeile " + QByteArray::number(++n);
+    raise();
+    ASSERT_NE(view->MemoProtokoll, nullptr);
+    EXPECT_EQ(view->MemoProtokoll->toPlainText(), QStringLiteral("Zeile %1").arg(n));
+  }
+  TagesProtokoll->Text.clear();
 }
 
 TEST_F(MainWindowEvents, ForwardsWaitForTheShownFormAndQuestionsAnswerFalseOrEmptyBefore) {
