@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QTest>
-#include <cstdio>
 
 #include "ApplicationUtils.h"
 #include "DateUtils.h"
@@ -25,6 +22,7 @@
 #include "MailKontenTblUtils.h"
 #include "MyControlsImages.h"
 #include "ProtocolUtils.h"
+#include "ScreenShots.h"
 #include "ServiceOptionsUtils.h"
 #include "ServiceValuesUtils.h"
 #include "TagesProtokollTbl.h"
@@ -37,10 +35,7 @@ namespace {
 
 void Save(QWidget* Form, const char* Name) {
   QTest::qWait(50);
-  const QString file = QDir::current().absoluteFilePath(QLatin1String(Name));
-  ASSERT_TRUE(Form->grab().save(file));
-  std::printf("%s\n", qPrintable(file));
-  EXPECT_GT(QFileInfo(file).size(), 0);
+  EXPECT_FALSE(SaveWindows({Form}, QLatin1String(Name)).isEmpty());
 }
 
 }  // namespace
