@@ -24,6 +24,7 @@
 #include "FMXForm.h"
 #include "FlyingFrm.h"
 #include "FmxEdits.h"
+#include "FmxGrid.h"
 #include "LangUtils.h"
 #include "MailKontenTblUtils.h"
 #include "MailPartsUtils.h"
@@ -33,6 +34,7 @@
 #include "ShellUtils.h"
 #include "TestSupport.h"
 #include "ViewInterfaces.h"
+#include "ViewProtokollUtils.h"
 #include "ViewStandIns.h"
 
 namespace {
@@ -364,11 +366,13 @@ TEST_F(Routing, TheProtocolListIsEmptiedBeyond5000EntriesAndEntriesBeforeTheForm
 
   ShowWindow();
   Window->FMXForm()->SwitchToView(QStringLiteral("Protokoll"));
-  ASSERT_NE(ViewProtokoll, nullptr);
+  auto* view = dynamic_cast<TViewProtokoll*>(ViewProtokoll);
+  ASSERT_NE(view, nullptr);
   for (int i = 1; i <= 5001; ++i) ProtocolManager->MainForm(entry(i));
   EXPECT_EQ(ProtocolManager->ProtocolItems().Count(), 5001);
-  EXPECT_EQ(qobject_cast<TViewStandIn*>(ViewProtokoll->AsObject())->Calls().count(QStringLiteral("AddItem")),
-            5001);
+  // Every entry reached the view: it held 5000 rows when the 5001st started it anew.
+  ASSERT_EQ(view->Grid->RowCount(), 2);
+  EXPECT_EQ(view->Grid->Cells(2, 1), QStringLiteral("Eintrag 5001"));
   ProtocolManager->MainForm(entry(5002));
   ASSERT_EQ(ProtocolManager->ProtocolItems().Count(), 1);
   EXPECT_EQ(ProtocolManager->ProtocolItems().Items(0)->Text, QStringLiteral("Eintrag 5002"));
