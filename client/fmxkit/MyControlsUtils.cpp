@@ -393,6 +393,10 @@ FmxScrollBox* CreateScrollBox(QObject* AOwner, FmxControl* AParent, float X, flo
   auto* box = new FmxScrollBox(host ? host->Widget() : nullptr);
   box->SetBounds(X, Y, Width, Height);
   box->SetMargins(0, 15, 0, 1);
+  // The body is see-through, as in FMX: its parent's fill shows wherever it has no children
+  // (Qt's scroll area would paint its own grey).
+  box->viewport()->setAutoFillBackground(false);
+  box->Content()->setAutoFillBackground(false);
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Touch swipes scroll (the box grabs only the touch gesture, never mouse drags); no overshoot

@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "ApplicationUtils.h"
@@ -188,6 +190,20 @@ TEST_F(ServiceView, ShowsTheCopiesAndANewDayLogReplacesTheMemo) {
   const int controls = int(Labels(view.get()).size());
   view->Refresh();
   EXPECT_EQ(Labels(view.get()).size(), controls);
+}
+
+// The frame's white fill shows through the body wherever it holds no control.
+TEST_F(ServiceView, TheBodyShowsTheWhiteFrame) {
+  Make();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  QWidget* frame = view->Frame();
+  ASSERT_NE(frame, nullptr);
+  const QImage image = frame->grab().toImage();
+  // Between the value rows and the memo, left of the restart button; and the frame's right margin.
+  const QPoint body = view->ScrollBox->Content()->mapTo(frame, QPoint(700, 150));
+  const QPoint margin(frame->width() - 40, 150);
+  for (const QPoint& at : {body, margin})
+    EXPECT_EQ(image.pixelColor(at), QColor(Qt::white)) << at.x() << "," << at.y();
 }
 
 TEST_F(ServiceView, TheRestartIsSentOnlyOnJa) {

@@ -4,6 +4,7 @@
 
 #include <QFontInfo>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QTest>
@@ -423,6 +424,23 @@ TEST_F(Builders, ScrollBoxMarginsTouchAndMouseDown) {
   QTest::mouseRelease(box->Content(), Qt::LeftButton, {}, QPoint(40, 30));
   EXPECT_EQ(downs, 1);
   EXPECT_EQ(at, QPointF(40, 30));
+}
+
+// As in FMX, a body shows its parent's fill where it has no children, whatever Qt's scroll area
+// would paint there.
+TEST_F(Builders, AScrollBoxShowsTheFillOfWhatLiesBelowIt) {
+  const TAlphaColor fill = 0xFF3366AA;
+  FmxRectangle* below = CreateRectangle(Root(), Root(), fill, 0, 0, 400, 300, nullptr);
+  below->SetStrokeKind(TBrushKind::None);
+  FmxScrollBox* box = CreateScrollBox(Root(), below, 20, 20, 300, 200, nullptr);
+  CreateLabel(Root(), box, QStringLiteral("Wert"), 0, 0, 60, QString(), 14, 0xFF000000, {},
+              TTextAlign::Leading, false, 0, 0);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const QImage image = below->Widget()->grab().toImage();
+  // Inside the box, below its only child and clear of the scroll bars.
+  const QPoint empty = box->Content()->mapTo(below->Widget(), QPoint(150, 100));
+  EXPECT_EQ(image.pixelColor(empty), QColor::fromRgba(fill)) << empty.x() << "," << empty.y();
 }
 
 TEST_F(Builders, MemoVariants) {
