@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTest>
 
@@ -42,7 +43,11 @@ void Save(QWidget* Form, const char* Name) {
 
 TEST(ShellViewsScreens, WritesTheProtocolServiceAndIMAPJobsViews) {
   InstallGuiServices();
+  // The program folder's glyphs: the copied ones (the printer of the tool bar) beside the painted.
+  const QString savedImageFolder = ImageFolder;
+  ImageFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/Images");
   glyphs::writeMissingDrawnGlyphs(ImageFolder + QStringLiteral("/16x16"));
+  ASSERT_TRUE(QFileInfo::exists(ImageFolder + QStringLiteral("/16x16/printer.png")));
   ASSERT_TRUE(LangManager->LoadFromFile(QStringLiteral(VELMORA_SOURCE_DIR "/resources/Lang.txt")));
   ViewFactories() = TViewFactories();
 
@@ -154,4 +159,5 @@ TEST(ShellViewsScreens, WritesTheProtocolServiceAndIMAPJobsViews) {
   items.Clear();
   IMAPJobs->Clear();
   MailKonten->Clear();
+  ImageFolder = savedImageFolder;
 }
