@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -136,6 +137,83 @@ const char* objectClassName(TObjectKind Kind, void* Obj) {
       break;
   }
   return "";
+}
+
+// A stored collection of ItemClass items at F's position, walked as the reader would read it
+// but without making anything. True, with F after the collection, when the reader would take
+// every item and write it back as exactly these bytes (every property of the item class is
+// of a kind that does, every item record complete and no longer than its class); false, with
+// F where it was, otherwise (the collection's own reader then takes it, and refuses what it
+// refuses).
+bool skipExactCollection(const TClassInfo& ItemClass, TMemoryStream& F) {
+  const qint64 from = F.Position();
+  const auto fail = [&] {
+    F.SetPosition(from);
+    return false;
+  };
+  const auto int32At = [&](qint64 Limit, qint32& Value) {
+    const char* p = F.Position() + 4 <= Limit ? F.Peek(4) : nullptr;
+    if (!p) return false;
+    Value = qFromLittleEndian<qint32>(p);
+    F.Skip(4);
+    return true;
+  };
+  qint32 n = 0;
+  if (!int32At(F.Size(), n) || n < 0 || qint64(n) * 4 > F.Remaining()) return fail();
+  for (qint32 i = 0; i < n; ++i) {
+    const qint64 start = F.Position();
+    qint32 end = 0;
+    if (!int32At(F.Size(), end) || end < start + 4 || end > F.Size()) return fail();
+    const qint64 E = end;
+    for (const TPropInfo* p : ItemClass.PublishedProperties) {
+      if (!p->ReadsBackExactly) return fail();
+      switch (p->Kind) {
+        case tkInteger:
+        case tkEnumeration:
+        case tkSet: {
+          qint32 v = 0;
+          if (!int32At(E, v)) return fail();
+          if (p->EnumNames == TEnumNames<bool>::Names && v != 0 && v != 1) return fail();
+          break;
+        }
+        case tkFloat:
+        case tkInt64: {
+          const char* b = F.Position() + 8 <= E ? F.Peek(8) : nullptr;
+          if (!b) return fail();
+          // -0 reads as equal to a default 0 and would be written back as +0.
+          if (p->Kind == tkFloat && qFromLittleEndian<quint64>(b) == (quint64(1) << 63)) return fail();
+          F.Skip(8);
+          break;
+        }
+        case tkLString:
+        case tkUString: {
+          qint32 count = 0;
+          if (!int32At(E, count) || count < 0) return fail();
+          const qint64 bytes = p->Kind == tkUString ? qint64(count) * 2 : qint64(count);
+          if (F.Position() + bytes > E) return fail();
+          F.Skip(bytes);
+          break;
+        }
+        default:
+          return fail();
+      }
+    }
+    if (F.Position() != E) return fail();
+  }
+  return true;
+}
+
+// The end positions of a kept collection's item records, moved by Delta (the bytes are a
+// walked collection: see skipExactCollection).
+template <class Patch>
+void forEachItemEnd(const char* Bytes, Patch&& Patch_) {
+  const qint32 n = qFromLittleEndian<qint32>(Bytes);
+  qint64 at = 4;
+  for (qint32 i = 0; i < n; ++i) {
+    const qint64 end = qFromLittleEndian<qint32>(Bytes + at);
+    Patch_(at, end);
+    at = end;
+  }
 }
 
 // ASCII-only case folding, as the sort order of texts asks.
@@ -295,6 +373,24 @@ bool SaveStreamableClassToStream(TPersistent* Obj, TMemoryStream& F, const QByte
         case tkClass: {
           step = 7;
           if (!IgnoreClass.isEmpty() && sameName(p->Name, IgnoreClass)) break;
+          if (const QByteArrayView kept = p->PeekKept ? p->PeekKept(Obj) : QByteArrayView();
+              !kept.isEmpty()) {
+            // A list kept as it was read goes back as those bytes, its end positions moved to
+            // where it now stands.
+            if (savingRefused()) {
+              ok = false;
+              break;
+            }
+            const qint64 base = F.Position();
+            char* room = F.WriteRoom(kept.size());
+            std::memcpy(room, kept.data(), size_t(kept.size()));
+            if (base + kept.size() > std::numeric_limits<qint32>::max())
+              throw EStreamError(
+                  QStringLiteral("Datensatz endet hinter 2 GiB (Position %1)").arg(base + kept.size()));
+            forEachItemEnd(
+                room, [&](qint64 At, qint64 End) { qToLittleEndian<qint32>(qint32(End + base), room + At); });
+            break;
+          }
           void* o = p->PeekObject ? p->PeekObject(Obj) : p->GetObject(Obj);
           if (!o) {
             // A collection not made yet is stored as the empty one it stands for.
@@ -433,6 +529,30 @@ bool LoadStreamableClassFromStream(TPersistent* Obj, TMemoryStream& F, bool& IsR
         }
         case tkClass: {
           if (!IgnoreClass.isEmpty() && sameName(p->Name, IgnoreClass)) break;
+          if (p->SetKept && (!p->PeekKept(Obj).isEmpty() || !p->PeekObject(Obj))) {
+            // A list not made yet: an empty one stays unmade, one that reads back exactly is
+            // kept as its bytes until asked for; anything else is made and read below.
+            const qint64 from = F.Position();
+            const char* count = F.Peek(4);
+            if (count && qFromLittleEndian<qint32>(count) == 0) {
+              F.Skip(4);
+              p->SetKept(Obj, {});
+              break;
+            }
+            if (skipExactCollection(p->KeptItemClass(), F)) {
+              const qint64 size = F.Position() - from;
+              F.SetPosition(from);
+              QVarLengthArray<char, 1024> kept(size);
+              std::memcpy(kept.data(), F.Peek(size), size_t(size));
+              F.Skip(size);
+              forEachItemEnd(kept.data(), [&](qint64 At, qint64 End) {
+                qToLittleEndian<qint32>(qint32(End - from), kept.data() + At);
+              });
+              p->SetKept(Obj, QByteArrayView(kept.data(), size));
+              break;
+            }
+            p->SetKept(Obj, {});
+          }
           void* o = p->PeekObject ? p->PeekObject(Obj) : p->GetObject(Obj);
           if (!o && p->PeekObject) {
             // A stored empty collection leaves one that is not made yet as it is; any other
@@ -540,6 +660,17 @@ void AssignStreamableClass(const TPersistent* Source, TPersistent* Target, bool 
           break;
         }
         case tkClass: {
+          if (p->PeekKept && t->Kind == tkClass && t->SetKept && Source != Target && !WithNewID &&
+              IgnoreClassName.isEmpty() && t->KeptItemClass == p->KeptItemClass) {
+            // Between two lists not made yet, the kept bytes (or their absence) are the copy.
+            const QByteArrayView kept = p->PeekKept(Source);
+            const bool sourceMade = kept.isEmpty() && p->PeekObject(Source);
+            const bool targetMade = t->PeekKept(Target).isEmpty() && t->PeekObject(Target);
+            if (!sourceMade && !targetMade) {
+              t->SetKept(Target, kept);
+              break;
+            }
+          }
           void* so = p->PeekObject ? p->PeekObject(Source) : p->GetObject(Source);
           if (!so && p->PeekObject) {
             // An empty source not made yet: a target not made yet is as empty already.
@@ -618,6 +749,11 @@ int StreamableClassSize(TPersistent* Obj, const QByteArray& IgnoreClass) {
           break;
         case tkClass: {
           if (!IgnoreClass.isEmpty() && sameName(p->Name, IgnoreClass)) break;
+          if (const QByteArrayView kept = p->PeekKept ? p->PeekKept(Obj) : QByteArrayView();
+              !kept.isEmpty()) {
+            size += int(kept.size());
+            break;
+          }
           void* o = p->PeekObject ? p->PeekObject(Obj) : p->GetObject(Obj);
           if (!o) {
             if (p->PeekObject) size += 4;
@@ -638,6 +774,30 @@ int StreamableClassSize(TPersistent* Obj, const QByteArray& IgnoreClass) {
                               .arg(QLatin1String(Obj->ClassName()), exceptionText(e)));
   }
   return size;
+}
+
+// ---------------------------------------------------------------------------------------
+// Collections made on demand
+
+quintptr TOnDemandHolder::keptBlock(QByteArrayView Bytes) {
+  if (Bytes.isEmpty()) return 0;
+  auto* block = static_cast<qint64*>(std::malloc(sizeof(qint64) + size_t(Bytes.size())));
+  if (!block) throw std::bad_alloc();
+  *block = Bytes.size();
+  std::memcpy(block + 1, Bytes.data(), size_t(Bytes.size()));
+  return reinterpret_cast<quintptr>(block) | kKeptTag;
+}
+
+void TOnDemandHolder::freeKept(quintptr Bits) {
+  if (Bits & kKeptTag) std::free(reinterpret_cast<void*>(Bits & ~kKeptTag));
+}
+
+void LoadKeptCollection(TStreamableCollection* Collection, QByteArrayView Kept) {
+  // The bytes were walked when they were kept: they read whole.
+  TMemoryStream F(QByteArray::fromRawData(Kept.data(), Kept.size()));
+  if (!Collection->LoadFromStream(F) || F.Position() != F.Size())
+    protocol(ptException, QLatin1String(Collection->ClassName()) +
+                              QStringLiteral(".LoadFromStream... gespeicherte Liste nicht lesbar"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1112,8 +1272,8 @@ int TStreamableCollection::Size() {
 // clang-format off
 VELMORA_PROPERTIES(TIDCollectionItem,
     published<&Self::FVersion>("Version"),
-    published<&Self::GUID, &Self::SetGUID>("GUID"),
-    published<&Self::ID, &Self::SetID>("ID"),
+    publishedExact<&Self::GUID, &Self::SetGUID>("GUID"),
+    publishedExact<&Self::ID, &Self::SetID>("ID"),
     published<&Self::FIntegerB>("IntegerB"))
 // clang-format on
 

@@ -30,12 +30,14 @@
 //       An object owned through std::unique_ptr<Type> FName (protected; null: nothing is
 //       stored or read) with the getter Type* Name(); the class creates it.
 //   VELMORA_FIELD_CHILD_ON_DEMAND(Type, Name)
-//       A collection owned through FName that exists only once it holds something or was
-//       asked for: the getter Type* Name() creates it (and hands it to the class's
-//       ChildCreated(TStreamableCollection*) const). Listed with publishedOnDemand<&Self::FName,
-//       &Self::Name>; stored exactly as an empty collection while it does not exist, and a
-//       stored empty one is not created on reading. For the many small lists of large
-//       tables (a mail's address lists), which are mostly empty.
+//       A collection held in FName (a TOnDemand<Type>) that exists only once it holds
+//       something or was asked for: the getter Type* Name() creates it (and hands it to the
+//       class's ChildCreated(TStreamableCollection*) const). Listed with
+//       publishedOnDemand<&Self::FName, &Self::Name>; stored exactly as an empty collection
+//       while it does not exist, and a stored empty one is not created on reading. A stored
+//       list whose items read back exactly as they are stored is kept as those bytes until it
+//       is first asked for, then made from them. For the many small lists of large tables (a
+//       mail's address lists), which are mostly empty or never looked at.
 //
 // Written by hand instead, with a comment saying why: a property that a getter and setter
 // pair computes (the table lists the pair), and accessors the family cannot give (a name
@@ -146,6 +148,7 @@ enum TTypeKind : quint8 {
 enum class TObjectKind : quint8 { None, StringList, Stream, Collection, Record, Other };
 
 class TPersistent;
+class TClassInfo;
 class TStreamableClass;
 class TStreamableCollection;
 class TCollection;
@@ -214,8 +217,20 @@ struct TPropInfo {
   // TStreamableClass* or TPersistent* by ObjectKind; nullptr when none.
   void* (*GetObject)(const TPersistent*) = nullptr;
   // A collection made on demand: GetObject makes it, PeekObject gives it only when it exists
-  // (nullptr: it stands for an empty collection).
+  // or holds kept stored bytes (made from them then); nullptr: it stands for an empty
+  // collection.
   void* (*PeekObject)(const TPersistent*) = nullptr;
+  // A collection made on demand that keeps the stored form it was read from (TOnDemand):
+  // PeekKept gives those bytes (empty when the collection is made or empty), SetKept drops
+  // what the holder has and keeps a copy of Bytes (empty: nothing) in its place.
+  QByteArrayView (*PeekKept)(const TPersistent*) = nullptr;
+  void (*SetKept)(TPersistent*, QByteArrayView Bytes) = nullptr;
+  // The class of the kept collection's items.
+  const TClassInfo& (*KeptItemClass)() = nullptr;
+  // A stored value read into the property is written back as the same bytes (for a Boolean
+  // 0 or 1, for a float anything but -0, for a text a count of 0 or more): a record of such
+  // properties may be kept as its stored bytes.
+  bool ReadsBackExactly = false;
   // A number of its own for every property of every class (an index into per-property
   // tables); -1 outside a class description.
   int Slot = -1;
@@ -336,16 +351,86 @@ using FieldArg = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
  public:                                          \
   Type* Name() const {                            \
     if (!F##Name) {                               \
-      F##Name = std::make_unique<Type>();         \
+      F##Name.Make();                             \
       ChildCreated(F##Name.get());                \
     }                                             \
     return F##Name.get();                         \
   }                                               \
                                                   \
  protected:                                       \
-  mutable std::unique_ptr<Type> F##Name;          \
+  mutable TOnDemand<Type> F##Name;                \
                                                   \
  public:
+
+// Fills a collection from the stored bytes its holder kept (TOnDemand).
+void LoadKeptCollection(TStreamableCollection* Collection, QByteArrayView Kept);
+
+// The holder of a collection made on demand, in one word: nothing (an empty collection), the
+// collection, or the stored form of one that was read but not asked for yet (its count and
+// item records, end positions counted from the first byte). A mail of a large table holds
+// its sender and receiver lists as some hundred stored bytes instead of two collections with
+// their items and texts; the first look at a list makes it.
+class TOnDemandHolder {
+ public:
+  TOnDemandHolder() = default;
+  TOnDemandHolder(const TOnDemandHolder&) = delete;
+  TOnDemandHolder& operator=(const TOnDemandHolder&) = delete;
+
+  // The kept stored bytes; empty when the collection is made or empty.
+  QByteArrayView Kept() const { return keptOf(FBits); }
+
+ protected:
+  static constexpr quintptr kKeptTag = 1;
+  static QByteArrayView keptOf(quintptr Bits) {
+    if (!(Bits & kKeptTag)) return {};
+    const auto* block = reinterpret_cast<const qint64*>(Bits & ~kKeptTag);
+    return QByteArrayView(reinterpret_cast<const char*>(block + 1), *block);
+  }
+  // A block of kept bytes (tagged), or 0 for none.
+  static quintptr keptBlock(QByteArrayView Bytes);
+  static void freeKept(quintptr Bits);
+  void* made() const { return (FBits & kKeptTag) ? nullptr : reinterpret_cast<void*>(FBits); }
+  quintptr FBits = 0;
+};
+
+template <class T>
+class TOnDemand : public TOnDemandHolder {
+ public:
+  using element_type = T;
+  TOnDemand() = default;
+  ~TOnDemand() { reset(); }
+
+  T* get() const { return static_cast<T*>(made()); }
+  explicit operator bool() const { return made() != nullptr; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+
+  // Makes the collection, from the kept bytes when there are any.
+  T* Make() {
+    if (T* c = get()) return c;
+    const quintptr kept = FBits;
+    auto* c = new T;
+    FBits = reinterpret_cast<quintptr>(c);
+    if (kept) {
+      LoadKeptCollection(c, keptOf(kept));
+      freeKept(kept);
+    }
+    return c;
+  }
+  // Deletes the collection or the kept bytes.
+  void reset() {
+    if (FBits & kKeptTag)
+      freeKept(FBits);
+    else
+      delete get();
+    FBits = 0;
+  }
+  // Replaces whatever is held by a copy of the stored bytes of a collection (empty: nothing).
+  void Keep(QByteArrayView Bytes) {
+    reset();
+    FBits = keptBlock(Bytes);
+  }
+};
 
 enum TCryptMethode : qint32 { CryptMethodeLbDES = 0, CryptMethodeCodec = 1 };
 // Supplies the key of an enciphered record file. Key empty: not enciphered; Cancel: neither
@@ -768,6 +853,7 @@ class TVisibleCollection : public TIDCollection {
 // Typed Add, GetItem, SetItem and Item for a collection of Item (inside its class body).
 #define VELMORA_COLLECTION_ITEMS(Item)           \
  public:                                         \
+  using ItemType = Item;                         \
   Item* Add() override {                         \
     return static_cast<Item*>(inherited::Add()); \
   }                                              \
@@ -804,6 +890,11 @@ struct Pointee<T*> {
 };
 template <class T, class D>
 struct Pointee<std::unique_ptr<T, D>> {
+  using type = T;
+  static constexpr int Holder = 2;
+};
+template <class T>
+struct Pointee<TOnDemand<T>> {
   using type = T;
   static constexpr int Holder = 2;
 };
@@ -952,7 +1043,35 @@ struct Accessor {
   }
 };
 
-template <auto Get, auto Set, bool Published, bool Notify>
+// Whether a value of type V read from its stored form and written again gives the same
+// bytes, when the property stores what it is given.
+template <class V>
+constexpr bool ValueReadsBackExactly() {
+  constexpr TTypeKind kind = KindOf<V>();
+  if constexpr (std::is_same_v<V, bool>)
+    return true;
+  else if constexpr (kind == tkEnumeration)
+    return FixedEnum<V> && sizeof(V) == 4;
+  else if constexpr (kind == tkSet || kind == tkLString || kind == tkUString)
+    return true;
+  else if constexpr (kind == tkInteger)
+    return sizeof(V) == 4;
+  else if constexpr (kind == tkInt64)
+    return sizeof(V) == 8;
+  else if constexpr (kind == tkFloat)
+    return std::is_same_v<V, double>;
+  else
+    return false;
+}
+
+template <class T>
+struct IsOnDemand : std::false_type {};
+template <class T>
+struct IsOnDemand<TOnDemand<T>> : std::true_type {};
+
+// StoresAsGiven: the setter stores the value it is given unchanged (a field's generic
+// setter always does).
+template <auto Get, auto Set, bool Published, bool Notify, bool StoresAsGiven = false>
 TPropInfo MakeProp(const char* Name) {
   using A = Accessor<Get, Set, Notify>;
   using V = typename A::V;
@@ -961,6 +1080,8 @@ TPropInfo MakeProp(const char* Name) {
   p.Name = Name;
   p.Kind = kind;
   p.Published = Published;
+  if constexpr (StoresAsGiven || (A::GT::IsField && !A::HasSetter))
+    p.ReadsBackExactly = ValueReadsBackExactly<V>();
   if constexpr (kind == tkEnumeration) {
     p.EnumNames = TEnumNames<V>::Names;
     p.EnumCount = TEnumNames<V>::Count;
@@ -1024,16 +1145,40 @@ template <auto Field>
 TPropInfo publishedPlain(const char* Name) {
   return velmora_props_detail::MakeProp<Field, nullptr, true, false>(Name);
 }
-// A stored collection made on demand (VELMORA_FIELD_CHILD_ON_DEMAND): Field is its
-// std::unique_ptr, Make the getter that creates it.
+// A stored property whose getter and setter pair keeps the value exactly as set (an item's
+// GUID and ID): records of such properties may be kept as their stored bytes.
+template <auto Get, auto Set>
+TPropInfo publishedExact(const char* Name) {
+  return velmora_props_detail::MakeProp<Get, Set, true, true, true>(Name);
+}
+// A stored collection made on demand (VELMORA_FIELD_CHILD_ON_DEMAND): Field is its holder
+// (a TOnDemand, or a std::unique_ptr), Make the getter that creates it. A TOnDemand of a
+// collection with typed items keeps the stored form of a list read but not asked for yet.
 template <auto Field, auto Make>
 TPropInfo publishedOnDemand(const char* Name) {
-  TPropInfo p = velmora_props_detail::MakeProp<Make, nullptr, true, true>(Name);
-  static_assert(velmora_props_detail::ObjectKindOf<std::remove_cv_t<typename velmora_props_detail::Pointee<
-                        typename velmora_props_detail::GetterTraits<decltype(Field)>::Value>::type>>() ==
-                    TObjectKind::Collection,
+  using namespace velmora_props_detail;
+  using Traits = GetterTraits<decltype(Field)>;
+  using Holder = typename Traits::Value;
+  using C = typename Traits::Class;
+  TPropInfo p = MakeProp<Make, nullptr, true, true>(Name);
+  static_assert(ObjectKindOf<std::remove_cv_t<typename Pointee<Holder>::type>>() == TObjectKind::Collection,
                 "only collections are made on demand");
-  p.PeekObject = &velmora_props_detail::Accessor<Field, nullptr, true>::getObject;
+  p.PeekObject = &Accessor<Field, nullptr, true>::getObject;
+  if constexpr (IsOnDemand<Holder>::value) {
+    using Coll = typename Holder::element_type;
+    if constexpr (requires { typename Coll::ItemType; }) {
+      p.PeekObject = [](const TPersistent* o) -> void* {
+        const Holder& h = const_cast<C*>(static_cast<const C*>(o))->*Field;
+        if (!h.Kept().isEmpty()) return Accessor<Make, nullptr, true>::getObject(o);
+        return Accessor<Field, nullptr, true>::getObject(o);
+      };
+      p.PeekKept = [](const TPersistent* o) -> QByteArrayView {
+        return (const_cast<C*>(static_cast<const C*>(o))->*Field).Kept();
+      };
+      p.SetKept = [](TPersistent* o, QByteArrayView Bytes) { (static_cast<C*>(o)->*Field).Keep(Bytes); };
+      p.KeptItemClass = &Coll::ItemType::StaticClassInfo;
+    }
+  }
   return p;
 }
 // A listed property that is never stored (found by the property manager's "All" look-ups).

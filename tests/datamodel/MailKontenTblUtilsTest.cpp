@@ -1008,3 +1008,127 @@ TEST_F(MailKontenTest, ListsMadeOnDemandKeepTheStoredForm) {
   EXPECT_TRUE(bodiless.UnloadBlob());
   EXPECT_FALSE(bodiless.Loaded);
 }
+
+// A stored list that reads back exactly is kept as its bytes until it is first asked for: a
+// table read and written again, copied, merged and moved keeps every byte it would have
+// written with the lists made; a list that would not read back exactly is made on reading.
+TEST_F(MailKontenTest, StoredListsAreKeptAsTheirBytesUntilAskedFor) {
+  const TClassInfo& info = TMail::StaticClassInfo();
+  const auto kept = [&](const TMail* m, const char* list) {
+    return !info.FindProperty(list, true)->PeekKept(m).isEmpty();
+  };
+  const auto makeAll = [&](TMailKonten& konten) {
+    for (TCollectionItem* item : *konten.GetItem(0)->Mails())
+      for (const char* l : {"Froms", "Receivers", "CCs", "BCCs", "UseKategorien"})
+        info.FindProperty(l, true)->GetObject(item);
+  };
+
+  TMailKonten source;
+  TMailKonto* konto = source.Add();
+  konto->SetMailAdresse("ich@example.org");
+  for (int i = 0; i < 3; ++i) {
+    TMail* m = konto->Mails()->Add();
+    m->SetSubject(QStringLiteral("Betreff %1").arg(i));
+    if (i == 1) continue;  // every list empty
+    m->Froms()->AddAddress(QStringLiteral("J\u00FCrgen %1 <j%1@example.org>").arg(i));
+    m->Receivers()->AddAddress(QStringLiteral("ich@example.org"));
+    m->Receivers()->AddAddress(QStringLiteral("Zweite <zwei@example.org>"));
+    m->CCs()->AddAddress(QStringLiteral("kopie@example.org"));
+    m->UseKategorien()->AddObject("KAT" + QByteArray::number(i));
+  }
+  const QByteArray table = source.SaveToString();
+
+  TMailKonten read;
+  ASSERT_TRUE(read.LoadFromString(table));
+  TMails* mails = read.GetItem(0)->Mails();
+  ASSERT_EQ(mails->Count(), 3);
+  for (const char* l : {"Froms", "Receivers", "CCs", "UseKategorien"}) {
+    EXPECT_TRUE(kept(mails->GetItem(0), l)) << l;
+    EXPECT_FALSE(kept(mails->GetItem(1), l)) << l;
+  }
+  EXPECT_FALSE(kept(mails->GetItem(0), "BCCs"));
+  EXPECT_EQ(read.SaveToString(), table);
+  EXPECT_EQ(read.Size(), source.Size());
+
+  // Moved to other positions: the first mail gone, its followers stand earlier in the table.
+  TMailKonten made;
+  ASSERT_TRUE(made.LoadFromString(table));
+  makeAll(made);
+  mails->Delete(0);
+  made.GetItem(0)->Mails()->Delete(0);
+  EXPECT_TRUE(kept(mails->GetItem(1), "Froms"));
+  EXPECT_EQ(read.SaveToString(), made.SaveToString());
+  EXPECT_EQ(mails->GetItem(1)->SaveToString(), made.GetItem(0)->Mails()->GetItem(1)->SaveToString());
+
+  // Asked for: made from the kept bytes with the stored identities, the mail unchanged.
+  TMail* m = mails->GetItem(1);
+  const TMail* original = konto->Mails()->GetItem(2);
+  m->Changed = false;
+  ASSERT_EQ(m->Receivers()->Count(), 2);
+  EXPECT_FALSE(kept(m, "Receivers"));
+  EXPECT_EQ(m->Receivers()->GetItem(1)->EmailAddress, QStringLiteral("zwei@example.org"));
+  EXPECT_EQ(m->Receivers()->GetItem(1)->Name, QStringLiteral("Zweite"));
+  EXPECT_EQ(m->Receivers()->GetItem(1)->ID(), original->Receivers()->GetItem(1)->ID());
+  EXPECT_EQ(m->Receivers()->GetItem(1)->GUID(), original->Receivers()->GetItem(1)->GUID());
+  EXPECT_EQ(m->UseKategorien()->GetItem(0)->KategorieID(), "KAT2");
+  EXPECT_FALSE(m->Changed);
+  EXPECT_EQ(m->Receivers()->Parent, m);
+  m->Receivers()->AddAddress(QStringLiteral("neu@example.org"));
+  EXPECT_TRUE(m->Changed);
+
+  // Copies and merges carry the kept bytes; a copy with new IDs gives its items new ones.
+  TMail copy(nullptr);
+  copy.CCs()->AddAddress(QStringLiteral("alt@example.org"));
+  copy.Assign(mails->GetItem(0));  // the second mail of the table: every list empty
+  EXPECT_EQ(copy.CCs()->Count(), 0);
+  const TMail* keptMail = made.GetItem(0)->Mails()->GetItem(1);
+  TMailKonten again;
+  ASSERT_TRUE(again.LoadFromString(table));
+  TMail* source2 = again.GetItem(0)->Mails()->GetItem(2);
+  TMail copied(nullptr);
+  copied.Assign(source2);
+  EXPECT_TRUE(kept(&copied, "Froms"));
+  EXPECT_EQ(copied.SaveToString(), keptMail->SaveToString());
+  TMail renewed(nullptr);
+  renewed.AssignWithNewID(source2);
+  ASSERT_EQ(renewed.Froms()->Count(), 1);
+  EXPECT_NE(renewed.Froms()->GetItem(0)->ID(), keptMail->Froms()->GetItem(0)->ID());
+  EXPECT_EQ(renewed.Froms()->GetItem(0)->EmailAddress, QStringLiteral("j2@example.org"));
+  TMails target;
+  TMail* old = target.Add();
+  old->SetID(source2->ID());
+  old->Froms()->AddAddress(QStringLiteral("vorher@example.org"));
+  TMail* fresh = target.Add();
+  fresh->SetID("ANDERE");
+  bool added = true;
+  ASSERT_EQ(target.MergeBytes(source2->SaveToString(), added), old);
+  EXPECT_FALSE(added);
+  ASSERT_EQ(old->Froms()->Count(), 1);
+  EXPECT_EQ(old->Froms()->GetItem(0)->EmailAddress, QStringLiteral("j2@example.org"));
+  TMail* merged = target.MergeBytes(
+      copied.SaveToString().replace(source2->ID(), "NEUE0123456789ABCDEF0123456789AB"), added);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_TRUE(added);
+  EXPECT_TRUE(kept(merged, "Receivers"));
+  EXPECT_EQ(merged->Receivers()->Count(), 2);
+
+  // A list item whose Boolean is stored as 2 reads as true and is written as 1: that list is
+  // made on reading, and the mail writes what it wrote with every list made.
+  QByteArray odd = keptMail->SaveToString();
+  const QByteArray address = QStringLiteral("j2@example.org").toUtf8();
+  QByteArray utf16;
+  for (char c : address) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+  const qsizetype at = odd.indexOf(utf16);
+  ASSERT_GT(at, 16);
+  const qsizetype marked = at - 4 - 12;  // count, ImageIndex, UserColor, Marked
+  ASSERT_EQ(odd.mid(marked, 4), QByteArray("\0\0\0\0", 4));
+  odd[marked] = 2;
+  TMail oddMail(nullptr);
+  ASSERT_TRUE(oddMail.LoadFromString(odd));
+  EXPECT_FALSE(kept(&oddMail, "Froms"));
+  EXPECT_TRUE(kept(&oddMail, "Receivers"));
+  EXPECT_TRUE(oddMail.Froms()->GetItem(0)->Marked());
+  QByteArray expected = odd;
+  expected[marked] = 1;
+  EXPECT_EQ(oddMail.SaveToString(), expected);
+}
