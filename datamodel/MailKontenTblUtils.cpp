@@ -252,6 +252,20 @@ QByteArray TMailBlob::ParseErsteTextZeile() {
 // ---------------------------------------------------------------------------------------
 // TMail
 
+// A table holds a hundred thousand mails: up to 1000 bytes a mail is a small block of the C
+// heap, which is handed out and taken back from exact-size lists; a larger one goes through
+// the sorted lists and the merging of free neighbours on every allocation and free, which
+// made that the largest cost of loading a table.
+static_assert(sizeof(TMail) <= 1000, "a mail stays a small heap block");
+
+void* TMail::operator new(size_t Size) {
+  return ::operator new(Size);
+}
+
+void TMail::operator delete(void* Mail, size_t Size) {
+  ::operator delete(Mail, Size);
+}
+
 TMail::TMail(TCollection* Collection) : TVisibleCollectionItem(Collection) {
   Changed = false;
 }

@@ -98,9 +98,14 @@ class TMail : public TVisibleCollectionItem {
  public:
   explicit TMail(TCollection* Collection);
   ~TMail() override;
+  // Mails come and go by the hundred thousand with every load of a table: they have an
+  // allocator of their own.
+  static void* operator new(size_t Size);
+  static void operator delete(void* Mail, size_t Size);
 
+  // Declared by size, texts first, so that a mail takes no more room than its fields: the
+  // stored order is the property table's (see the source file).
   VELMORA_FIELD(QByteArray, CreatedAt)
-  VELMORA_FIELD(TTransportDirection, TransportDirection, TransportDirectionReceive)
   VELMORA_FIELD(QString, From)
   VELMORA_FIELD(QString, Dest)
   VELMORA_FIELD(QString, CC)
@@ -109,66 +114,69 @@ class TMail : public TVisibleCollectionItem {
   VELMORA_FIELD(QByteArray, UIDL)
   VELMORA_FIELD(QString, FileName)
   VELMORA_FIELD(QByteArray, HeaderCharset)
-  VELMORA_FIELD(bool, SkipBlankParts)
   VELMORA_FIELD(QByteArray, Partname)
   VELMORA_FIELD(QString, PartFilename)
   VELMORA_FIELD(QString, ReturnPath)
   VELMORA_FIELD(QByteArray, ContentType)
   VELMORA_FIELD(QByteArray, Encoding)
   VELMORA_FIELD(QByteArray, Charset)
-  VELMORA_FIELD(qint32, Priority)
-  VELMORA_FIELD(bool, Answhered)
-  VELMORA_FIELD(bool, Readed)
-  VELMORA_FIELD(double, ReadedAt)
-  VELMORA_FIELD(bool, LocalDeleted_)
   VELMORA_FIELD(QString, ErsteTextZeile)
-  VELMORA_FIELD(qint32, SizeTotal)
-  VELMORA_FIELD(qint32, AttachmentsCount)
-  VELMORA_FIELD(double, SendedAt)
-  VELMORA_FIELD(bool, Entwurf)
-  VELMORA_FIELD(bool, Postausgang)
-  VELMORA_FIELD(double, InternCreated)
   VELMORA_FIELD(QByteArray, AnswheredMailID)
+  VELMORA_FIELD(QString, SMTPAttachmentNames)
+  VELMORA_FIELD(QByteArray, DateItemID)
+  VELMORA_FIELD(QByteArray, MailServerID)
+  VELMORA_FIELD(QByteArray, MailMessageID)
+  VELMORA_FIELD(QByteArray, LocalFolderID)
+  VELMORA_FIELD(QByteArray, IndexError)
+  VELMORA_FIELD(QByteArray, ReceivedSPF)
+  VELMORA_FIELD(QByteArray, MessageID)
+  VELMORA_FIELD(QString, IMAPMailBox)
+  VELMORA_FIELD(QString, IMAPUID)
+  VELMORA_FIELD(double, ReadedAt)
+  VELMORA_FIELD(double, SendedAt)
+  VELMORA_FIELD(double, InternCreated)
+  VELMORA_FIELD(double, AufMailMessageGeprüft)
+  VELMORA_FIELD(double, IndyDate)
+  // Not stored.
+  double memDateTime = 0;
 
   // The lists are made when first asked for: most mails of a large table have no CC, BCC or
-  // categories.
+  // categories, and a stored list is kept as its bytes until then.
   VELMORA_FIELD_CHILD_ON_DEMAND(TEMailAddressList, Froms)
   VELMORA_FIELD_CHILD_ON_DEMAND(TEMailAddressList, Receivers)
   VELMORA_FIELD_CHILD_ON_DEMAND(TEMailAddressList, CCs)
   VELMORA_FIELD_CHILD_ON_DEMAND(TEMailAddressList, BCCs)
+  VELMORA_FIELD_CHILD_ON_DEMAND(TUseKategorien, UseKategorien)
 
+  VELMORA_FIELD(TTransportDirection, TransportDirection, TransportDirectionReceive)
+  VELMORA_FIELD(qint32, Priority)
+  VELMORA_FIELD(qint32, SizeTotal)
+  VELMORA_FIELD(qint32, AttachmentsCount)
   // Setting the state moves an existing body file into the new state's folder.
   VELMORA_FIELD_OWN_SETTER(TMailState, MailState, MailStateNone)
   void SetMailState(TMailState Value);
-  VELMORA_FIELD(QString, SMTPAttachmentNames)
-
-  VELMORA_FIELD_CHILD_ON_DEMAND(TUseKategorien, UseKategorien)
-
-  VELMORA_FIELD(bool, HasCalendar)
   VELMORA_FIELD(qint32, Importance)
-  VELMORA_FIELD(QByteArray, DateItemID)
   VELMORA_FIELD(TTerminAntwort, TerminAntwort, tiNone)
-  VELMORA_FIELD(QByteArray, MailServerID)
-  VELMORA_FIELD(QByteArray, MailMessageID)
-  VELMORA_FIELD(bool, IsMailMessage)
-  VELMORA_FIELD(double, AufMailMessageGeprüft)
-  VELMORA_FIELD(QByteArray, LocalFolderID)
-  VELMORA_FIELD(bool, HasDocumentsScan)
-  VELMORA_FIELD(QByteArray, IndexError)
-  VELMORA_FIELD(QByteArray, ReceivedSPF)
   VELMORA_FIELD(TAlphaColor, WarningColor)
+  VELMORA_FIELD(TIdMessageFlags, IMAPFlags)
+  VELMORA_FIELD(qint32, ErsteTextZeileLadeCounter)
+  // Not stored.
+  quint32 BetreffColor = 0;
+  VELMORA_FIELD(bool, SkipBlankParts)
+  VELMORA_FIELD(bool, Answhered)
+  VELMORA_FIELD(bool, Readed)
+  VELMORA_FIELD(bool, LocalDeleted_)
+  VELMORA_FIELD(bool, Entwurf)
+  VELMORA_FIELD(bool, Postausgang)
+  VELMORA_FIELD(bool, HasCalendar)
+  VELMORA_FIELD(bool, IsMailMessage)
+  VELMORA_FIELD(bool, HasDocumentsScan)
   VELMORA_FIELD(bool, JunkMail)
-  VELMORA_FIELD(QByteArray, MessageID)
-  VELMORA_FIELD(double, IndyDate)
   VELMORA_FIELD(bool, BinIchEingeladen)
-  VELMORA_FIELD(QString, IMAPMailBox)
-  VELMORA_FIELD(QString, IMAPUID)
   VELMORA_FIELD(bool, IMAPWaitOfReadyJob)
   VELMORA_FIELD(bool, AufIMAPServerExist)
   VELMORA_FIELD(bool, IMAPLocalDeleteIfDownload_weg)
-  VELMORA_FIELD(TIdMessageFlags, IMAPFlags)
   VELMORA_FIELD(bool, WeblinksGeladen_doch_nich)
-  VELMORA_FIELD(qint32, ErsteTextZeileLadeCounter)
 
   // Not stored; made when first asked for (most mails never have their body loaded).
   TMailBlob* MailBlob() const;
@@ -176,9 +184,7 @@ class TMail : public TVisibleCollectionItem {
   // The body file could not be read: what is in memory is not the whole body, so SaveBlob
   // refuses to write it over the file. Cleared when the body is unloaded or deleted.
   bool BlobDamaged = false;
-  double memDateTime = 0;
   bool HasEdit = false;
-  quint32 BetreffColor = 0;
 
   TMails* Mails() const;
   TMailKonto* MailKonto() const;

@@ -1335,14 +1335,15 @@ namespace {
 // A hash of the text that is the same for texts equal without regard to case: ASCII letters
 // and the Latin-1 letters fold to upper case (at least as wide as the comparison's folding;
 // candidates are compared in full afterwards).
-size_t foldedKey(const QByteArray& Text) {
+quint32 foldedKey(const QByteArray& Text) {
   quint64 h = 0xcbf29ce484222325ull ^ quint64(Text.size());
   for (const char c : Text) {
     unsigned char u = uchar(c);
     if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) u -= 0x20;
     h = (h ^ u) * 0x100000001b3ull;
   }
-  return size_t(h ^ (h >> 29));
+  // 32 bits: every item keeps its two keys.
+  return quint32(h ^ (h >> 32));
 }
 
 }  // namespace

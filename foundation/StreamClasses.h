@@ -610,6 +610,12 @@ class TStreamableCollectionItem : public TCollectionItem {
 
   TNotifyEvent OnChange;
   bool Changed = false;
+
+ private:
+  // Beside Changed: the members of items are laid out without gaps (see TMail).
+  bool FIsReadOnly = false;
+
+ public:
   int UpdateCount = 0;
 
   VELMORA_FIELD(qint32, IntegerA)
@@ -638,9 +644,6 @@ class TStreamableCollectionItem : public TCollectionItem {
   // Item files are never enciphered.
   bool LoadFromFile(const QString& FileName);
   bool SaveToFile(const QString& FileName);
-
- private:
-  bool FIsReadOnly = false;
 };
 
 class TSortableCollection : public TCollection {
@@ -729,6 +732,9 @@ class TIDCollectionItem : public TStreamableCollectionItem {
  public:
   explicit TIDCollectionItem(TCollection* Collection);
 
+  // First: it fills the gap the base class leaves.
+  VELMORA_FIELD(qint32, IntegerB)
+
   TIDCollection* Parent = nullptr;
 
   ~TIDCollectionItem() override;
@@ -746,7 +752,6 @@ class TIDCollectionItem : public TStreamableCollectionItem {
     if (FIDDeferred) drawID();
     return FID;
   }
-  VELMORA_FIELD(qint32, IntegerB)
   void SetGUID(const QByteArray& Value);
   void SetID(const QByteArray& Value);
 
@@ -764,12 +769,12 @@ class TIDCollectionItem : public TStreamableCollectionItem {
   // Read only through GUID() and ID().
   mutable QByteArray FGUID;
   mutable QByteArray FID;
-  mutable bool FGUIDDeferred = true;
-  mutable bool FIDDeferred = true;
   // The collection whose look-ups hold this item, and the keys it is held under there.
   TIDCollection* FLookupOwner = nullptr;
-  size_t FIDKey = 0;
-  size_t FGUIDKey = 0;
+  quint32 FIDKey = 0;
+  quint32 FGUIDKey = 0;
+  mutable bool FGUIDDeferred = true;
+  mutable bool FIDDeferred = true;
 };
 
 class TIDCollection : public TStreamableCollection {
@@ -819,11 +824,12 @@ class TVisibleCollectionItem : public TIDCollectionItem {
  public:
   explicit TVisibleCollectionItem(TCollection* Collection);
 
-  TVisibleCollection* Parent = nullptr;
-
+  // Before Parent: they fill the gap the base class leaves.
   VELMORA_FIELD(bool, Marked)
   VELMORA_FIELD(qint32, UserColor)
   VELMORA_FIELD(qint32, ImageIndex, -1)
+
+  TVisibleCollection* Parent = nullptr;
 
   void ToggleMarker() { SetMarked(!FMarked); }
   // Marked: red (BGR 0x000000FF); else a UserColor other than 0. EraseAction becomes 0
