@@ -1,10 +1,14 @@
 #include "MailKontenTblUtils.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 #include "ApplicationUtils.h"
 #include "Cp1252.h"
@@ -258,12 +262,114 @@ QByteArray TMailBlob::ParseErsteTextZeile() {
 // made that the largest cost of loading a table.
 static_assert(sizeof(TMail) <= 1000, "a mail stays a small heap block");
 
+namespace {
+
+// Mails are carved from blocks of 256 KB: handing one out or taking it back is a step on a
+// list of free places under a lock, where the C heap sorted and merged its free blocks on
+// every call (the largest cost of loading a table). Free places are handed out again before
+// a new block is taken, and a block goes back to the heap with its last mail. The address
+// sanitizer is told which places are handed out, so misuse is still caught.
+constexpr size_t kMailPlace = (sizeof(TMail) + 15) & ~size_t(15);
+constexpr size_t kMailBlockBytes = 256 * 1024;
+
+struct TMailBlock {
+  static constexpr size_t Places = (kMailBlockBytes - 64) / (kMailPlace + sizeof(quint16));
+  // In the list of blocks with free places.
+  TMailBlock* Prev = nullptr;
+  TMailBlock* Next = nullptr;
+  bool Listed = false;
+  size_t Live = 0;
+  // Places never handed out start at Fresh; places given back wait in Freed.
+  size_t Fresh = 0;
+  size_t FreedCount = 0;
+  quint16 Freed[Places];
+  alignas(16) char Bytes[Places * kMailPlace];
+
+  bool HasRoom() const { return FreedCount > 0 || Fresh < Places; }
+};
+
+struct TMailPool {
+  std::mutex Lock;
+  TMailBlock* Listed = nullptr;
+  // One emptied block is kept: a single mail made and freed again and again (the link's
+  // merge of received records) does not take and give back a block every time.
+  TMailBlock* Spare = nullptr;
+
+  void list(TMailBlock* B) {
+    B->Listed = true;
+    B->Prev = nullptr;
+    B->Next = Listed;
+    if (Listed) Listed->Prev = B;
+    Listed = B;
+  }
+  void unlist(TMailBlock* B) {
+    if (B->Prev) B->Prev->Next = B->Next;
+    if (B->Next) B->Next->Prev = B->Prev;
+    if (Listed == B) Listed = B->Next;
+    B->Prev = B->Next = nullptr;
+    B->Listed = false;
+  }
+};
+
+// Never destroyed: mails may still be freed while the program ends.
+TMailPool& mailPool() {
+  static TMailPool* pool = new TMailPool;
+  return *pool;
+}
+
+// Every place ends in the address of its block (a mail is smaller than its place).
+static_assert(sizeof(TMail) + sizeof(void*) <= kMailPlace, "room for the block address");
+TMailBlock*& blockOf(void* Place) {
+  return *reinterpret_cast<TMailBlock**>(static_cast<char*>(Place) + kMailPlace - sizeof(void*));
+}
+
+}  // namespace
+
 void* TMail::operator new(size_t Size) {
-  return ::operator new(Size);
+  if (Size != sizeof(TMail)) return ::operator new(Size);
+  TMailPool& pool = mailPool();
+  void* place = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(pool.Lock);
+    TMailBlock* b = pool.Listed;
+    if (!b) {
+      b = std::exchange(pool.Spare, nullptr);
+      if (!b) {
+        b = new TMailBlock;
+        ASAN_POISON_MEMORY_REGION(b->Bytes, sizeof(b->Bytes));
+      }
+      pool.list(b);
+    }
+    const size_t index = b->FreedCount > 0 ? b->Freed[--b->FreedCount] : b->Fresh++;
+    place = b->Bytes + index * kMailPlace;
+    ++b->Live;
+    if (!b->HasRoom()) pool.unlist(b);
+    ASAN_UNPOISON_MEMORY_REGION(place, kMailPlace);
+    blockOf(place) = b;
+  }
+  return place;
 }
 
 void TMail::operator delete(void* Mail, size_t Size) {
-  ::operator delete(Mail, Size);
+  if (!Mail) return;
+  if (Size != sizeof(TMail)) return ::operator delete(Mail, Size);
+  TMailPool& pool = mailPool();
+  std::lock_guard<std::mutex> lock(pool.Lock);
+  TMailBlock* b = blockOf(Mail);
+  ASAN_POISON_MEMORY_REGION(Mail, kMailPlace);
+  b->Freed[b->FreedCount++] = quint16((static_cast<char*>(Mail) - b->Bytes) / kMailPlace);
+  if (--b->Live == 0) {
+    if (b->Listed) pool.unlist(b);
+    if (!pool.Spare) {
+      b->Fresh = b->FreedCount = 0;
+      pool.Spare = b;
+    } else {
+      ASAN_UNPOISON_MEMORY_REGION(b->Bytes, sizeof(b->Bytes));
+      delete b;
+    }
+  } else if (!b->Listed) {
+    pool.list(b);
+  }
 }
 
 TMail::TMail(TCollection* Collection) : TVisibleCollectionItem(Collection) {
