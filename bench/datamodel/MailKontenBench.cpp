@@ -14,14 +14,18 @@
 
 namespace {
 
-// The periodic save of a table that was loaded or saved before: the mails have shown their
-// identities already (new mails draw theirs when first read) and the file exists.
+// The periodic save of the table that the program loaded at its start: the mails have their
+// identities from the file (new mails draw theirs when first read) and the file exists.
 void BM_SaveMailKonten(benchmark::State& state) {
-  TMailKonten konten;
-  bench::fillMailKonten(konten, int(state.range(0)));
   QTemporaryDir dir;
   const QString file = dir.filePath("MailKonten.bin");
-  if (!konten.SaveToFile(file)) state.SkipWithError("save failed");
+  {
+    TMailKonten filled;
+    bench::fillMailKonten(filled, int(state.range(0)));
+    if (!filled.SaveToFile(file)) state.SkipWithError("save failed");
+  }
+  TMailKonten konten;
+  if (!konten.LoadFromFile(file)) state.SkipWithError("load failed");
   for (auto _ : state) {
     if (!konten.SaveToFile(file)) state.SkipWithError("save failed");
   }
