@@ -87,10 +87,23 @@ Text* repeatedSlot(std::vector<Text>& Slots, int Slot) {
 // An 8-bit text inside a record: as ReadStr, but a count beyond the remaining bytes is a
 // broken record (it would otherwise allocate whatever the count says). Slot: the property's,
 // for the texts that repeat.
-QByteArray readRecordStr(TMemoryStream& F, int Slot = -1) {
+// The count of a text: read in place when whole, as a partial read (missing bytes zero)
+// otherwise; false when not a byte is left.
+bool readTextCount(TMemoryStream& F, qint32& Count) {
+  if (const char* p = F.Peek(4)) {
+    F.Skip(4);
+    Count = qFromLittleEndian<qint32>(p);
+    return true;
+  }
   unsigned char buf[4] = {};
-  if (F.Read(buf, 4) == 0) return QByteArray(StreamReadErrorText);
-  const qint32 n = qFromLittleEndian<qint32>(buf);
+  if (F.Read(buf, 4) == 0) return false;
+  Count = qFromLittleEndian<qint32>(buf);
+  return true;
+}
+
+QByteArray readRecordStr(TMemoryStream& F, int Slot = -1) {
+  qint32 n = 0;
+  if (!readTextCount(F, n)) return QByteArray(StreamReadErrorText);
   if (n <= 0) return QByteArray();
   const char* p = F.Peek(n);
   if (!p)
@@ -103,9 +116,8 @@ QByteArray readRecordStr(TMemoryStream& F, int Slot = -1) {
 }
 
 QString readRecordStrU(TMemoryStream& F, int Slot = -1) {
-  unsigned char buf[4] = {};
-  if (F.Read(buf, 4) == 0) return QString::fromLatin1(StreamReadErrorText);
-  const qint32 n = qFromLittleEndian<qint32>(buf);
+  qint32 n = 0;
+  if (!readTextCount(F, n)) return QString::fromLatin1(StreamReadErrorText);
   if (n <= 0) return QString();
   const char* p = F.Peek(qint64(n) * 2);
   if (!p)

@@ -94,6 +94,11 @@ namespace {
 
 template <typename T>
 T readGuarded(TMemoryStream& F) {
+  // Whole values are read in place; only a value cut by the end of the stream is copied.
+  if (const char* p = F.Peek(sizeof(T))) {
+    F.Skip(sizeof(T));
+    return qFromLittleEndian<T>(p);
+  }
   unsigned char buf[sizeof(T)] = {};
   CheckRead(F, F.Read(buf, sizeof(T)));
   return qFromLittleEndian<T>(buf);
