@@ -1081,7 +1081,7 @@ TEST_F(MailKontenTest, StoredListsAreKeptAsTheirBytesUntilAskedFor) {
   copy.CCs()->AddAddress(QStringLiteral("alt@example.org"));
   copy.Assign(mails->GetItem(0));  // the second mail of the table: every list empty
   EXPECT_EQ(copy.CCs()->Count(), 0);
-  const TMail* keptMail = made.GetItem(0)->Mails()->GetItem(1);
+  TMail* keptMail = made.GetItem(0)->Mails()->GetItem(1);
   TMailKonten again;
   ASSERT_TRUE(again.LoadFromString(table));
   TMail* source2 = again.GetItem(0)->Mails()->GetItem(2);
@@ -1105,8 +1105,8 @@ TEST_F(MailKontenTest, StoredListsAreKeptAsTheirBytesUntilAskedFor) {
   EXPECT_FALSE(added);
   ASSERT_EQ(old->Froms()->Count(), 1);
   EXPECT_EQ(old->Froms()->GetItem(0)->EmailAddress, QStringLiteral("j2@example.org"));
-  TMail* merged = target.MergeBytes(
-      copied.SaveToString().replace(source2->ID(), "NEUE0123456789ABCDEF0123456789AB"), added);
+  auto* merged = static_cast<TMail*>(target.MergeBytes(
+      copied.SaveToString().replace(source2->ID(), "NEUE0123456789ABCDEF0123456789AB"), added));
   ASSERT_NE(merged, nullptr);
   EXPECT_TRUE(added);
   EXPECT_TRUE(kept(merged, "Receivers"));
