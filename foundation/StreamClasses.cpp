@@ -215,16 +215,16 @@ bool skipExactCollection(const TClassInfo& ItemClass, TMemoryStream& F) {
   return true;
 }
 
-// The end positions of a kept collection's item records, moved by Delta (the bytes are a
-// walked collection: see skipExactCollection).
+// Calls Patch_(At, End) for the end position of every item record of a walked collection
+// (see skipExactCollection) in Bytes, whose end positions count from Base.
 template <class Patch>
-void forEachItemEnd(const char* Bytes, Patch&& Patch_) {
+void forEachItemEnd(const char* Bytes, qint64 Base, Patch&& Patch_) {
   const qint32 n = qFromLittleEndian<qint32>(Bytes);
   qint64 at = 4;
   for (qint32 i = 0; i < n; ++i) {
     const qint64 end = qFromLittleEndian<qint32>(Bytes + at);
     Patch_(at, end);
-    at = end;
+    at = end - Base;
   }
 }
 
@@ -557,7 +557,7 @@ bool LoadStreamableClassFromStream(TPersistent* Obj, TMemoryStream& F, bool& IsR
               QVarLengthArray<char, 1024> kept(size);
               std::memcpy(kept.data(), F.Peek(size), size_t(size));
               F.Skip(size);
-              forEachItemEnd(kept.data(), [&](qint64 At, qint64 End) {
+              forEachItemEnd(kept.data(), from, [&](qint64 At, qint64 End) {
                 qToLittleEndian<qint32>(qint32(End - from), kept.data() + At);
               });
               p->SetKept(Obj, QByteArrayView(kept.data(), size));
