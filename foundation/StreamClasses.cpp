@@ -399,8 +399,9 @@ bool SaveStreamableClassToStream(TPersistent* Obj, TMemoryStream& F, const QByte
             if (base + kept.size() > std::numeric_limits<qint32>::max())
               throw EStreamError(
                   QStringLiteral("Datensatz endet hinter 2 GiB (Position %1)").arg(base + kept.size()));
-            forEachItemEnd(
-                room, [&](qint64 At, qint64 End) { qToLittleEndian<qint32>(qint32(End + base), room + At); });
+            forEachItemEnd(room, 0, [&](qint64 At, qint64 End) {
+              qToLittleEndian<qint32>(qint32(End + base), room + At);
+            });
             break;
           }
           void* o = p->PeekObject ? p->PeekObject(Obj) : p->GetObject(Obj);
