@@ -764,7 +764,8 @@ int StreamableClassSize(TPersistent* Obj, const QByteArray& IgnoreClass) {
           if (!IgnoreClass.isEmpty() && sameName(p->Name, IgnoreClass)) break;
           if (const QByteArrayView kept = p->PeekKept ? p->PeekKept(Obj) : QByteArrayView();
               !kept.isEmpty()) {
-            size += int(kept.size());
+            // As the made list would count itself: its items without their end positions.
+            size += int(kept.size()) - 4 * qFromLittleEndian<qint32>(kept.data());
             break;
           }
           void* o = p->PeekObject ? p->PeekObject(Obj) : p->GetObject(Obj);
