@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSessionManager>
 #include <QStyle>
+#include <QWidget>
 
 #include "ApplicationUtils.h"
 #include "DialogService.h"
@@ -11,6 +13,7 @@
 #include "GuiServices.h"
 #include "MainFrm.h"
 #include "ShellUtils.h"
+#include "TerminationSignals.h"
 
 void ChooseDisplayPlatform() {
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
@@ -33,4 +36,14 @@ void SetProgramIcon() {
   if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("mail-unread"));
   if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
   QApplication::setWindowIcon(icon);
+}
+
+std::unique_ptr<platform::TerminationSignals> CloseOnStopRequests(QWidget& MainWindow) {
+  auto route = std::make_unique<platform::TerminationSignals>([&MainWindow] { MainWindow.close(); });
+  route->install();
+#if QT_CONFIG(sessionmanager)
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &MainWindow,
+                   [&MainWindow](QSessionManager&) { MainWindow.close(); });
+#endif
+  return route;
 }

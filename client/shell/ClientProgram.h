@@ -2,8 +2,14 @@
 // What the client's main() does before and around its main window: the display platform, the
 // GUI hooks of the foundation and the program icon.
 #include <functional>
+#include <memory>
 
+class QWidget;
 class TfrmMain;
+
+namespace platform {
+class TerminationSignals;
+}
 
 // Takes the X11 platform (through XWayland) when the user chose none and both a Wayland and
 // an X display are there: Wayland lets no program place its windows, which the drop-downs need.
@@ -17,3 +23,8 @@ void InstallClientGuiHooks(std::function<TfrmMain*()> MainForm);
 // The program icon of the glyph folder for every window; a theme icon stands in when it is
 // missing.
 void SetProgramIcon();
+
+// SIGTERM, SIGINT and the end of the desktop session close the main window like its close box,
+// so its shutdown saves the tables before the service sees the connection close. The signals
+// take this way as long as the returned route lives.
+std::unique_ptr<platform::TerminationSignals> CloseOnStopRequests(QWidget& MainWindow);

@@ -1,16 +1,22 @@
 // The main window's timers, its caption and its shutdown (offscreen): handlers are fired
 // through the timers' own signals instead of waiting for them.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSessionManager>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "ApplicationUtils.h"
+#include "ClientProgram.h"
 #include "DataRoot.h"
 #include "DialogService.h"
 #include "FMXForm.h"
@@ -21,6 +27,7 @@
 #include "ProtocolCapture.h"
 #include "RegistryUtils.h"
 #include "ServiceConnectorUtils.h"
+#include "TerminationSignals.h"
 #include "TestSupport.h"
 
 namespace {
@@ -135,11 +142,13 @@ TEST_F(MainWindowTimers, TheOneShotTimersDoTheirWorkOnce) {
 
   form->HTTPSManager = std::make_unique<QObject>();
   QPointer<QObject> manager = form->HTTPSManager.get();
+  EXPECT_EQ(form->TimerFreeAndNilHTTPSManager->interval(), 5000);
   form->TimerFreeAndNilHTTPSManager->start();
   Fire(form->TimerFreeAndNilHTTPSManager);
   EXPECT_TRUE(manager.isNull());
   EXPECT_FALSE(form->TimerFreeAndNilHTTPSManager->isActive());
 
+  EXPECT_EQ(form->TimerUpdateCaption->interval(), 5000);
   form->setWindowTitle(QStringLiteral("alt"));
   Fire(form->TimerUpdateCaption);
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Velmora Mail"));
@@ -162,6 +171,8 @@ TEST_F(MainWindowTimers, EachArmingOfTheRestartReminderGivesOneMessage) {
 
 TEST_F(MainWindowTimers, StopTimersLeavesTheServiceLinkAndTheRestartTimerRunning) {
   auto form = StartedWindow();
+  // The initialisation armed the service link's first attempt.
+  EXPECT_EQ(ServiceConnector->ConnectTimer().interval(), 2000);
   form->TimerRestart->start();
   form->TimerWantRestart->start();
   form->TimerFreeAndNilHTTPSManager->start();
@@ -177,6 +188,7 @@ TEST_F(MainWindowTimers, TheRestartTimerDoesNothingUnlessARestartWasAsked) {
   auto form = StartedWindow();
   int restarts = 0;
   form->OnRestartProgram = [&](const QString&) { ++restarts; };
+  EXPECT_EQ(form->TimerRestart->interval(), 1000);
   form->TimerRestart->start();
   Fire(form->TimerRestart);
   EXPECT_FALSE(form->TimerRestart->isActive());
@@ -265,6 +277,50 @@ TEST_F(MainWindowTimers, AFailingFinalSaveStillClosesTheLinkAndTheWindow) {
   ApplicationManager->ExcludeApplicationState(asFormClose);
 }
 
+// The program's stop requests take the close box's way: the tables are saved while the link
+// to the service is still kept up, then the link closes and the program ends.
+TEST_F(MainWindowTimers, SignalsAndTheSessionsEndCloseTheWindowLikeItsCloseBox) {
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"SIGTERM", [] { ASSERT_EQ(::raise(SIGTERM), 0); }},
+      {"SIGINT", [] { ASSERT_EQ(::raise(SIGINT), 0); }},
+      {"end of the desktop session",
+       [] {
+         // The application's own session manager, as the desktop's logout reaches it.
+         QSessionManager* session = qApp->findChild<QSessionManager*>();
+         ASSERT_NE(session, nullptr);
+         emit qApp->commitDataRequest(*session);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = StartedWindow();
+    const std::unique_ptr<platform::TerminationSignals> route = CloseOnStopRequests(*form);
+    ASSERT_TRUE(route->installed());
+    QStringList steps;
+    int ends = 0;
+    form->OnProgramEnd = [&] { ++ends; };
+    form->SaveClasses = [&] {
+      steps << QStringLiteral("save");
+      EXPECT_TRUE(ServiceConnector->ConnectTimer().isActive());
+      FileHandler->SaveClasses();
+    };
+    ChangeATable();
+    c.ask();
+    EXPECT_TRUE(testsupport::waitFor([&] { return form->Closed(); }, 5000));
+    EXPECT_EQ(steps, QStringList{QStringLiteral("save")});
+    EXPECT_FALSE(FileHandler->IsClassesChanged());
+    EXPECT_FALSE(ServiceConnector->ConnectTimer().isActive());
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(form->isVisible());
+    ApplicationManager->ExcludeApplicationState(asClosing);
+    ApplicationManager->ExcludeApplicationState(asFormClose);
+  }
+}
+
 // A stop request in the first second, before the tables were loaded, writes no table.
 TEST_F(MainWindowTimers, ClosingBeforeTheInitialisationSavesNoTable) {
   TfrmMain form;
@@ -272,6 +328,9 @@ TEST_F(MainWindowTimers, ClosingBeforeTheInitialisationSavesNoTable) {
   form.SaveClasses = [&] { ++saves; };
   form.OnProgramEnd = [&] { ++ends; };
   form.show();
+  // Showing the window arms the initialisation.
+  EXPECT_TRUE(form.TimerInitialisize->isActive());
+  EXPECT_EQ(form.TimerInitialisize->interval(), 1000);
   form.close();
   EXPECT_EQ(saves, 0);
   EXPECT_EQ(ends, 1);

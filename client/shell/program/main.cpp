@@ -1,6 +1,5 @@
 // The desktop client: mail, contacts and calendar, with the service as its back end.
 #include <QApplication>
-#include <QSessionManager>
 
 #include "ApplicationUtils.h"
 #include "ClientGlobals.h"
@@ -59,14 +58,7 @@ int main(int argc, char** argv) {
     mainForm = &form;
     form.OnProgramEnd = [] { QCoreApplication::quit(); };
     form.OnReleaseInstanceGuard = [&mutex] { DoReleaseMutex(mutex); };
-    // A stop request and the end of the desktop session close the window like its close box,
-    // so the tables are saved before the service sees the connection close.
-    platform::TerminationSignals stopRequests([&form] { form.close(); });
-    stopRequests.install();
-#if QT_CONFIG(sessionmanager)
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
-                     [&form](QSessionManager&) { form.close(); });
-#endif
+    const std::unique_ptr<platform::TerminationSignals> stopRequests = CloseOnStopRequests(form);
     form.show();
     // Only when the environment names its socket (end-to-end tests read the screen through it).
     TControlChannel control([&mainForm] { return mainForm; });
