@@ -352,7 +352,7 @@ void* TMail::operator new(size_t Size) {
 
 void TMail::operator delete(void* Mail, size_t Size) {
   if (!Mail) return;
-  if (Size != sizeof(TMail)) return ::operator delete(Mail, Size);
+  if (Size != sizeof(TMail)) return ::operator delete(Mail);
   TMailPool& pool = mailPool();
   std::lock_guard<std::mutex> lock(pool.Lock);
   TMailBlock* b = blockOf(Mail);
